@@ -1,0 +1,34 @@
+# Newcomers: `make run` starts the application, `make test` runs every test suite.
+# Both install what is missing first (Debian packages through apt, npm packages).
+
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: setup build web native run test bench clean
+
+setup:
+	@bash scripts/setup.sh
+
+web:
+	cd web && npm run --silent build
+
+native:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+build: setup
+	@$(MAKE) --no-print-directory web
+	@$(MAKE) --no-print-directory native
+
+run: build
+	@bash scripts/run.sh $(BUILD)/app/vantrel-orvane
+
+test: build
+	@bash scripts/test.sh
+
+bench: build
+	@bash scripts/bench.sh
+
+clean:
+	rm -rf $(BUILD) web/dist

@@ -1,0 +1,3 @@
+#include "lib.hpp"
+
+int main() { vantrel_orvane_lib::run(); }

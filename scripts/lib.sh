@@ -1,0 +1,44 @@
+# Shared helpers of the suite scripts. Source it; do not run it.
+
+ORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ORVANE_BUILD="${ORVANE_BUILD:-$ORVANE_ROOT/build}"
+
+# ctest_result <ctest args...>: runs ctest in the build tree and prints "RESULT passed failed".
+ctest_result() {
+  local out
+  out=$(mktemp)
+  (cd "$ORVANE_BUILD" && ctest --output-on-failure "$@") 2>&1 | tee "$out"
+  local line total failed
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$out" | tail -n 1)
+  if [ -z "$line" ]; then
+    if grep -q 'No tests were found' "$out"; then echo "RESULT 0 0"; else echo "RESULT 0 1"; fi
+    rm -f "$out"
+    return
+  fi
+  rm -f "$out"
+  failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  echo "RESULT $((total - failed)) $failed"
+}
+
+# vitest_result <dir> <vitest args...>: runs vitest in dir and prints "RESULT passed failed".
+vitest_result() {
+  local dir=$1; shift
+  local json
+  json=$(mktemp --suffix=.json)
+  (cd "$dir" && npx vitest run --reporter=default --reporter=json --outputFile="$json" "$@")
+  node -e '
+    const fs = require("fs");
+    let r; try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("RESULT 0 1"); process.exit(0); }
+    const failedSuites = (r.testResults || []).filter((s) => s.status === "failed" && (s.assertionResults || []).length === 0).length;
+    console.log(`RESULT ${r.numPassedTests} ${r.numFailedTests + failedSuites}`);
+  ' "$json"
+  rm -f "$json"
+}
+
+# check_result <name> <command...>: one check that passes or fails as a whole.
+check_result() {
+  local name=$1; shift
+  if "$@"; then echo "check $name: ok"; return 0; fi
+  echo "check $name: FAILED"; return 1
+}

@@ -1,0 +1,1 @@
+// In-memory fakes of the platform facilities live in this folder; tests link them.
