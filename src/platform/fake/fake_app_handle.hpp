@@ -1,0 +1,52 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/app_handle.hpp"
+
+namespace vantrel_orvane_lib::fake {
+
+// Records what the native modules emit; runs main-loop tasks when the test pumps them.
+class FakeAppHandle : public shell::AppHandle {
+ public:
+  struct Emitted {
+    std::string target;  // empty: every window
+    std::string event;
+    std::string payload_json;
+  };
+
+  void emit(std::string_view event, std::string payload_json) override;
+  bool emit_to(std::string_view label, std::string_view event, std::string payload_json) override;
+  void run_on_main(std::function<void()> task) override;
+  bool on_main_thread() const override;
+  void exit(int status) override;
+
+  // Windows that emit_to accepts; by default the three of the configuration.
+  void set_windows(std::vector<std::string> labels);
+
+  // Runs the queued main-loop tasks on the calling thread, which counts as the main thread.
+  void pump();
+
+  std::vector<Emitted> emitted() const;
+  std::vector<Emitted> emitted(std::string_view event) const;
+  // Waits until `count` events named `event` were emitted, at most `timeout_ms`.
+  bool wait_for(std::string_view event, std::size_t count, int timeout_ms) const;
+  std::optional<int> exit_status() const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Emitted> emitted_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::string> windows_{"main", "overlay", "ambient-widget"};
+  std::optional<int> exit_status_;
+  std::optional<std::thread::id> main_thread_;
+};
+
+}  // namespace vantrel_orvane_lib::fake

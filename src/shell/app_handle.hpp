@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vantrel_orvane_lib::shell {
+
+// What the native modules need of the running application. The shell implements it on
+// GTK; tests use FakeAppHandle. Every member may be called from any thread unless noted.
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+
+  // Emits `event` with a JSON payload (as text, so key order is kept) to every window.
+  virtual void emit(std::string_view event, std::string payload_json) = 0;
+
+  // Emits to the window with this label only; false when there is no such window.
+  virtual bool emit_to(std::string_view label, std::string_view event, std::string payload_json) = 0;
+
+  // Runs `task` on the main loop: at once when called on the main thread, else queued.
+  virtual void run_on_main(std::function<void()> task) = 0;
+
+  virtual bool on_main_thread() const = 0;
+
+  // Ends the event loop; the process exits with `status`.
+  virtual void exit(int status) = 0;
+};
+
+}  // namespace vantrel_orvane_lib::shell
