@@ -23,7 +23,7 @@ if ! command -v node >/dev/null || ! node -e 'process.exit(+process.versions.nod
 fi
 
 # npm ci only when the lock file changed since the last install.
-for dir in web service; do
+for dir in web service tests/e2e; do
   [ -f "$dir/package-lock.json" ] || continue
   stamp="$dir/node_modules/.orvane-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$dir/package-lock.json" "$stamp"; then
