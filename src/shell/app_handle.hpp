@@ -25,6 +25,13 @@ class AppHandle {
 
   // Ends the event loop; the process exits with `status`.
   virtual void exit(int status) = 0;
+
+  // Window operations by label ("main", "overlay", "ambient-widget"). Main thread only: other
+  // threads go through run_on_main. Each answers false when there is no such window.
+  virtual bool has_window(std::string_view label) const = 0;
+  virtual bool show_window(std::string_view label) = 0;
+  virtual bool hide_window(std::string_view label) = 0;
+  virtual bool focus_window(std::string_view label) = 0;
 };
 
 }  // namespace vantrel_orvane_lib::shell

@@ -42,9 +42,41 @@ void FakeAppHandle::exit(int status) {
   exit_status_ = status;
 }
 
+bool FakeAppHandle::has_window(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  return std::find(windows_.begin(), windows_.end(), label) != windows_.end();
+}
+
+bool FakeAppHandle::window_call(std::string_view op, std::string_view label) {
+  std::lock_guard lock(mutex_);
+  window_calls_.push_back(std::string(op) + ":" + std::string(label));
+  if (std::find(windows_.begin(), windows_.end(), label) == windows_.end()) return false;
+  auto shown = std::find(visible_.begin(), visible_.end(), label);
+  if (op == "show" && shown == visible_.end()) visible_.emplace_back(label);
+  if (op == "hide" && shown != visible_.end()) visible_.erase(shown);
+  return true;
+}
+
+bool FakeAppHandle::show_window(std::string_view label) { return window_call("show", label); }
+bool FakeAppHandle::hide_window(std::string_view label) { return window_call("hide", label); }
+bool FakeAppHandle::focus_window(std::string_view label) { return window_call("focus", label); }
+
 void FakeAppHandle::set_windows(std::vector<std::string> labels) {
   std::lock_guard lock(mutex_);
   windows_ = std::move(labels);
+  std::erase_if(visible_, [&](const std::string& v) {
+    return std::find(windows_.begin(), windows_.end(), v) == windows_.end();
+  });
+}
+
+bool FakeAppHandle::window_visible(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  return std::find(visible_.begin(), visible_.end(), label) != visible_.end();
+}
+
+std::vector<std::string> FakeAppHandle::window_calls() const {
+  std::lock_guard lock(mutex_);
+  return window_calls_;
 }
 
 void FakeAppHandle::pump() {

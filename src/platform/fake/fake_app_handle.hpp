@@ -26,9 +26,17 @@ class FakeAppHandle : public shell::AppHandle {
   void run_on_main(std::function<void()> task) override;
   bool on_main_thread() const override;
   void exit(int status) override;
+  bool has_window(std::string_view label) const override;
+  bool show_window(std::string_view label) override;
+  bool hide_window(std::string_view label) override;
+  bool focus_window(std::string_view label) override;
 
-  // Windows that emit_to accepts; by default the three of the configuration.
+  // Windows that exist (emit_to and the window operations accept them); by default the three
+  // of the configuration, all hidden.
   void set_windows(std::vector<std::string> labels);
+  bool window_visible(std::string_view label) const;
+  // Window operations in call order, as "show:main", "focus:main", "hide:overlay".
+  std::vector<std::string> window_calls() const;
 
   // Runs the queued main-loop tasks on the calling thread, which counts as the main thread.
   void pump();
@@ -45,8 +53,12 @@ class FakeAppHandle : public shell::AppHandle {
   std::vector<Emitted> emitted_;
   std::deque<std::function<void()>> tasks_;
   std::vector<std::string> windows_{"main", "overlay", "ambient-widget"};
+  std::vector<std::string> visible_;
+  std::vector<std::string> window_calls_;
   std::optional<int> exit_status_;
   std::optional<std::thread::id> main_thread_;
+
+  bool window_call(std::string_view op, std::string_view label);
 };
 
 }  // namespace vantrel_orvane_lib::fake

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel_orvane_lib::platform {
+
+// Raw pixels: RGBA, 8 bits a channel, straight alpha, rows top to bottom without padding.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::span<const std::uint8_t> pixels;
+};
+
+struct TrayMenuItem {
+  std::string id;
+  std::string label;
+  bool enabled = true;
+};
+
+enum class TrayButton { Left, Right, Middle };
+enum class TrayButtonState { Down, Up };
+
+struct TrayClick {
+  TrayButton button;
+  TrayButtonState state;
+};
+
+struct TrayIconSpec {
+  RgbaImage icon;
+  std::string tooltip;
+  std::vector<TrayMenuItem> menu;
+};
+
+struct TrayHandlers {
+  std::function<void(std::string_view item_id)> on_menu_item;
+  std::function<void(const TrayClick&)> on_click;
+};
+
+struct TrayError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A live tray icon; dropping it removes the icon.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+};
+
+// Builds tray icons. Main thread only; the handlers run on the main thread.
+class TrayBackend {
+ public:
+  virtual ~TrayBackend() = default;
+  // Throws TrayError when the icon or its menu cannot be built.
+  virtual std::unique_ptr<TrayIcon> create(const TrayIconSpec& spec, TrayHandlers handlers) = 0;
+};
+
+}  // namespace vantrel_orvane_lib::platform
