@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/managed_states.hpp"
+
 namespace vantrel_orvane_lib::shell {
 
 // What the native modules need of the running application. The shell implements it on
@@ -32,6 +34,9 @@ class AppHandle {
   virtual bool show_window(std::string_view label) = 0;
   virtual bool hide_window(std::string_view label) = 0;
   virtual bool focus_window(std::string_view label) = 0;
+
+  // The managed states registered at start, looked up by type.
+  virtual ManagedStates& states() = 0;
 };
 
 }  // namespace vantrel_orvane_lib::shell

@@ -31,6 +31,9 @@ class FakeAppHandle : public shell::AppHandle {
   bool hide_window(std::string_view label) override;
   bool focus_window(std::string_view label) override;
 
+  // Empty until the test registers what the code under test needs.
+  shell::ManagedStates& states() override { return states_; }
+
   // Windows that exist (emit_to and the window operations accept them); by default the three
   // of the configuration, all hidden.
   void set_windows(std::vector<std::string> labels);
@@ -57,6 +60,7 @@ class FakeAppHandle : public shell::AppHandle {
   std::vector<std::string> window_calls_;
   std::optional<int> exit_status_;
   std::optional<std::thread::id> main_thread_;
+  shell::ManagedStates states_;
 
   bool window_call(std::string_view op, std::string_view label);
 };
