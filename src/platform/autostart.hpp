@@ -1,0 +1,15 @@
+#pragma once
+
+namespace vantrel_orvane_lib::platform {
+
+// Start at login for the running program. is_enabled reads the system's state each time, so
+// a change made outside the program is seen. Throws PlatformError.
+class Autostart {
+ public:
+  virtual ~Autostart() = default;
+  virtual void enable() = 0;
+  virtual void disable() = 0;
+  virtual bool is_enabled() = 0;
+};
+
+}  // namespace vantrel_orvane_lib::platform

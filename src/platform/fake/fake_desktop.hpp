@@ -1,0 +1,73 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/autostart.hpp"
+#include "platform/global_shortcuts.hpp"
+#include "platform/key_value_files.hpp"
+#include "platform/relauncher.hpp"
+#include "platform/url_opener.hpp"
+
+namespace vantrel_orvane_lib::fake {
+
+// Global shortcuts that tests press and release by hand.
+class FakeGlobalShortcuts : public platform::GlobalShortcuts {
+ public:
+  void set_listener(Listener listener) override;
+  void grab(Id id, const platform::Accelerator& accelerator) override;
+  void release(Id id) override;
+
+  // Another program holds this combination (canonical text, "Control+Alt+D").
+  void hold_elsewhere(std::string canonical);
+  // Sends the key events a user would cause; false when nothing grabs the combination.
+  bool press(const std::string& canonical);
+  bool release_key(const std::string& canonical);
+  std::set<std::string> grabbed() const;
+
+ private:
+  std::optional<Id> id_of(const std::string& canonical) const;
+
+  mutable std::mutex mutex_;
+  Listener listener_;
+  std::map<Id, std::string> grabs_;
+  std::set<std::string> held_elsewhere_;
+};
+
+class FakeUrlOpener : public platform::UrlOpener {
+ public:
+  void open(const std::string& url) override;
+  std::vector<std::string> opened;
+  std::optional<std::string> fail_with;
+};
+
+class FakeAutostart : public platform::Autostart {
+ public:
+  void enable() override;
+  void disable() override;
+  bool is_enabled() override;
+  bool enabled = false;
+  std::optional<std::string> fail_with;
+};
+
+class FakeKeyValueFiles : public platform::KeyValueFiles {
+ public:
+  std::optional<std::string> read(std::string_view name) override;
+  void write(std::string_view name, std::string_view text) override;
+  std::map<std::string, std::string, std::less<>> files;
+  std::optional<std::string> fail_writes_with;
+  int writes = 0;
+};
+
+class FakeRelauncher : public platform::Relauncher {
+ public:
+  void relaunch_after_exit() override;
+  int relaunches = 0;
+  std::optional<std::string> fail_with;
+};
+
+}  // namespace vantrel_orvane_lib::fake

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace vantrel_orvane_lib::platform {
+
+// Starts the program anew once this process has exited, so the new one finds the global
+// shortcuts, ports and files released. Throws PlatformError when it cannot be arranged.
+class Relauncher {
+ public:
+  virtual ~Relauncher() = default;
+  virtual void relaunch_after_exit() = 0;
+};
+
+}  // namespace vantrel_orvane_lib::platform
