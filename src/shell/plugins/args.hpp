@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "dispatch.hpp"
+
+namespace vantrel_orvane_lib::plugins {
+
+using Json = nlohmann::ordered_json;
+
+// A call refused by a module or plugin; what() is sent back as a JSON string.
+class CommandError : public std::runtime_error {
+ public:
+  explicit CommandError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// The named arguments of one call. Each accessor throws CommandError with the argument error
+// text ("invalid args `key` for command `cmd`: …") when the value is missing or mistyped.
+class Args {
+ public:
+  Args(std::string_view command, const dispatch::Body& body);
+
+  const Json& required(std::string_view key) const;
+  // Absent and null are both "not given".
+  const Json* optional(std::string_view key) const;
+
+  std::string string(std::string_view key) const;
+  std::optional<std::string> optional_string(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  std::uint64_t unsigned_integer(std::string_view key) const;
+  double number(std::string_view key) const;
+  const Json& object(std::string_view key) const;
+
+  // Argument error for `key` with a detail of the caller's.
+  [[noreturn]] void fail(std::string_view key, std::string_view detail) const;
+
+ private:
+  std::string command_;
+  bool bytes_ = false;
+  Json body_;
+};
+
+// Runs `work` and answers the call with its value, or with the text of the CommandError or
+// PlatformError it throws.
+void answer(dispatch::CommandCall& call, const std::function<Json()>& work);
+
+// JSON text of a value for a responder; invalid UTF-8 is replaced, never thrown on.
+std::string dump(const Json& value);
+
+}  // namespace vantrel_orvane_lib::plugins

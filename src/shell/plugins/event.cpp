@@ -1,0 +1,86 @@
+#include "shell/plugins/event.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/plugins/channel_ref.hpp"
+#include "shell/plugins/texts.hpp"
+
+namespace vantrel_orvane_lib::plugins {
+
+namespace {
+
+std::string event_arg(const Args& args) {
+  std::string name = args.string("event");
+  if (!is_valid_event_name(name)) throw CommandError(texts::invalid_event_name(name));
+  return name;
+}
+
+// A target is a window label, or {kind, label}; nothing stands for every window.
+std::optional<std::string> target_label(const Args& args) {
+  const Json& target = args.required("target");
+  if (target.is_string()) return target.get<std::string>();
+  if (!target.is_object() || !target.contains("kind") || !target["kind"].is_string())
+    args.fail("target", "expected a window label or an object with `kind`");
+  const std::string kind = target["kind"].get<std::string>();
+  if (kind == "Any") return std::nullopt;
+  if (kind != "AnyLabel" && kind != "App" && kind != "Window" && kind != "Webview" && kind != "WebviewWindow")
+    args.fail("target", "unknown kind `" + kind + "`");
+  if (kind == "App") return std::nullopt;
+  if (!target.contains("label") || !target["label"].is_string()) args.fail("target", "missing `label`");
+  return target["label"].get<std::string>();
+}
+
+std::string payload_arg(const Args& args) {
+  const Json* payload = args.optional("payload");
+  return payload ? dump(*payload) : "null";
+}
+
+}  // namespace
+
+bool is_valid_event_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' || c == '_';
+  });
+}
+
+EventModule::EventModule() : CommandTable("event") {
+  add("listen", [this](const Args& args, dispatch::CommandCall& call) -> Json {
+    std::string event = event_arg(args);
+    // Deliveries reach a page through its own window only, so a listener cannot follow
+    // events sent to another window.
+    if (const auto label = target_label(args); label && *label != call.window_label)
+      throw CommandError(std::string(texts::kListenTargetUnsupported));
+    const auto handler = args.unsigned_integer("handler");
+    const auto id = next_id_++;
+    listeners_[id] = Listener{call.window_label, std::move(event), handler};
+    return id;
+  });
+  add("unlisten", [this](const Args& args, dispatch::CommandCall& call) -> Json {
+    event_arg(args);
+    const auto id = args.unsigned_integer("eventId");
+    if (const auto it = listeners_.find(id); it != listeners_.end() && it->second.window == call.window_label)
+      listeners_.erase(it);
+    return nullptr;
+  });
+  add("emit", [](const Args& args, dispatch::CommandCall& call) -> Json {
+    const std::string event = event_arg(args);
+    if (event.starts_with(kReservedEventPrefix)) throw CommandError(texts::invalid_event_name(event));
+    call.app.emit(event, payload_arg(args));
+    return nullptr;
+  });
+  add("emit_to", [](const Args& args, dispatch::CommandCall& call) -> Json {
+    const auto label = target_label(args);
+    const std::string event = event_arg(args);
+    if (event.starts_with(kReservedEventPrefix)) throw CommandError(texts::invalid_event_name(event));
+    const std::string payload = payload_arg(args);
+    if (!label) {
+      call.app.emit(event, payload);
+    } else if (!call.app.emit_to(*label, event, payload)) {
+      throw CommandError(texts::unknown_window(*label));
+    }
+    return nullptr;
+  });
+}
+
+}  // namespace vantrel_orvane_lib::plugins

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/global_shortcuts.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/plugins/channel_ref.hpp"
+#include "shell/plugins/module.hpp"
+
+namespace vantrel_orvane_lib::plugins {
+
+// `global-shortcut`: combinations registered by the pages, each press and release sent as
+// {shortcut, state: "Pressed" | "Released"} on the registering page's channel.
+class GlobalShortcutPlugin : public CommandTable {
+ public:
+  GlobalShortcutPlugin(platform::GlobalShortcuts& shortcuts, shell::AppHandle& app);
+  ~GlobalShortcutPlugin() override;
+
+ private:
+  struct Registration {
+    std::string text;  // as the page wrote it
+    std::string canonical;
+    ChannelRef channel;
+  };
+
+  Json register_shortcuts(const Args& args, const dispatch::CommandCall& call);
+  Json unregister_shortcuts(const Args& args);
+  std::vector<std::pair<std::string, platform::Accelerator>> parse_list(const Args& args, std::string_view key) const;
+  void on_key(platform::GlobalShortcuts::Id id, platform::KeyState state);
+
+  platform::GlobalShortcuts& shortcuts_;
+  shell::AppHandle& app_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Main thread only.
+  platform::GlobalShortcuts::Id next_id_ = 1;
+  std::map<std::string, platform::GlobalShortcuts::Id> by_canonical_;
+  std::map<platform::GlobalShortcuts::Id, Registration> registrations_;
+};
+
+}  // namespace vantrel_orvane_lib::plugins

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/accelerator.hpp"
+#include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_desktop.hpp"
+#include "shell/plugins/event.hpp"
+#include "shell/plugins/global_shortcut.hpp"
+#include "shell/plugins/small_plugins.hpp"
+#include "shell/plugins/store.hpp"
+
+using namespace vantrel_orvane_lib;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct Answer {
+  bool ok = false;
+  Json value;
+};
+
+class RecordingResponder : public dispatch::Responder {
+ public:
+  explicit RecordingResponder(std::shared_ptr<std::optional<Answer>> out) : out_(std::move(out)) {}
+  void resolve(std::string json) override { *out_ = Answer{true, Json::parse(json)}; }
+  void reject(std::string json) override { *out_ = Answer{false, Json::parse(json)}; }
+
+ private:
+  std::shared_ptr<std::optional<Answer>> out_;
+};
+
+// Calls `plugin` as the page of `window` would, and gives back its one answer.
+Answer call(shell::Plugin& plugin, fake::FakeAppHandle& app, std::string_view command, const Json& args,
+            std::string window = "main") {
+  auto out = std::make_shared<std::optional<Answer>>();
+  dispatch::CommandCall c{app, window, "plugin:" + std::string(plugin.name()) + "|" + std::string(command),
+                          args.dump(), std::make_unique<RecordingResponder>(out)};
+  EXPECT_TRUE(plugin.handle(command, c)) << command;
+  EXPECT_TRUE(out->has_value()) << command << " was not answered";
+  return out->value_or(Answer{});
+}
+
+Json ok(const Answer& a) {
+  EXPECT_TRUE(a.ok) << a.value.dump();
+  return a.value;
+}
+
+std::string error(const Answer& a) {
+  EXPECT_FALSE(a.ok) << a.value.dump();
+  return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
+}
+
+}  // namespace
+
+TEST(Accelerator, ParsesWhatTheWebUiWrites) {
+  struct Case {
+    const char* text;
+    const char* canonical;
+  };
+  for (const auto& c : std::initializer_list<Case>{{"Control+Alt+D", "Control+Alt+D"},
+                                                   {"Control+Shift+Space", "Control+Shift+Space"},
+                                                   {"ctrl+shift+space", "Control+Shift+Space"},
+                                                   {"Shift+Control+Space", "Control+Shift+Space"},
+                                                   {"F5", "F5"},
+                                                   {"F24", "F24"},
+                                                   {"Control+Shift+Delete", "Control+Shift+Delete"},
+                                                   {"CmdOrCtrl+Enter", "Control+Enter"},
+                                                   {"CmdOrCtrl+.", "Control+."},
+                                                   {"Super+KeyA", "Super+A"},
+                                                   {"Alt+é", "Alt+é"},
+                                                   {"Control++", "Control++"},
+                                                   {"ArrowUp", "Up"}}) {
+    const auto parsed = platform::parse_accelerator(c.text);
+    ASSERT_TRUE(std::holds_alternative<platform::Accelerator>(parsed)) << c.text;
+    EXPECT_EQ(std::get<platform::Accelerator>(parsed).canonical(), c.canonical) << c.text;
+  }
+  for (const char* bad : {"", "Control+", "Control+Shift", "Control+Control+A", "Control+Foo", "A+B", "F25", "Hyper+A",
+                          "Control++A", "\x01"}) {
+    EXPECT_TRUE(std::holds_alternative<platform::AcceleratorError>(platform::parse_accelerator(bad))) << bad;
+  }
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  fake::FakeAppHandle app;
+  fake::FakeKeyValueFiles files;
+  std::shared_ptr<plugins::Resources> resources = std::make_shared<plugins::Resources>();
+  plugins::StorePlugin store{files, resources};
+};
+
+TEST_F(StoreTest, KeepsValuesAcrossSaveAndANewStart) {
+  const Json rid = ok(call(store, app, "load", {{"path", "orvane-local-library.json"}, {"options", nullptr}}));
+  EXPECT_EQ(ok(call(store, app, "get", {{"rid", rid}, {"key", "snapshot:a"}})), Json::array({nullptr, false}));
+  ok(call(store, app, "set", {{"rid", rid}, {"key", "snapshot:a"}, {"value", {{"templates", Json::array({1, 2})}}}}));
+  ok(call(store, app, "set", {{"rid", rid}, {"key", "other"}, {"value", nullptr}}));
+  EXPECT_EQ(ok(call(store, app, "delete", {{"rid", rid}, {"key", "other"}})), true);
+  EXPECT_EQ(files.writes, 0);
+  ok(call(store, app, "save", {{"rid", rid}}));
+  EXPECT_EQ(files.writes, 1);
+
+  plugins::StorePlugin restarted(files, std::make_shared<plugins::Resources>());
+  const Json again = ok(call(restarted, app, "load", {{"path", "orvane-local-library.json"}}, "overlay"));
+  EXPECT_EQ(ok(call(restarted, app, "get", {{"rid", again}, {"key", "snapshot:a"}}, "overlay")),
+            Json::array({{{"templates", Json::array({1, 2})}}, true}));
+  EXPECT_EQ(ok(call(restarted, app, "keys", {{"rid", again}}, "overlay")), Json::array({"snapshot:a"}));
+  EXPECT_EQ(ok(call(restarted, app, "length", {{"rid", again}}, "overlay")), 1);
+  EXPECT_EQ(ok(call(restarted, app, "get_store", {{"path", "orvane-local-library.json"}}, "overlay")), again);
+  EXPECT_EQ(ok(call(restarted, app, "get_store", {{"path", "orvane-local-library.json"}}, "main")), nullptr);
+}
+
+TEST_F(StoreTest, RefusesPathsOutsideTheDataDirectory) {
+  for (const char* path : {"/etc/passwd", "../secrets.json", "..", ".", "a/b.json", "a\\b.json", ""}) {
+    EXPECT_EQ(error(call(store, app, "load", {{"path", path}})),
+              std::string("Fichier de stockage refusé : « ") + path + " » doit être un simple nom de fichier");
+  }
+  EXPECT_TRUE(files.files.empty());
+}
+
+TEST_F(StoreTest, LeavesAnUnreadableFileAsItIs) {
+  files.files["broken.json"] = "{ not json";
+  EXPECT_EQ(error(call(store, app, "load", {{"path", "broken.json"}})),
+            "Fichier de stockage « broken.json » illisible : son contenu n’est pas un objet JSON");
+  files.files["list.json"] = "[1,2]";
+  EXPECT_FALSE(call(store, app, "load", {{"path", "list.json"}}).ok);
+  EXPECT_EQ(files.files["broken.json"], "{ not json");
+  EXPECT_EQ(files.writes, 0);
+}
+
+TEST_F(StoreTest, ChecksArgumentsAndResourceIds) {
+  EXPECT_EQ(error(call(store, app, "load", Json::object())),
+            "invalid args `path` for command `load`: command load missing required key path");
+  EXPECT_EQ(error(call(store, app, "get", {{"rid", "1"}, {"key", "k"}})),
+            "invalid args `rid` for command `get`: invalid type: string, expected a non-negative integer");
+  const Json rid = ok(call(store, app, "load", {{"path", "s.json"}}));
+  EXPECT_EQ(error(call(store, app, "set", {{"rid", rid}, {"key", "k"}})),
+            "invalid args `value` for command `set`: command set missing required key value");
+  EXPECT_EQ(error(call(store, app, "get", {{"rid", rid}, {"key", "k"}}, "overlay")),
+            "Ressource " + rid.dump() + " inconnue");
+  EXPECT_EQ(error(call(store, app, "get", {{"rid", 999}, {"key", "k"}})), "Ressource 999 inconnue");
+}
+
+TEST(ShellPlugin, OpensOnlyWebMailAndPhoneAddresses) {
+  fake::FakeAppHandle app;
+  fake::FakeUrlOpener opener;
+  plugins::ShellPlugin shell(opener);
+  for (const char* url : {"https://portail.vantrel.example/login?x=1", "http://localhost:5173/", "mailto:a@b.fr",
+                          "tel:+33123456789", "HTTPS://EXAMPLE.ORG"}) {
+    ok(call(shell, app, "open", {{"path", url}}));
+  }
+  EXPECT_EQ(opener.opened.size(), 5u);
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "x-apple.systempreferences:com.apple",
+                          "ms-settings:privacy-microphone", "https://", "ftp://host/", "/usr/bin/xterm",
+                          "-display :0", "https://a\nb"}) {
+    EXPECT_EQ(error(call(shell, app, "open", {{"path", url}})).rfind("Adresse refusée", 0), 0u) << url;
+  }
+  EXPECT_FALSE(call(shell, app, "open", {{"path", "https://a.fr"}, {"with", "firefox"}}).ok);
+  EXPECT_FALSE(call(shell, app, "open", {{"path", 42}}).ok);
+  EXPECT_EQ(error(call(shell, app, "execute", {{"program", "sh"}})),
+            "La commande plugin:shell|execute n’est pas prise en charge par cette application");
+  EXPECT_EQ(opener.opened.size(), 5u);
+}
+
+TEST(GlobalShortcutPlugin, SendsOnePressAndOneReleaseOnTheRegisteringPagesChannel) {
+  fake::FakeAppHandle app;
+  fake::FakeGlobalShortcuts keys;
+  plugins::GlobalShortcutPlugin plugin(keys, app);
+  ok(call(plugin, app, "register", {{"shortcuts", {"Control+Alt+D"}}, {"handler", "__CHANNEL__:7"}}));
+  EXPECT_EQ(keys.grabbed(), (std::set<std::string>{"Control+Alt+D"}));
+  EXPECT_EQ(ok(call(plugin, app, "is_registered", {{"shortcut", "ctrl+alt+d"}})), true);
+
+  keys.press("Control+Alt+D");
+  keys.release_key("Control+Alt+D");
+  app.pump();
+  const auto events = app.emitted("orvane://channel/7");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].target, "main");
+  EXPECT_EQ(events[0].payload_json, R"({"shortcut":"Control+Alt+D","state":"Pressed"})");
+  EXPECT_EQ(events[1].payload_json, R"({"shortcut":"Control+Alt+D","state":"Released"})");
+
+  ok(call(plugin, app, "unregister", {{"shortcuts", {"Control+Alt+D"}}}));
+  EXPECT_TRUE(keys.grabbed().empty());
+  EXPECT_FALSE(keys.press("Control+Alt+D"));
+  ok(call(plugin, app, "unregister", {{"shortcuts", "F9"}}));  // never registered: nothing to do
+}
+
+TEST(GlobalShortcutPlugin, RefusesBadAndTakenCombinationsWithoutChangingAnything) {
+  fake::FakeAppHandle app;
+  fake::FakeGlobalShortcuts keys;
+  keys.hold_elsewhere("Control+Shift+M");
+  plugins::GlobalShortcutPlugin plugin(keys, app);
+  EXPECT_EQ(error(call(plugin, app, "register", {{"shortcuts", {"Control+Foo"}}, {"handler", "__CHANNEL__:1"}})),
+            "Raccourci « Control+Foo » invalide : touche inconnue « Foo »");
+  EXPECT_EQ(error(call(plugin, app, "register",
+                       {{"shortcuts", {"F5", "Control+Shift+M"}}, {"handler", "__CHANNEL__:1"}})),
+            "Raccourci « Control+Shift+M » non enregistré : combinaison déjà utilisée par une autre application");
+  EXPECT_TRUE(keys.grabbed().empty());
+  EXPECT_FALSE(call(plugin, app, "register", {{"shortcuts", {"F5"}}, {"handler", "not a channel"}}).ok);
+  EXPECT_FALSE(call(plugin, app, "register", {{"shortcuts", 5}, {"handler", "__CHANNEL__:1"}}).ok);
+  EXPECT_TRUE(keys.grabbed().empty());
+  ok(call(plugin, app, "register", {{"shortcuts", "F5"}, {"handler", "__CHANNEL__:1"}}));
+  EXPECT_EQ(error(call(plugin, app, "register", {{"shortcuts", "f5"}, {"handler", "__CHANNEL__:2"}})),
+            "Raccourci « f5 » déjà enregistré");
+}
+
+TEST(EventModule, EmitsToEveryWindowOrToAKnownOne) {
+  fake::FakeAppHandle app;
+  plugins::EventModule events;
+  ok(call(events, app, "emit", {{"event", "orvane:state"}, {"payload", {{"status", "recording"}}}}));
+  ok(call(events, app, "emit_to", {{"target", {{"kind", "AnyLabel"}, {"label", "overlay"}}}, {"event", "orvane:level"}, {"payload", 0.5}}));
+  ok(call(events, app, "emit_to", {{"target", "ambient-widget"}, {"event", "ambient-widget-auto-start"}}));
+  const auto sent = app.emitted();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].target, "");
+  EXPECT_EQ(sent[0].payload_json, R"({"status":"recording"})");
+  EXPECT_EQ(sent[1].target, "overlay");
+  EXPECT_EQ(sent[2].payload_json, "null");
+
+  EXPECT_EQ(error(call(events, app, "emit_to", {{"target", "settings"}, {"event", "orvane:state"}})),
+            "Fenêtre « settings » inconnue");
+  for (const char* name : {"", "bad name", "orvane://channel/7", "orvane://focus", "é"}) {
+    EXPECT_FALSE(call(events, app, "emit", {{"event", name}}).ok) << name;
+  }
+  EXPECT_FALSE(call(events, app, "emit_to", {{"target", {{"kind", "Nope"}}}, {"event", "x"}}).ok);
+  EXPECT_EQ(app.emitted().size(), 3u);
+}
+
+TEST(EventModule, ListensInTheCallersWindowOnly) {
+  fake::FakeAppHandle app;
+  plugins::EventModule events;
+  const Json id = ok(call(events, app, "listen", {{"event", "orvane:state"}, {"target", {{"kind", "Any"}}}, {"handler", 3}}, "overlay"));
+  EXPECT_TRUE(id.is_number_unsigned());
+  ok(call(events, app, "listen", {{"event", "orvane://focus"}, {"target", {{"kind", "Window"}, {"label", "overlay"}}}, {"handler", 4}}, "overlay"));
+  EXPECT_FALSE(call(events, app, "listen", {{"event", "x"}, {"target", {{"kind", "Window"}, {"label", "main"}}}, {"handler", 5}}, "overlay").ok);
+  EXPECT_FALSE(call(events, app, "listen", {{"event", "x"}, {"target", {{"kind", "Any"}}}, {"handler", -1}}).ok);
+  ok(call(events, app, "unlisten", {{"event", "orvane:state"}, {"eventId", id}}, "overlay"));
+}
+
+TEST(SmallPlugins, StartAtLoginProcessAndUpdater) {
+  fake::FakeAppHandle app;
+  fake::FakeAutostart autostart;
+  plugins::AutostartPlugin start(autostart);
+  EXPECT_EQ(ok(call(start, app, "is_enabled", Json::object())), false);
+  ok(call(start, app, "enable", Json::object()));
+  EXPECT_EQ(ok(call(start, app, "is_enabled", Json::object())), true);
+  autostart.fail_with = "dossier de démarrage automatique inaccessible";
+  EXPECT_EQ(error(call(start, app, "disable", Json::object())), "dossier de démarrage automatique inaccessible");
+  EXPECT_TRUE(autostart.enabled);
+
+  fake::FakeRelauncher relauncher;
+  plugins::ProcessPlugin process(relauncher);
+  relauncher.fail_with = "Redémarrage impossible";
+  EXPECT_FALSE(call(process, app, "restart", Json::object()).ok);
+  EXPECT_EQ(app.exit_status(), std::nullopt);
+  relauncher.fail_with.reset();
+  ok(call(process, app, "restart", Json::object()));
+  EXPECT_EQ(relauncher.relaunches, 1);
+  EXPECT_EQ(app.exit_status(), 0);
+
+  plugins::UpdaterPlugin updater({{"https://releases.example/latest.json"}, "key"});
+  EXPECT_EQ(error(call(updater, app, "check", Json::object())), "La mise à jour automatique n’est pas encore disponible");
+}
