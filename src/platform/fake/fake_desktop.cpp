@@ -36,7 +36,7 @@ std::optional<platform::GlobalShortcuts::Id> FakeGlobalShortcuts::id_of(const st
   return std::nullopt;
 }
 
-bool FakeGlobalShortcuts::press(const std::string& canonical) {
+bool FakeGlobalShortcuts::send(const std::string& canonical, platform::KeyState state) {
   Listener listener;
   std::optional<Id> id;
   {
@@ -45,21 +45,14 @@ bool FakeGlobalShortcuts::press(const std::string& canonical) {
     listener = listener_;
   }
   if (!id || !listener) return false;
-  listener(*id, platform::KeyState::pressed);
+  listener(*id, state);
   return true;
 }
 
+bool FakeGlobalShortcuts::press(const std::string& canonical) { return send(canonical, platform::KeyState::pressed); }
+
 bool FakeGlobalShortcuts::release_key(const std::string& canonical) {
-  Listener listener;
-  std::optional<Id> id;
-  {
-    std::lock_guard lock(mutex_);
-    id = id_of(canonical);
-    listener = listener_;
-  }
-  if (!id || !listener) return false;
-  listener(*id, platform::KeyState::released);
-  return true;
+  return send(canonical, platform::KeyState::released);
 }
 
 std::set<std::string> FakeGlobalShortcuts::grabbed() const {

@@ -31,6 +31,7 @@ class FakeGlobalShortcuts : public platform::GlobalShortcuts {
 
  private:
   std::optional<Id> id_of(const std::string& canonical) const;
+  bool send(const std::string& canonical, platform::KeyState state);
 
   mutable std::mutex mutex_;
   Listener listener_;

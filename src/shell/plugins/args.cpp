@@ -1,16 +1,17 @@
 #include "shell/plugins/args.hpp"
 
 #include "platform/error.hpp"
-#include "shell/plugins/texts.hpp"
 
 namespace vantrel_orvane_lib::plugins {
 
 namespace {
 
-std::string_view type_name(const Json& value) {
-  if (value.is_number_unsigned() || value.is_number_integer()) return "integer";
-  if (value.is_number_float()) return "floating-point number";
-  return value.type_name();
+template <class T, class Decode>
+T decoded(const Args& args, std::string_view key, Decode decode) {
+  std::string detail;
+  auto value = decode(args.required(key), detail);
+  if (!value) args.fail(key, detail);
+  return static_cast<T>(*value);
 }
 
 }  // namespace
@@ -25,11 +26,11 @@ Args::Args(std::string_view command, const dispatch::Body& body) : command_(comm
 }
 
 void Args::fail(std::string_view key, std::string_view detail) const {
-  throw CommandError(texts::invalid_args(command_, key, detail));
+  throw CommandError(dispatch::argument_error_text(command_, key, detail));
 }
 
 const Json* Args::optional(std::string_view key) const {
-  if (bytes_) fail(key, texts::bytes_body(command_, key));
+  if (bytes_) fail(key, dispatch::bytes_body_detail(command_, key));
   if (!body_.is_object()) return nullptr;
   const auto it = body_.find(key);
   if (it == body_.end() || it->is_null()) return nullptr;
@@ -37,59 +38,48 @@ const Json* Args::optional(std::string_view key) const {
 }
 
 const Json& Args::required(std::string_view key) const {
-  if (bytes_) fail(key, texts::bytes_body(command_, key));
-  if (!body_.is_object() || !body_.contains(key)) fail(key, texts::missing_key(command_, key));
+  if (bytes_) fail(key, dispatch::bytes_body_detail(command_, key));
+  if (!body_.is_object() || !body_.contains(key)) fail(key, dispatch::missing_key_detail(command_, key));
   return body_.find(key).value();
 }
 
 std::string Args::string(std::string_view key) const {
-  const Json& value = required(key);
-  if (!value.is_string()) fail(key, "invalid type: " + std::string(type_name(value)) + ", expected a string");
-  return value.get<std::string>();
+  return decoded<std::string>(*this, key, dispatch::ArgDecoder<std::string>::decode);
 }
 
 std::optional<std::string> Args::optional_string(std::string_view key) const {
-  const Json* value = optional(key);
-  if (!value) return std::nullopt;
-  if (!value->is_string()) fail(key, "invalid type: " + std::string(type_name(*value)) + ", expected a string");
-  return value->get<std::string>();
+  if (!optional(key)) return std::nullopt;
+  return string(key);
 }
 
 bool Args::boolean(std::string_view key) const {
-  const Json& value = required(key);
-  if (!value.is_boolean()) fail(key, "invalid type: " + std::string(type_name(value)) + ", expected a boolean");
-  return value.get<bool>();
+  return decoded<bool>(*this, key, dispatch::ArgDecoder<bool>::decode);
 }
 
 std::uint64_t Args::unsigned_integer(std::string_view key) const {
-  const Json& value = required(key);
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer()) fail(key, "invalid value: " + value.dump() + ", expected a non-negative integer");
-  fail(key, "invalid type: " + std::string(type_name(value)) + ", expected a non-negative integer");
+  return decoded<std::uint64_t>(*this, key, [](const Json& value, std::string& detail) {
+    return dispatch::decode_unsigned(value, std::numeric_limits<std::uint64_t>::max(), detail);
+  });
 }
 
 double Args::number(std::string_view key) const {
-  const Json& value = required(key);
-  if (!value.is_number()) fail(key, "invalid type: " + std::string(type_name(value)) + ", expected a number");
-  return value.get<double>();
+  return decoded<double>(*this, key, dispatch::ArgDecoder<double>::decode);
 }
 
 const Json& Args::object(std::string_view key) const {
   const Json& value = required(key);
-  if (!value.is_object()) fail(key, "invalid type: " + std::string(type_name(value)) + ", expected an object");
+  if (!value.is_object()) fail(key, dispatch::invalid_type_detail(value, "a map"));
   return value;
 }
-
-std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void answer(dispatch::CommandCall& call, const std::function<Json()>& work) {
   try {
     const Json value = work();
     call.responder->resolve(dump(value));
   } catch (const CommandError& e) {
-    call.responder->reject(dump(Json(e.what())));
+    dispatch::reject_with_text(*call.responder, e.what());
   } catch (const platform::PlatformError& e) {
-    call.responder->reject(dump(Json(e.what())));
+    dispatch::reject_with_text(*call.responder, e.what());
   }
 }
 

@@ -1,18 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "dispatch.hpp"
+#include "json.hpp"
 
 namespace vantrel_orvane_lib::plugins {
 
-using Json = nlohmann::ordered_json;
+using vantrel_orvane_lib::Json;
 
 // A call refused by a module or plugin; what() is sent back as a JSON string.
 class CommandError : public std::runtime_error {
@@ -50,7 +50,6 @@ class Args {
 // PlatformError it throws.
 void answer(dispatch::CommandCall& call, const std::function<Json()>& work);
 
-// JSON text of a value for a responder; invalid UTF-8 is replaced, never thrown on.
-std::string dump(const Json& value);
+inline std::string dump(const Json& value) { return to_json_text(value); }
 
 }  // namespace vantrel_orvane_lib::plugins

@@ -46,7 +46,7 @@ std::vector<std::pair<std::string, platform::Accelerator>> GlobalShortcutPlugin:
   } else if (value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_string(); })) {
     for (const auto& v : value) texts_in.push_back(v.get<std::string>());
   } else {
-    args.fail(key, "invalid type: " + std::string(value.type_name()) + ", expected a list of strings");
+    args.fail(key, dispatch::invalid_type_detail(value, "a sequence of strings"));
   }
   std::vector<std::pair<std::string, platform::Accelerator>> out;
   for (const auto& text : texts_in) {

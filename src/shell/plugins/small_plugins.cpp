@@ -71,7 +71,7 @@ ProcessPlugin::ProcessPlugin(platform::Relauncher& relauncher) : CommandTable("p
   add("exit", [](const Args& args, dispatch::CommandCall& call) -> Json {
     int code = 0;
     if (const Json* value = args.optional("code")) {
-      if (!value->is_number_integer()) args.fail("code", "invalid type: " + std::string(value->type_name()) + ", expected an integer");
+      if (!value->is_number_integer()) args.fail("code", dispatch::invalid_type_detail(*value, "i32"));
       code = static_cast<int>(std::clamp<std::int64_t>(value->get<std::int64_t>(), 0, 255));
     }
     call.app.exit(code);

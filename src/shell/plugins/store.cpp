@@ -16,7 +16,7 @@ StorePlugin::StorePlugin(platform::KeyValueFiles& files, std::shared_ptr<Resourc
     const std::string path = args.string("path");
     const Json* defaults = nullptr;
     if (const Json* options = args.optional("options")) {
-      if (!options->is_object()) args.fail("options", "invalid type: " + std::string(options->type_name()) + ", expected an object");
+      if (!options->is_object()) args.fail("options", dispatch::invalid_type_detail(*options, "a map"));
       if (const auto it = options->find("defaults"); it != options->end() && !it->is_null()) {
         if (!it->is_object()) args.fail("options", "defaults must be an object");
         defaults = &*it;

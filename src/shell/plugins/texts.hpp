@@ -6,16 +6,6 @@
 // The texts that the shell's modules and plugins send back to the pages.
 namespace vantrel_orvane_lib::plugins::texts {
 
-inline std::string invalid_args(std::string_view command, std::string_view key, std::string_view detail) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
-}
-inline std::string missing_key(std::string_view command, std::string_view key) {
-  return "command " + std::string(command) + " missing required key " + std::string(key);
-}
-inline std::string bytes_body(std::string_view command, std::string_view key) {
-  return "command " + std::string(command) + " expected a value for key " + std::string(key) +
-         " but the IPC call used a bytes payload";
-}
 inline std::string not_supported(std::string_view full_name) {
   return "La commande " + std::string(full_name) + " n’est pas prise en charge par cette application";
 }
