@@ -1,0 +1,122 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "native_audio/channel.hpp"
+#include "platform/audio_input.hpp"
+#include "shell/app_handle.hpp"
+
+// Native microphone capture: the managed state, the four capture commands and the records
+// the capture threads exchange. The microphone thread, the emitter and the signal steps live
+// in native_audio/.
+namespace vantrel_orvane_lib::native_audio {
+
+inline constexpr std::size_t kChannelBlocks = 64;
+
+// The samples of one audio callback: first channel only, -1..1, at the device's rate.
+using MicBlock = std::vector<float>;
+using MicChannel = BoundedChannel<MicBlock, kChannelBlocks>;
+
+// One block of the computer's own sound, mono.
+struct SystemAudioBlock {
+  std::vector<float> samples;
+  std::uint32_t sample_rate = 1;  // at least 1
+};
+using LoopbackChannel = BoundedChannel<SystemAudioBlock, kChannelBlocks>;
+
+using Flag = std::shared_ptr<std::atomic<bool>>;
+using Counter = std::shared_ptr<std::atomic<std::uint64_t>>;
+
+// What the system-sound capture plugs in: starts its thread ("system-audio-sck") feeding the
+// loopback channel until `running` turns false, or answers why it could not start. The
+// callback reports, at most once, that the sound stopped or never came.
+struct SystemAudioStart {
+  shell::AppHandle& app;
+  LoopbackChannel::Sender sender;
+  Flag running;
+  std::function<void(std::string)> report_unavailable;
+};
+using SystemAudioStarter = std::function<platform::AudioResult<std::thread>(SystemAudioStart)>;
+
+// Starts a named thread; throws std::system_error when the system refuses.
+using ThreadSpawner = std::function<std::thread(const char* name, std::function<void()> body)>;
+std::thread spawn_named_thread(const char* name, std::function<void()> body);
+
+struct CaptureOptions {
+  std::chrono::milliseconds open_timeout{8000};
+  ThreadSpawner spawn = spawn_named_thread;
+  // Empty until the system-sound capture is built: a start with system sound then goes on
+  // with the microphone alone and says so with a warning.
+  SystemAudioStarter system_audio;
+};
+
+// The threads of the running capture, joined in this order by a stop.
+struct CaptureSession {
+  std::thread stream_thread;
+  std::optional<std::thread> system_audio_thread;
+  std::thread emit_thread;
+};
+
+// One per application, registered at start-up. The capture commands run one after another
+// on a worker of their own, so the windows never wait for a microphone to open.
+class NativeAudioState {
+ public:
+  NativeAudioState();  // the system's audio input
+  explicit NativeAudioState(std::shared_ptr<platform::AudioInput> input, CaptureOptions options = {});
+  ~NativeAudioState();  // stops any capture
+  NativeAudioState(const NativeAudioState&) = delete;
+  NativeAudioState& operator=(const NativeAudioState&) = delete;
+
+  const Flag running = std::make_shared<std::atomic<bool>>(false);
+  const Flag paused = std::make_shared<std::atomic<bool>>(false);
+
+  // Queues a command body for the capture worker, behind those already queued.
+  void post(std::function<void()> job);
+
+  bool has_session();
+  platform::AudioInput& input() { return *input_; }
+  const CaptureOptions& options() const { return options_; }
+
+ private:
+  friend std::optional<std::string> start_native_capture(shell::AppHandle&, NativeAudioState&,
+                                                         const std::optional<std::string>&, bool);
+  friend std::optional<std::string> stop_capture(NativeAudioState&);
+
+  std::shared_ptr<platform::AudioInput> input_;
+  CaptureOptions options_;
+
+  std::mutex session_mutex_;
+  std::optional<CaptureSession> session_;
+
+  std::mutex jobs_mutex_;
+  std::condition_variable jobs_changed_;
+  std::deque<std::function<void()>> jobs_;
+  bool closing_ = false;
+  std::thread worker_;
+};
+
+// Each returns the error text, or nothing on success. They block: the dispatch runs them
+// through NativeAudioState::post.
+std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAudioState& state,
+                                                const std::optional<std::string>& device_name,
+                                                bool capture_system_audio);
+std::optional<std::string> stop_capture(NativeAudioState& state);
+inline std::optional<std::string> stop_native_capture(NativeAudioState& state) { return stop_capture(state); }
+void pause_native_capture(NativeAudioState& state);
+void resume_native_capture(NativeAudioState& state);
+
+// Emits `event` with {"message": text} to every window.
+void emit_message_event(shell::AppHandle& app, std::string_view event, std::string_view text);
+
+}  // namespace vantrel_orvane_lib::native_audio

@@ -1,0 +1,198 @@
+#include <pthread.h>
+
+#include <future>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "native_audio.hpp"
+#include "native_audio/emitter.hpp"
+#include "native_audio/log.hpp"
+#include "native_audio/microphone.hpp"
+#include "native_audio/texts.hpp"
+
+namespace vantrel_orvane_lib::native_audio {
+
+std::thread spawn_named_thread(const char* name, std::function<void()> body) {
+  return std::thread([name, body = std::move(body)] {
+    // Linux keeps 15 characters of a thread's name.
+    char shortened[16] = {};
+    std::snprintf(shortened, sizeof shortened, "%s", name);
+    pthread_setname_np(pthread_self(), shortened);
+    try {
+      body();
+    } catch (const std::exception& e) {
+      log(LogLevel::error, std::string(name) + " : " + e.what());
+    } catch (...) {
+      log(LogLevel::error, std::string(name) + " : exception");
+    }
+  });
+}
+
+void emit_message_event(shell::AppHandle& app, std::string_view event, std::string_view text) {
+  nlohmann::ordered_json payload;
+  payload["message"] = text;
+  app.emit(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+NativeAudioState::NativeAudioState() : NativeAudioState(platform::system_audio_input()) {}
+
+NativeAudioState::NativeAudioState(std::shared_ptr<platform::AudioInput> input, CaptureOptions options)
+    : input_(std::move(input)), options_(std::move(options)) {}
+
+NativeAudioState::~NativeAudioState() {
+  {
+    std::lock_guard lock(jobs_mutex_);
+    closing_ = true;
+  }
+  jobs_changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  (void)stop_capture(*this);
+}
+
+void NativeAudioState::post(std::function<void()> job) {
+  std::lock_guard lock(jobs_mutex_);
+  jobs_.push_back(std::move(job));
+  if (!worker_.joinable()) {
+    worker_ = spawn_named_thread("native-audio-cmd", [this] {
+      std::unique_lock lk(jobs_mutex_);
+      for (;;) {
+        jobs_changed_.wait(lk, [this] { return closing_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // closing, nothing left
+        auto next = std::move(jobs_.front());
+        jobs_.pop_front();
+        lk.unlock();
+        next();
+        lk.lock();
+      }
+    });
+  }
+  jobs_changed_.notify_all();
+}
+
+bool NativeAudioState::has_session() {
+  std::lock_guard lock(session_mutex_);
+  return session_.has_value();
+}
+
+std::optional<std::string> stop_capture(NativeAudioState& state) {
+  state.running->store(false);
+  {
+    std::lock_guard lock(state.session_mutex_);
+    if (auto session = std::exchange(state.session_, std::nullopt)) {
+      if (session->stream_thread.joinable()) session->stream_thread.join();
+      if (session->system_audio_thread && session->system_audio_thread->joinable()) session->system_audio_thread->join();
+      if (session->emit_thread.joinable()) session->emit_thread.join();
+    }
+  }
+  state.paused->store(false);
+  return std::nullopt;
+}
+
+std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAudioState& state,
+                                                const std::optional<std::string>& device_name,
+                                                bool capture_system_audio) {
+  if (auto error = stop_capture(state)) return error;
+  state.running->store(true);
+  state.paused->store(false);
+
+  auto [mic_tx, mic_rx] = MicChannel::make();
+  std::promise<OpenReport> report;
+  auto opened = report.get_future();
+  auto dropped = std::make_shared<std::atomic<std::uint64_t>>(0);
+  const auto& spawn = state.options_.spawn;
+
+  std::thread stream_thread;
+  try {
+    stream_thread = spawn("native-audio-stream",
+                          [input = state.input_, args = std::make_shared<MicrophoneArgs>(MicrophoneArgs{
+                                                       device_name, app, state.running, std::move(mic_tx),
+                                                       std::move(report), dropped})]() mutable {
+                            run_native_capture(*input, std::move(*args));
+                          });
+  } catch (const std::system_error& e) {
+    state.running->store(false);
+    return std::string(texts::kStreamThreadPrefix) + e.code().message();
+  }
+
+  auto abandon = [&](std::string error) {
+    state.running->store(false);
+    if (stream_thread.joinable()) stream_thread.join();
+    return std::optional<std::string>(std::move(error));
+  };
+
+  std::uint32_t mic_rate = 0;
+  if (opened.wait_for(state.options_.open_timeout) != std::future_status::ready) return abandon(std::string(texts::kOpenTimeout));
+  try {
+    auto outcome = opened.get();
+    if (auto* error = std::get_if<std::string>(&outcome)) return abandon(std::move(*error));
+    mic_rate = std::get<std::uint32_t>(outcome);
+  } catch (const std::future_error&) {  // the thread ended without a word
+    return abandon(std::string(texts::kOpenTimeout));
+  }
+
+  std::optional<std::thread> system_audio_thread;
+  std::optional<LoopbackChannel::Receiver> loopback;
+  if (capture_system_audio) {
+    auto [sys_tx, sys_rx] = LoopbackChannel::make();
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    auto report_unavailable = [&app, once](std::string text) {
+      if (once->exchange(true)) return;
+      log(LogLevel::warn, texts::log_loopback_unavailable(text));
+      emit_message_event(app, "native-audio-warning", text);
+    };
+    std::string failure;
+    if (state.options_.system_audio) {
+      try {
+        auto started = state.options_.system_audio(
+            SystemAudioStart{app, std::move(sys_tx), state.running, std::move(report_unavailable)});
+        if (started.ok())
+          system_audio_thread = std::move(started.value());
+        else
+          failure = started.error();
+      } catch (const std::system_error& e) {
+        failure = e.code().message();
+      }
+    } else {
+      failure = std::string(texts::kSystemSoundNotBuilt);
+    }
+    if (system_audio_thread) {
+      log(LogLevel::info, texts::kLogLoopbackStarted);
+      loopback = std::move(sys_rx);
+    } else {
+      const std::string message = std::string(texts::kScreenCapturePermission) + " (" + failure + ")";
+      log(LogLevel::warn, texts::log_loopback_unavailable(message));
+      emit_message_event(app, "native-audio-warning", message);
+    }
+  }
+
+  std::thread emit_thread;
+  try {
+    emit_thread = spawn("native-audio-emit",
+                        [args = std::make_shared<EmitterArgs>(EmitterArgs{app, std::move(mic_rx), std::move(loopback),
+                                                                          state.running, state.paused, dropped,
+                                                                          mic_rate})]() mutable {
+                          audio_emitter_loop(std::move(*args));
+                        });
+  } catch (const std::system_error& e) {
+    state.running->store(false);
+    if (stream_thread.joinable()) stream_thread.join();
+    if (system_audio_thread && system_audio_thread->joinable()) system_audio_thread->join();
+    return std::string(texts::kEmitThreadPrefix) + e.code().message();
+  }
+
+  std::lock_guard lock(state.session_mutex_);
+  // Only a start that raced this one can have left a session here; its threads run until the
+  // next stop, as they would have anyway.
+  if (state.session_) {
+    state.session_->stream_thread.detach();
+    if (state.session_->system_audio_thread) state.session_->system_audio_thread->detach();
+    state.session_->emit_thread.detach();
+  }
+  state.session_ = CaptureSession{std::move(stream_thread), std::move(system_audio_thread), std::move(emit_thread)};
+  return std::nullopt;
+}
+
+void pause_native_capture(NativeAudioState& state) { state.paused->store(true); }
+void resume_native_capture(NativeAudioState& state) { state.paused->store(false); }
+
+}  // namespace vantrel_orvane_lib::native_audio
