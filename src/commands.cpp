@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "identity.hpp"
+#include "native_audio.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -22,6 +23,16 @@ std::span<const dispatch::CommandEntry> table() {
   static const std::vector<dispatch::CommandEntry> entries = {
       dispatch::command("get_app_info", &get_app_info),
       dispatch::command("get_platform", &get_platform),
+      dispatch::command("start_native_capture", &native_audio::start_native_capture_command, dispatch::app_handle(),
+                        dispatch::state<native_audio::NativeAudioState>(),
+                        dispatch::optional_arg<std::string>("deviceName"), dispatch::arg<bool>("captureSystemAudio"),
+                        dispatch::reply<void>()),
+      dispatch::command("stop_native_capture", &native_audio::stop_native_capture_command,
+                        dispatch::state<native_audio::NativeAudioState>(), dispatch::reply<void>()),
+      dispatch::command("pause_native_capture", &native_audio::pause_native_capture_command,
+                        dispatch::state<native_audio::NativeAudioState>(), dispatch::reply<void>()),
+      dispatch::command("resume_native_capture", &native_audio::resume_native_capture_command,
+                        dispatch::state<native_audio::NativeAudioState>(), dispatch::reply<void>()),
   };
   return entries;
 }

@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "dispatch.hpp"
 #include "native_audio/channel.hpp"
 #include "platform/audio_input.hpp"
+#include "result.hpp"
 #include "shell/app_handle.hpp"
 
 // Native microphone capture: the managed state, the four capture commands and the records
@@ -47,7 +49,7 @@ struct SystemAudioStart {
   Flag running;
   std::function<void(std::string)> report_unavailable;
 };
-using SystemAudioStarter = std::function<platform::AudioResult<std::thread>(SystemAudioStart)>;
+using SystemAudioStarter = std::function<Result<std::thread>(SystemAudioStart)>;
 
 // Starts a named thread; throws std::system_error when the system refuses.
 using ThreadSpawner = std::function<std::thread(const char* name, std::function<void()> body)>;
@@ -89,9 +91,9 @@ class NativeAudioState {
   const CaptureOptions& options() const { return options_; }
 
  private:
-  friend std::optional<std::string> start_native_capture(shell::AppHandle&, NativeAudioState&,
-                                                         const std::optional<std::string>&, bool);
-  friend std::optional<std::string> stop_capture(NativeAudioState&);
+  friend Result<void> start_native_capture(shell::AppHandle&, NativeAudioState&, const std::optional<std::string>&,
+                                           bool);
+  friend Result<void> stop_capture(NativeAudioState&);
 
   std::shared_ptr<platform::AudioInput> input_;
   CaptureOptions options_;
@@ -106,15 +108,21 @@ class NativeAudioState {
   std::thread worker_;
 };
 
-// Each returns the error text, or nothing on success. They block: the dispatch runs them
-// through NativeAudioState::post.
-std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAudioState& state,
-                                                const std::optional<std::string>& device_name,
-                                                bool capture_system_audio);
-std::optional<std::string> stop_capture(NativeAudioState& state);
-inline std::optional<std::string> stop_native_capture(NativeAudioState& state) { return stop_capture(state); }
+// The capture operations. They block (the start until the microphone has opened or failed),
+// so the commands below run them on the state's worker.
+Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state,
+                                  const std::optional<std::string>& device_name, bool capture_system_audio);
+Result<void> stop_capture(NativeAudioState& state);
 void pause_native_capture(NativeAudioState& state);
 void resume_native_capture(NativeAudioState& state);
+
+// The four IPC commands: each body is queued on the state's worker and answers when it has
+// run, in the order the calls came.
+void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state, std::optional<std::string> device_name,
+                                  bool capture_system_audio, dispatch::Reply<void> reply);
+void stop_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
+void pause_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
+void resume_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
 
 // Emits `event` with {"message": text} to every window.
 void emit_message_event(shell::AppHandle& app, std::string_view event, std::string_view text);

@@ -6,7 +6,7 @@
 
 #include "native_audio.hpp"
 #include "native_audio/emitter.hpp"
-#include "native_audio/log.hpp"
+#include "native_audio/audio_log.hpp"
 #include "native_audio/microphone.hpp"
 #include "native_audio/texts.hpp"
 
@@ -21,9 +21,9 @@ std::thread spawn_named_thread(const char* name, std::function<void()> body) {
     try {
       body();
     } catch (const std::exception& e) {
-      log(LogLevel::error, std::string(name) + " : " + e.what());
+      log_line(LogLevel::error, std::string(name) + " : " + e.what());
     } catch (...) {
-      log(LogLevel::error, std::string(name) + " : exception");
+      log_line(LogLevel::error, std::string(name) + " : exception");
     }
   });
 }
@@ -74,7 +74,7 @@ bool NativeAudioState::has_session() {
   return session_.has_value();
 }
 
-std::optional<std::string> stop_capture(NativeAudioState& state) {
+Result<void> stop_capture(NativeAudioState& state) {
   state.running->store(false);
   {
     std::lock_guard lock(state.session_mutex_);
@@ -85,13 +85,12 @@ std::optional<std::string> stop_capture(NativeAudioState& state) {
     }
   }
   state.paused->store(false);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAudioState& state,
-                                                const std::optional<std::string>& device_name,
-                                                bool capture_system_audio) {
-  if (auto error = stop_capture(state)) return error;
+Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state,
+                                  const std::optional<std::string>& device_name, bool capture_system_audio) {
+  if (auto stopped = stop_capture(state); !stopped) return stopped;
   state.running->store(true);
   state.paused->store(false);
 
@@ -111,13 +110,13 @@ std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAud
                           });
   } catch (const std::system_error& e) {
     state.running->store(false);
-    return std::string(texts::kStreamThreadPrefix) + e.code().message();
+    return Error{std::string(texts::kStreamThreadPrefix) + e.code().message()};
   }
 
   auto abandon = [&](std::string error) {
     state.running->store(false);
     if (stream_thread.joinable()) stream_thread.join();
-    return std::optional<std::string>(std::move(error));
+    return Result<void>(Error{std::move(error)});
   };
 
   std::uint32_t mic_rate = 0;
@@ -137,7 +136,7 @@ std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAud
     auto once = std::make_shared<std::atomic<bool>>(false);
     auto report_unavailable = [&app, once](std::string text) {
       if (once->exchange(true)) return;
-      log(LogLevel::warn, texts::log_loopback_unavailable(text));
+      log_line(LogLevel::warn, texts::log_loopback_unavailable(text));
       emit_message_event(app, "native-audio-warning", text);
     };
     std::string failure;
@@ -148,7 +147,7 @@ std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAud
         if (started.ok())
           system_audio_thread = std::move(started.value());
         else
-          failure = started.error();
+          failure = started.error().text;
       } catch (const std::system_error& e) {
         failure = e.code().message();
       }
@@ -156,11 +155,11 @@ std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAud
       failure = std::string(texts::kSystemSoundNotBuilt);
     }
     if (system_audio_thread) {
-      log(LogLevel::info, texts::kLogLoopbackStarted);
+      log_line(LogLevel::info, texts::kLogLoopbackStarted);
       loopback = std::move(sys_rx);
     } else {
       const std::string message = std::string(texts::kScreenCapturePermission) + " (" + failure + ")";
-      log(LogLevel::warn, texts::log_loopback_unavailable(message));
+      log_line(LogLevel::warn, texts::log_loopback_unavailable(message));
       emit_message_event(app, "native-audio-warning", message);
     }
   }
@@ -177,7 +176,7 @@ std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAud
     state.running->store(false);
     if (stream_thread.joinable()) stream_thread.join();
     if (system_audio_thread && system_audio_thread->joinable()) system_audio_thread->join();
-    return std::string(texts::kEmitThreadPrefix) + e.code().message();
+    return Error{std::string(texts::kEmitThreadPrefix) + e.code().message()};
   }
 
   std::lock_guard lock(state.session_mutex_);
@@ -189,10 +188,44 @@ std::optional<std::string> start_native_capture(shell::AppHandle& app, NativeAud
     state.session_->emit_thread.detach();
   }
   state.session_ = CaptureSession{std::move(stream_thread), std::move(system_audio_thread), std::move(emit_thread)};
-  return std::nullopt;
+  return {};
 }
 
 void pause_native_capture(NativeAudioState& state) { state.paused->store(true); }
 void resume_native_capture(NativeAudioState& state) { state.paused->store(false); }
+
+namespace {
+// Jobs are std::function, which must be copyable; the reply travels in a shared box.
+template <class Body>
+void queue(NativeAudioState& state, dispatch::Reply<void> reply, Body body) {
+  auto box = std::make_shared<dispatch::Reply<void>>(std::move(reply));
+  state.post([box, body = std::move(body)]() mutable { box->answer(body()); });
+}
+}  // namespace
+
+void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state, std::optional<std::string> device_name,
+                                  bool capture_system_audio, dispatch::Reply<void> reply) {
+  queue(state, std::move(reply), [&app, &state, device_name = std::move(device_name), capture_system_audio] {
+    return start_native_capture(app, state, device_name, capture_system_audio);
+  });
+}
+
+void stop_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply) {
+  queue(state, std::move(reply), [&state] { return stop_capture(state); });
+}
+
+void pause_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply) {
+  queue(state, std::move(reply), [&state] {
+    pause_native_capture(state);
+    return Result<void>();
+  });
+}
+
+void resume_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply) {
+  queue(state, std::move(reply), [&state] {
+    resume_native_capture(state);
+    return Result<void>();
+  });
+}
 
 }  // namespace vantrel_orvane_lib::native_audio

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "native_audio/log.hpp"
+#include "native_audio/audio_log.hpp"
 #include "native_audio/texts.hpp"
 
 namespace vantrel_orvane_lib::native_audio {
@@ -67,7 +67,7 @@ void report_dropped_blocks(shell::AppHandle& app, const std::atomic<std::uint64_
   const std::uint64_t count = dropped.load();
   if (count < threshold) return;
   threshold = count > UINT64_MAX / 2 ? UINT64_MAX : count * 2;
-  log(LogLevel::warn, texts::log_blocks_lost(count));
+  log_line(LogLevel::warn, texts::log_blocks_lost(count));
   nlohmann::ordered_json payload;
   payload["dropped"] = count;
   payload["message"] = texts::blocks_lost(count);
@@ -151,7 +151,7 @@ bool MixedEmitter::round(MicChannel::Receiver& mic, LoopbackChannel::Receiver& l
   }
 
   if (!warned_ && now - started_at_ >= kLoopbackWatchdog && !loopback_seen_) {
-    log(LogLevel::warn, texts::kLogNoLoopbackBlock);
+    log_line(LogLevel::warn, texts::kLogNoLoopbackBlock);
     emit_message_event(app_, "native-audio-warning", texts::kSystemSoundMissing);
     warned_ = true;
   }

@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "native_audio/log.hpp"
+#include "native_audio/audio_log.hpp"
 #include "native_audio/texts.hpp"
 
 namespace vantrel_orvane_lib::native_audio {
@@ -50,7 +50,7 @@ std::optional<platform::InputDevice> choose_device(platform::AudioHost& host,
         if (unicode_lower(*device.name).find(needle) != std::string::npos) return device;
       }
     }
-    log(LogLevel::warn, texts::log_device_not_found(wanted));
+    log_line(LogLevel::warn, texts::log_device_not_found(wanted));
   }
   return host.default_input_device();
 }
@@ -108,7 +108,7 @@ void run_native_capture(platform::AudioInput& input, MicrophoneArgs args) {
   const std::string display = device->name.value_or(std::string(texts::kDefaultDisplayName));
 
   auto format = host->default_input_format(*device);
-  if (!format.ok()) return fail(texts::config_unavailable(display, format.error()));
+  if (!format.ok()) return fail(texts::config_unavailable(display, format.error().text));
   const auto& f = format.value();
   platform::StreamConfig config;
   config.sample_rate = rate_from_hz(f.sample_rate);
@@ -117,7 +117,7 @@ void run_native_capture(platform::AudioInput& input, MicrophoneArgs args) {
   // A rate of 0 would leave the resampler with nothing to step by.
   if (config.sample_rate == 0) return fail(texts::config_unavailable(display, texts::kZeroSampleRate));
 
-  log(LogLevel::info, texts::log_capture_started(display, config.sample_rate, config.channels,
+  log_line(LogLevel::info, texts::log_capture_started(display, config.sample_rate, config.channels,
                                                   platform::sample_format_name(config.format)));
 
   if (config.format != SampleFormat::F32 && config.format != SampleFormat::I16 && config.format != SampleFormat::U16)
@@ -128,14 +128,14 @@ void run_native_capture(platform::AudioInput& input, MicrophoneArgs args) {
   platform::InputCallbacks callbacks;
   callbacks.on_data = [&handler](std::span<const std::byte> bytes) { handler.on_data(bytes); };
   callbacks.on_error = [&app = args.app, reported_error](std::string_view error) {
-    log(LogLevel::error, texts::log_stream_error(error));
+    log_line(LogLevel::error, texts::log_stream_error(error));
     if (!reported_error->exchange(true)) emit_message_event(app, "native-audio-error", texts::stream_interrupted(error));
   };
 
   auto built = host->build_input_stream(*device, config, std::move(callbacks));
-  if (!built.ok()) return fail(texts::cannot_open(built.error()));
+  if (!built.ok()) return fail(texts::cannot_open(built.error().text));
   auto stream = std::move(built.value());
-  if (auto played = stream->play(); !played.ok()) return fail(texts::cannot_start(display, played.error()));
+  if (auto played = stream->play(); !played.ok()) return fail(texts::cannot_start(display, played.error().text));
 
   args.report.set_value(OpenReport(config.sample_rate));
   while (args.running->load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));

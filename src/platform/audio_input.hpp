@@ -8,8 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "result.hpp"
 
 // The audio-input facility: capture devices with their names, the default device, each
 // device's default format, and input streams that deliver interleaved buffers on the audio
@@ -22,24 +23,7 @@ enum class SampleFormat { I8, I16, I32, I64, U8, U16, U32, U64, F32, F64 };
 std::string_view sample_format_name(SampleFormat format);
 std::size_t sample_format_bytes(SampleFormat format);
 
-// The facility's own description of what went wrong.
-struct AudioError {
-  std::string text;
-};
-
-template <class T>
-class AudioResult {
- public:
-  AudioResult(T value) : v_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-  AudioResult(AudioError error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
-  bool ok() const { return v_.index() == 0; }
-  T& value() { return std::get<0>(v_); }
-  const std::string& error() const { return std::get<1>(v_).text; }
-
- private:
-  std::variant<T, AudioError> v_;
-};
-using AudioStatus = AudioResult<std::monostate>;
+// Failures carry the facility's own description of what went wrong (Error::text).
 
 struct InputDevice {
   std::string id;                   // the facility's own key for the device
@@ -70,7 +54,7 @@ struct InputCallbacks {
 class InputStream {
  public:
   virtual ~InputStream() = default;  // stops the input; no callback runs after it returns
-  virtual AudioStatus play() = 0;
+  virtual Result<void> play() = 0;
 };
 
 // One connection to the audio services, used by one capture thread at a time.
@@ -78,10 +62,10 @@ class AudioHost {
  public:
   virtual ~AudioHost() = default;
   // Capture devices in the system's order; monitors of outputs are not microphones.
-  virtual AudioResult<std::vector<InputDevice>> input_devices() = 0;
+  virtual Result<std::vector<InputDevice>> input_devices() = 0;
   virtual std::optional<InputDevice> default_input_device() = 0;
-  virtual AudioResult<InputFormat> default_input_format(const InputDevice& device) = 0;
-  virtual AudioResult<std::unique_ptr<InputStream>> build_input_stream(const InputDevice& device,
+  virtual Result<InputFormat> default_input_format(const InputDevice& device) = 0;
+  virtual Result<std::unique_ptr<InputStream>> build_input_stream(const InputDevice& device,
                                                                        const StreamConfig& config,
                                                                        InputCallbacks callbacks) = 0;
 };

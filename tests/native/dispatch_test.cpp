@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "commands.hpp"
@@ -277,7 +278,8 @@ TEST(CoreCommands, AnswerIdentityAndPlatformWhateverTheBody) {
   auto answer = std::make_shared<Answer>();
   CommandCall c{app, "main", "inject_text", std::string("{}"), std::make_unique<RecordingResponder>(answer)};
   EXPECT_FALSE(invoke_handler(std::move(c)));
-  EXPECT_EQ(commands::table().size(), 2u);
+  std::set<std::string_view> names;
+  for (const auto& entry : commands::table()) EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <future>
 
 #include "audio_test_util.hpp"
+#include "commands.hpp"
 #include "native_audio.hpp"
-#include "native_audio/log.hpp"
+#include "native_audio/audio_log.hpp"
 #include "platform/fake/fake_audio_input.hpp"
 
 namespace na = vantrel_orvane_lib::native_audio;
@@ -13,27 +14,35 @@ using vantrel_orvane_lib::fake::FakeAppHandle;
 using vantrel_orvane_lib::fake::FakeAudioInput;
 using vantrel_orvane_lib::fake::FakeDevice;
 using platform::SampleFormat;
+using vantrel_orvane_lib::Error;
+using vantrel_orvane_lib::Result;
 using namespace std::chrono_literals;
 
 namespace {
 
+std::optional<std::string> error_of(const Result<void>& r) {
+  if (r) return std::nullopt;
+  return r.error().text;
+}
+
 class CaptureTest : public ::testing::Test {
  protected:
   CaptureTest() {
-    na::set_log_sink([this](na::LogLevel level, std::string_view line) {
+    na::set_log_tap([this](na::LogLevel level, std::string_view line) {
       std::lock_guard lock(log_mutex);
       logs.emplace_back(level, std::string(line));
     });
   }
   ~CaptureTest() override {
     state.reset();
-    na::set_log_sink({});
+    na::set_log_tap({});
   }
 
   void make_state(na::CaptureOptions options = {}) { state = std::make_unique<na::NativeAudioState>(input, std::move(options)); }
+  // The error text, or nothing when the capture started.
   std::optional<std::string> start(std::optional<std::string> device = std::nullopt, bool system_audio = false) {
     if (!state) make_state();
-    return na::start_native_capture(app, *state, device, system_audio);
+    return error_of(na::start_native_capture(app, *state, device, system_audio));
   }
   std::vector<std::string> logged(na::LogLevel level) {
     std::lock_guard lock(log_mutex);
@@ -87,7 +96,7 @@ TEST_F(CaptureTest, DeviceChoice) {
       EXPECT_TRUE(warnings.empty());
     }
   }
-  EXPECT_EQ(na::stop_native_capture(*state), std::nullopt);
+  EXPECT_TRUE(na::stop_capture(*state));
 }
 
 TEST_F(CaptureTest, UnreadableDeviceListFallsBackToTheDefault) {
@@ -108,11 +117,11 @@ TEST_F(CaptureTest, OpeningFailuresGiveTheirTextAndLeaveNothingRunning) {
       {"no default input", [](FakeDevice&) {}, std::nullopt,
        "Aucun microphone détecté. Branchez un micro ou autorisez Orvane dans les réglages Confidentialité du "
        "système."},
-      {"format unreadable", [](FakeDevice& d) { d.format = platform::AudioError{"kAudioUnitErr"}; }, "builtin",
+      {"format unreadable", [](FakeDevice& d) { d.format = Error{"kAudioUnitErr"}; }, "builtin",
        "Config micro indisponible (Micro intégré): kAudioUnitErr"},
       {"nameless device", [](FakeDevice& d) {
          d.device.name.reset();
-         d.format = platform::AudioError{"x"};
+         d.format = Error{"x"};
        }, "builtin", "Config micro indisponible (micro par défaut): x"},
       {"rate of zero", [](FakeDevice& d) { d.format = platform::InputFormat{0, 1, SampleFormat::F32}; }, "builtin",
        "Config micro indisponible (Micro intégré): fréquence d’échantillonnage nulle"},
@@ -176,7 +185,7 @@ TEST_F(CaptureTest, FormatsReachTheEmitterAtSixteenKilohertz) {
     FakeDevice device("builtin", "Micro intégré", c.format.channels, c.format);
     input->set_devices({device});
     make_state();
-    ASSERT_EQ(na::start_native_capture(local, *state, std::nullopt, false), std::nullopt);
+    ASSERT_TRUE(na::start_native_capture(local, *state, std::nullopt, false));
     auto stream = input->wait_for_stream(++n);
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->config().sample_rate, static_cast<std::uint32_t>(c.format.sample_rate));
@@ -185,7 +194,7 @@ TEST_F(CaptureTest, FormatsReachTheEmitterAtSixteenKilohertz) {
       ASSERT_TRUE(c.deliver_block(*stream));
       ASSERT_TRUE(local.wait_for("native-audio-level", block, 5000));
     }
-    ASSERT_EQ(na::stop_native_capture(*state), std::nullopt);
+    ASSERT_TRUE(na::stop_capture(*state));
     const auto sizes = audio_test::chunk_sizes(local);
     ASSERT_EQ(sizes.size(), 4u);
     EXPECT_EQ(sizes[0], 4096u);
@@ -207,7 +216,7 @@ TEST_F(CaptureTest, PauseSilencesAndAStopWhilePausedEmitsNoTail) {
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(app.emitted("native-audio-level").size(), 10u);
   EXPECT_TRUE(app.emitted("native-audio-chunk").empty());
-  EXPECT_EQ(na::stop_native_capture(*state), std::nullopt);
+  EXPECT_TRUE(na::stop_capture(*state));
   EXPECT_TRUE(app.emitted("native-audio-chunk").empty());
   EXPECT_FALSE(state->paused->load());
   EXPECT_FALSE(stream->alive());
@@ -220,7 +229,7 @@ TEST_F(CaptureTest, ResumeThenStopEmitsTheTail) {
   na::resume_native_capture(*state);
   feed(*stream, 4800);
   ASSERT_TRUE(app.wait_for("native-audio-level", 10, 5000));
-  EXPECT_EQ(na::stop_native_capture(*state), std::nullopt);
+  EXPECT_TRUE(na::stop_capture(*state));
   EXPECT_EQ(audio_test::chunk_sizes(app), (std::vector<std::size_t>{1600}));
 }
 
@@ -234,13 +243,13 @@ TEST_F(CaptureTest, TwoStartsInARowEndTheFirstCaptureBeforeTheSecondOpens) {
   EXPECT_EQ(input->streams_alive(), 1u);
   EXPECT_EQ(audio_test::chunk_sizes(app), (std::vector<std::size_t>{1600}));  // the first capture's tail
   EXPECT_FALSE(first->deliver_f32(std::vector<float>(480, 0.1f)));
-  EXPECT_EQ(na::stop_native_capture(*state), std::nullopt);
+  EXPECT_TRUE(na::stop_capture(*state));
   EXPECT_EQ(input->streams_alive(), 0u);
 }
 
 TEST_F(CaptureTest, StopWithNothingRunningSucceedsQuietly) {
   make_state();
-  EXPECT_EQ(na::stop_native_capture(*state), std::nullopt);
+  EXPECT_TRUE(na::stop_capture(*state));
   na::pause_native_capture(*state);
   na::resume_native_capture(*state);
   EXPECT_TRUE(app.emitted().empty());
@@ -260,7 +269,7 @@ TEST_F(CaptureTest, AStreamErrorIsReportedOnceAndTheCaptureRunsOnUntilStopped) {
   EXPECT_EQ(logged(na::LogLevel::error).size(), 3u);
   EXPECT_TRUE(state->has_session());
   EXPECT_TRUE(state->running->load());
-  EXPECT_EQ(na::stop_native_capture(*state), std::nullopt);
+  EXPECT_TRUE(na::stop_capture(*state));
   EXPECT_EQ(app.emitted("native-audio-error").size(), 1u);
 }
 
@@ -275,13 +284,13 @@ TEST_F(CaptureTest, SystemSoundNotAvailableWarnsAndTheMicrophoneGoesOn) {
   auto stream = input->wait_for_stream();
   feed(*stream, 4096 * 3);
   EXPECT_TRUE(app.wait_for("native-audio-chunk", 1, 5000));
-  EXPECT_EQ(na::stop_native_capture(*state), std::nullopt);
+  EXPECT_TRUE(na::stop_capture(*state));
 }
 
 TEST_F(CaptureTest, SystemSoundIsMixedWhenItsThreadStarts) {
   na::CaptureOptions options;
   std::promise<void> sent;
-  options.system_audio = [&sent](na::SystemAudioStart start) -> platform::AudioResult<std::thread> {
+  options.system_audio = [&sent](na::SystemAudioStart start) -> Result<std::thread> {
     return std::thread([s = std::make_shared<na::SystemAudioStart>(std::move(start)), &sent] {
       ASSERT_EQ(s->sender.try_send(na::SystemAudioBlock{std::vector<float>(4096, 0.2f), 16000}),
                 na::SendResult::sent);
@@ -294,7 +303,7 @@ TEST_F(CaptureTest, SystemSoundIsMixedWhenItsThreadStarts) {
   sent.get_future().wait();
   feed(*input->wait_for_stream(), 4096 * 3, 0.1f);
   ASSERT_TRUE(app.wait_for("native-audio-chunk", 1, 5000));
-  EXPECT_EQ(na::stop_native_capture(*state), std::nullopt);
+  EXPECT_TRUE(na::stop_capture(*state));
   EXPECT_TRUE(app.emitted("native-audio-warning").empty());
   EXPECT_NEAR(audio_test::chunk_samples(app.emitted("native-audio-chunk")[0].payload_json)[2000], 9830, 2);
   EXPECT_EQ(logged(na::LogLevel::info).back(), "loopback système lancé (async, le micro n’attend pas)");
@@ -324,11 +333,11 @@ TEST_F(CaptureTest, CommandsPostedRunInOrderOffTheCallersThread) {
   const auto caller = std::this_thread::get_id();
   state->post([&, results] {
     EXPECT_NE(std::this_thread::get_id(), caller);
-    results->push_back(na::start_native_capture(app, *state, std::nullopt, false).value_or("started"));
+    results->push_back(error_of(na::start_native_capture(app, *state, std::nullopt, false)).value_or("started"));
   });
   state->post([&, results] {
     results->push_back(state->has_session() ? "running" : "idle");
-    results->push_back(na::stop_native_capture(*state).value_or("stopped"));
+    results->push_back(error_of(na::stop_capture(*state)).value_or("stopped"));
     done.set_value(*results);
   });
   EXPECT_EQ(done.get_future().get(), (std::vector<std::string>{"started", "running", "stopped"}));
@@ -339,4 +348,57 @@ TEST_F(CaptureTest, DestroyingTheStateStopsTheCapture) {
   auto stream = input->wait_for_stream();
   state.reset();
   EXPECT_FALSE(stream->alive());
+}
+
+namespace {
+
+// Answers of IPC calls that settle later, on the capture worker.
+class PromisedResponder : public vantrel_orvane_lib::dispatch::Responder {
+ public:
+  explicit PromisedResponder(std::promise<std::string>& answer) : answer_(answer) {}
+  void resolve(std::string json) override { answer_.set_value("resolve " + json); }
+  void reject(std::string json) override { answer_.set_value("reject " + json); }
+
+ private:
+  std::promise<std::string>& answer_;
+};
+
+std::string call(FakeAppHandle& app, std::string name, std::string body) {
+  std::promise<std::string> answer;
+  auto settled = answer.get_future();
+  EXPECT_TRUE(vantrel_orvane_lib::invoke_handler(vantrel_orvane_lib::dispatch::CommandCall{
+      app, "main", std::move(name), std::move(body), std::make_unique<PromisedResponder>(answer)}));
+  if (settled.wait_for(10s) != std::future_status::ready) return "unanswered";
+  return settled.get();
+}
+
+}  // namespace
+
+TEST(CaptureCommands, AnswerThroughTheDispatchOnceTheWorkIsDone) {
+  FakeAppHandle app;
+  EXPECT_EQ(call(app, "stop_native_capture", "{}"),
+            R"(reject "state not managed for field `state` on command `stop_native_capture`. You must call `.manage()` before using this command")")
+      << "the text is the dispatch's own";
+
+  auto input = FakeAudioInput::with_default_microphone();
+  ASSERT_TRUE(app.states().manage<na::NativeAudioState>(input));
+  auto* state = app.states().get<na::NativeAudioState>();
+
+  EXPECT_EQ(call(app, "start_native_capture", R"({"deviceName":null,"captureSystemAudio":false})"), "resolve null");
+  EXPECT_TRUE(state->has_session());
+  EXPECT_EQ(call(app, "pause_native_capture", "{}"), "resolve null");
+  EXPECT_TRUE(state->paused->load());
+  EXPECT_EQ(call(app, "resume_native_capture", "{}"), "resolve null");
+  EXPECT_FALSE(state->paused->load());
+  EXPECT_EQ(call(app, "start_native_capture", R"({"deviceName":"usb"})"),
+            R"(reject "invalid args `captureSystemAudio` for command `start_native_capture`: command start_native_capture missing required key captureSystemAudio")");
+  EXPECT_EQ(call(app, "start_native_capture", R"({"deviceName":42,"captureSystemAudio":false})"),
+            R"(reject "invalid args `deviceName` for command `start_native_capture`: invalid type: integer `42`, expected a string")");
+  EXPECT_TRUE(state->has_session()) << "a call refused for its arguments leaves the capture alone";
+  EXPECT_EQ(call(app, "stop_native_capture", "{}"), "resolve null");
+  EXPECT_FALSE(state->has_session());
+
+  input->set_default_device(std::nullopt);
+  EXPECT_EQ(call(app, "start_native_capture", R"({"captureSystemAudio":false})"),
+            R"(reject "Aucun microphone détecté. Branchez un micro ou autorisez Orvane dans les réglages Confidentialité du système.")");
 }

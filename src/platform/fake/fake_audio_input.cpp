@@ -6,10 +6,6 @@
 
 namespace vantrel_orvane_lib::fake {
 
-using platform::AudioError;
-using platform::AudioResult;
-using platform::AudioStatus;
-
 struct FakeAudioInput::StreamCore {
   mutable std::mutex mutex;
   platform::InputCallbacks callbacks;
@@ -47,9 +43,9 @@ class FakeInputStream : public platform::InputStream {
     state_->changed.notify_all();
   }
 
-  AudioStatus play() override {
+  Result<void> play() override {
     if (device_.open_delay.count() > 0) std::this_thread::sleep_for(device_.open_delay);
-    if (device_.play_error) return AudioError{*device_.play_error};
+    if (device_.play_error) return Error{*device_.play_error};
     {
       std::lock_guard lock(core_->mutex);
       core_->playing = true;
@@ -59,7 +55,7 @@ class FakeInputStream : public platform::InputStream {
       state_->played.push_back(core_);
     }
     state_->changed.notify_all();
-    return std::monostate{};
+    return {};
   }
 
  private:
@@ -72,9 +68,9 @@ class FakeHost : public platform::AudioHost {
  public:
   explicit FakeHost(std::shared_ptr<FakeAudioInput::State> state) : state_(std::move(state)) {}
 
-  AudioResult<std::vector<platform::InputDevice>> input_devices() override {
+  Result<std::vector<platform::InputDevice>> input_devices() override {
     std::lock_guard lock(state_->mutex);
-    if (state_->list_error) return AudioError{*state_->list_error};
+    if (state_->list_error) return Error{*state_->list_error};
     std::vector<platform::InputDevice> out;
     for (const auto& d : state_->devices) out.push_back(d.device);
     return out;
@@ -87,19 +83,19 @@ class FakeHost : public platform::AudioHost {
     return std::nullopt;
   }
 
-  AudioResult<platform::InputFormat> default_input_format(const platform::InputDevice& device) override {
+  Result<platform::InputFormat> default_input_format(const platform::InputDevice& device) override {
     std::lock_guard lock(state_->mutex);
     if (auto* d = find(device.id)) return d->format;
-    return AudioError{"device gone"};
+    return Error{"device gone"};
   }
 
-  AudioResult<std::unique_ptr<platform::InputStream>> build_input_stream(const platform::InputDevice& device,
+  Result<std::unique_ptr<platform::InputStream>> build_input_stream(const platform::InputDevice& device,
                                                                          const platform::StreamConfig& config,
                                                                          platform::InputCallbacks callbacks) override {
     std::lock_guard lock(state_->mutex);
     auto* d = find(device.id);
-    if (!d) return AudioError{"device gone"};
-    if (d->build_error) return AudioError{*d->build_error};
+    if (!d) return Error{"device gone"};
+    if (d->build_error) return Error{*d->build_error};
     auto core = std::make_shared<FakeAudioInput::StreamCore>();
     core->callbacks = std::move(callbacks);
     core->config = config;

@@ -20,7 +20,7 @@ struct FakeDevice {
       : device{std::move(id), std::move(name), channels}, format(default_format) {}
 
   platform::InputDevice device;
-  platform::AudioResult<platform::InputFormat> format;
+  Result<platform::InputFormat> format;
   std::optional<std::string> build_error;
   std::optional<std::string> play_error;
   std::chrono::milliseconds open_delay{0};  // spent in play(), before it answers

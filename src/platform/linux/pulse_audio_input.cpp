@@ -200,7 +200,7 @@ class PulseStream : public InputStream {
     return std::nullopt;
   }
 
-  AudioStatus play() override {
+  Result<void> play() override {
     PulseConnection::Lock lock(*connection_);
     struct Result {
       PulseConnection* connection;
@@ -216,8 +216,8 @@ class PulseStream : public InputStream {
           r->connection->signal();
         },
         &result);
-    if (!connection_->run(op) || !result.success) return AudioError{connection_->last_error()};
-    return std::monostate{};
+    if (!connection_->run(op) || !result.success) return Error{connection_->last_error()};
+    return {};
   }
 
  private:
@@ -251,11 +251,11 @@ class PulseHost : public AudioHost {
  public:
   PulseHost() : connection_(std::make_shared<PulseConnection>()) {}
 
-  AudioResult<std::vector<InputDevice>> input_devices() override {
-    if (!connection_->ready()) return AudioError{connection_->error()};
+  Result<std::vector<InputDevice>> input_devices() override {
+    if (!connection_->ready()) return Error{connection_->error()};
     std::vector<InputDevice> out;
     auto sources = list_sources();
-    if (!sources) return AudioError{connection_->last_error()};
+    if (!sources) return Error{connection_->last_error()};
     for (auto& s : *sources)
       if (!s.monitor) out.push_back(std::move(s.device));
     return out;
@@ -287,25 +287,25 @@ class PulseHost : public AudioHost {
     return source->device;
   }
 
-  AudioResult<InputFormat> default_input_format(const InputDevice& device) override {
-    if (!connection_->ready()) return AudioError{connection_->error()};
+  Result<InputFormat> default_input_format(const InputDevice& device) override {
+    if (!connection_->ready()) return Error{connection_->error()};
     auto source = source_by_name(device.id);
-    if (!source) return AudioError{connection_->last_error()};
+    if (!source) return Error{connection_->last_error()};
     return InputFormat{static_cast<double>(source->spec.rate), source->spec.channels, format_of(source->spec.format)};
   }
 
-  AudioResult<std::unique_ptr<InputStream>> build_input_stream(const InputDevice& device, const StreamConfig& config,
+  Result<std::unique_ptr<InputStream>> build_input_stream(const InputDevice& device, const StreamConfig& config,
                                                                InputCallbacks callbacks) override {
-    if (!connection_->ready()) return AudioError{connection_->error()};
+    if (!connection_->ready()) return Error{connection_->error()};
     if (config.format != SampleFormat::F32 && config.format != SampleFormat::I16)
-      return AudioError{"sample format not supported by the sound server"};
+      return Error{"sample format not supported by the sound server"};
     auto stream = std::make_unique<PulseStream>(connection_, std::move(callbacks));
     std::optional<std::string> error;
     {
       PulseConnection::Lock lock(*connection_);
       error = stream->connect(device.id, config);
     }
-    if (error) return AudioError{*error};
+    if (error) return Error{*error};
     return std::unique_ptr<InputStream>(std::move(stream));
   }
 

@@ -8,9 +8,9 @@ namespace vantrel_orvane_lib::native_audio {
 
 enum class LogLevel { debug, info, warn, error };
 
-void log(LogLevel level, std::string_view line);
+void log_line(LogLevel level, std::string_view line);
 
-// Tests read the lines through this; an empty function restores the default output.
-void set_log_sink(std::function<void(LogLevel, std::string_view)> sink);
+// Tests read this module's lines here as well; an empty function removes the tap.
+void set_log_tap(std::function<void(LogLevel, std::string_view)> tap);
 
 }  // namespace vantrel_orvane_lib::native_audio
