@@ -3,6 +3,13 @@ import react from "@vitejs/plugin-react";
 
 export default defineConfig({
   plugins: [react()],
+  define: {
+    __ORVANE_BUILD__: JSON.stringify({
+      version: "0.3.0",
+      commit: "1625de7",
+      date: "2026-11-11T23:22:00",
+    }),
+  },
   test: {
     environment: "jsdom",
     include: ["**/*.test.{ts,tsx}"],

@@ -1,0 +1,118 @@
+import { act, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { bootstrap } from "./bootstrap";
+import { collectErrorMessages, logViewError, redactStack } from "./errors";
+import { viewFromQuery } from "./view";
+import { ViewErrorBoundary } from "./ViewErrorBoundary";
+
+describe("viewFromQuery", () => {
+  it.each([
+    ["?view=overlay", "overlay"],
+    ["?view=ambient-widget", "ambient-widget"],
+    ["", "main"],
+    ["?view=", "main"],
+    ["?view=Overlay", "main"],
+    ["?view=settings", "main"],
+    ["?view=overlay&view=ambient-widget", "overlay"],
+    ["?other=1&view=ambient-widget", "ambient-widget"],
+  ])("%j shows the %s view", (search, view) => {
+    expect(viewFromQuery(search)).toBe(view);
+  });
+});
+
+describe("bootstrap", () => {
+  afterEach(() => {
+    document.documentElement.removeAttribute("style");
+    document.body.removeAttribute("style");
+    document.body.innerHTML = "";
+  });
+
+  async function boot(search: string) {
+    const root = document.createElement("div");
+    document.body.append(root);
+    await act(async () => {
+      bootstrap(root, search);
+    });
+    return root;
+  }
+
+  it.each([
+    ["?view=overlay", "superposition"],
+    ["?view=ambient-widget", "consultation"],
+  ])("renders %s on a transparent page", async (search, label) => {
+    await boot(search);
+    expect(screen.getByText(new RegExp(label))).toBeInTheDocument();
+    expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
+    expect(document.documentElement.style.background).toBe("transparent");
+    expect(document.body.style.background).toBe("transparent");
+  });
+
+  it("renders the router in the main window, with no inline background", async () => {
+    await boot("");
+    expect(screen.getByRole("navigation", { name: "Navigation" })).toBeInTheDocument();
+    expect(document.documentElement.getAttribute("style")).toBeNull();
+    expect(document.body.getAttribute("style")).toBeNull();
+  });
+});
+
+describe("error redaction", () => {
+  it("keeps the messages of five links at most, longest first, stopping at a non-error", () => {
+    let chain: unknown = new Error("m6");
+    for (const m of ["m5", "m4", "m3", "m2 long", "m1"]) chain = new Error(m, { cause: chain });
+    expect(collectErrorMessages(chain)).toEqual(["m2 long", "m1", "m3", "m4", "m5"]);
+    const broken = new Error("outer", { cause: "a string cause" });
+    expect(collectErrorMessages(broken)).toEqual(["outer"]);
+    expect(collectErrorMessages("not an error")).toEqual([]);
+  });
+
+  it("replaces the longer message first so no tail is left", () => {
+    const cause = new Error("token abc123 refusé");
+    const error = new Error("token abc123", { cause });
+    error.stack = `Error: token abc123\n  caused by token abc123 refusé\n    at f (x.js:1:1)`;
+    expect(redactStack(error)).toBe(
+      "Error: [message omis]\n  caused by [message omis]\n    at f (x.js:1:1)",
+    );
+  });
+
+  it("leaves an error without stack unchanged", () => {
+    const error = new Error("x");
+    error.stack = undefined;
+    expect(redactStack(error)).toBeUndefined();
+    expect(redactStack(42)).toBeUndefined();
+  });
+
+  it("logs a record without the message", () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    const error = new TypeError("patient Dupont");
+    logViewError("OverlayPage", error, { componentStack: "\n  at OverlayPage" });
+    expect(log).toHaveBeenCalledWith("[orvane:error-boundary]", {
+      component: "OverlayPage",
+      name: "TypeError",
+      componentStack: "\n  at OverlayPage",
+      stack: expect.not.stringContaining("patient Dupont"),
+    });
+    logViewError("AmbientWidgetPage", "just a string", {});
+    expect(log).toHaveBeenLastCalledWith("[orvane:error-boundary]", {
+      component: "AmbientWidgetPage",
+    });
+    log.mockRestore();
+  });
+
+  it("keeps a failing floating view empty and logs it once", () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    function Broken(): never {
+      throw new Error("secret");
+    }
+    const { container } = render(
+      <ViewErrorBoundary component="OverlayPage">
+        <Broken />
+      </ViewErrorBoundary>,
+    );
+    expect(container).toBeEmptyDOMElement();
+    const ours = log.mock.calls.filter((c) => c[0] === "[orvane:error-boundary]");
+    expect(ours).toHaveLength(1);
+    expect(ours[0]![1]).toMatchObject({ component: "OverlayPage", name: "Error" });
+    expect(JSON.stringify(ours[0]![1])).not.toContain("secret");
+    log.mockRestore();
+  });
+});

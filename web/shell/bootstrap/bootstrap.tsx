@@ -1,0 +1,45 @@
+import { StrictMode, type ReactNode } from "react";
+import { createRoot } from "react-dom/client";
+import { BrowserRouter } from "react-router";
+import { AmbientWidgetPage, OverlayPage } from "../../windows";
+import { MainRouter } from "../router/MainRouter";
+import { isSecondaryView, viewFromQuery, type WindowView } from "./view";
+import { ViewErrorBoundary } from "./ViewErrorBoundary";
+
+export function viewTree(view: WindowView): ReactNode {
+  switch (view) {
+    case "overlay":
+      return (
+        <ViewErrorBoundary component="OverlayPage">
+          <OverlayPage />
+        </ViewErrorBoundary>
+      );
+    case "ambient-widget":
+      return (
+        <ViewErrorBoundary component="AmbientWidgetPage">
+          <AmbientWidgetPage />
+        </ViewErrorBoundary>
+      );
+    case "main":
+      return (
+        <BrowserRouter>
+          <MainRouter />
+        </BrowserRouter>
+      );
+  }
+}
+
+/**
+ * The last step of the bundle's evaluation: by now every module has run and every persisted
+ * store holds what web storage had. Picks this window's view once and renders it.
+ */
+export function bootstrap(container: HTMLElement, search = window.location.search): WindowView {
+  const view = viewFromQuery(search);
+  if (isSecondaryView(view)) {
+    // The floating windows are transparent; the stylesheet paints the body for the main one.
+    document.documentElement.style.background = "transparent";
+    document.body.style.background = "transparent";
+  }
+  createRoot(container).render(<StrictMode>{viewTree(view)}</StrictMode>);
+  return view;
+}

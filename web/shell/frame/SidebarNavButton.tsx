@@ -1,0 +1,31 @@
+import { cn } from "../ui/cn";
+import { Icon } from "../ui/Icon";
+import type { NavItem } from "../router/navigation";
+
+export interface SidebarNavButtonProps {
+  item: NavItem;
+  active: boolean;
+  collapsed: boolean;
+  onClick: () => void;
+}
+
+export function SidebarNavButton({ item, active, collapsed, onClick }: SidebarNavButtonProps) {
+  return (
+    <button
+      type="button"
+      title={item.label}
+      aria-current={active ? "page" : undefined}
+      onClick={onClick}
+      className={cn(
+        "flex min-h-11 w-full items-center gap-phi-3 rounded-phi-md px-phi-3 text-sm transition-colors",
+        collapsed && "justify-center px-0",
+        active
+          ? "bg-brand-soft font-semibold text-brand"
+          : "text-muted-foreground hover:bg-secondary hover:text-foreground",
+      )}
+    >
+      <Icon icon={item.icon} className="text-base" />
+      {collapsed ? null : <span className="truncate">{item.label}</span>}
+    </button>
+  );
+}

@@ -1,0 +1,76 @@
+import { useCallback, useMemo } from "react";
+import { Outlet, useLocation, useNavigate } from "react-router";
+import { isMobileWeb } from "../platform/device";
+import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
+import { Sidebar } from "../frame/Sidebar";
+import { cn } from "../ui/cn";
+import type { LayoutCommands } from "./commands";
+import { isPhoneDetailPath, SETTINGS_NAV_ITEM } from "./navigation";
+import { useMediaQuery } from "./useMediaQuery";
+import { ViewTransition } from "./ViewTransition";
+
+export const NARROW_QUERY = "(max-width: 767px)";
+
+/**
+ * The frame of every in-app page, and the owner of the main window's long-lived services: they
+ * start when the layout mounts, keep running across navigation, and stop when it goes away
+ * (the login page and the login callbacks are outside it).
+ */
+export function AppLayout() {
+  const narrow = useMediaQuery(NARROW_QUERY);
+  const { pathname } = useLocation();
+  const navigate = useNavigate();
+  const phone = isMobileWeb();
+
+  // The services, in the order they start. A subsystem's line becomes a call when it lands.
+  //  1 useDataSync                        main window workspace: data-synchronisation link
+  //  2 useMachineRegistry                 phone remote: this machine in the registry
+  //  3 useRemoteControl                   phone remote: remote commands for this workstation
+  //  4 setOpenActivityHandler effect      open an activity's document at /documents/:id
+  //  5 useDeviceSync                      phone remote: account room
+  //  6 useCaretContextRelay               phone remote: text around the caret (desktop shell)
+  //  7 DictationController                dictation: toggle, switchMode, stop, start, push-to-talk
+  //  8 usePushToTalk                      dictation: the unified push-to-talk machine
+  //  9 useAmbientConsultation             dictation: ambient consultation controller
+  // 10 useScreenWakeLock                  while listening or recording
+  // 11 DictationCommands                  built below
+  // 12 useGlobalShortcuts                 window key and global shortcuts
+  // 13 useSpeechMikeButtons               SpeechMike driver and button map
+  // 14 useMicrophonePermission            phones only
+  // 15 useDesktopStartupSync              Dock icon and start at login (desktop shell)
+  // 16 useAmbientWidgetVisibility         ambient widget window (desktop shell)
+  // 17 useObservationDeliveryToDocument   widget observations into documents
+  // 18 useUpdateCheckOnStart              silent update check (desktop shell)
+  // 19 tray-toggle-recording listener     the tray's dictation toggle (desktop shell)
+
+  // Until the settings dialog exists, the settings entry and command open the settings page.
+  const openSettings = useCallback(() => navigate(SETTINGS_NAV_ITEM.path), [navigate]);
+  const commands = useMemo<LayoutCommands>(() => ({ openSettings }), [openSettings]);
+
+  const detail = phone && isPhoneDetailPath(pathname);
+
+  return (
+    <div
+      className={cn(
+        "flex h-dvh overflow-hidden",
+        phone ? "flex-col bg-background" : "flex-row gap-phi-2 p-phi-2 pl-0",
+      )}
+    >
+      {phone ? null : <Sidebar collapsed={narrow} settingsOpen={false} />}
+      <div
+        className={cn(
+          "flex min-w-0 flex-1 flex-col overflow-hidden",
+          phone ? "" : "rounded-phi-lg border border-border bg-card shadow-sm",
+        )}
+      >
+        {phone ? detail ? null : <MobileHeader /> : <PageHeader />}
+        <main className="relative min-h-0 flex-1 overflow-hidden">
+          <ViewTransition routeKey={pathname}>
+            <Outlet context={commands} />
+          </ViewTransition>
+        </main>
+        {phone && !detail ? <MobileTabBar /> : null}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,195 @@
+import { act, render, screen } from "@testing-library/react";
+import { useEffect } from "react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter, useLocation, useNavigate } from "react-router";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { installMatchMedia } from "../../test-support/media";
+import { MainRouter } from "./MainRouter";
+import {
+  hidesNewDocumentButton,
+  isNavItemActive,
+  MAIN_NAV_ITEMS,
+  pageTitleFor,
+  SETTINGS_NAV_ITEM,
+} from "./navigation";
+import { REDUCED_MOTION_QUERY } from "./useMediaQuery";
+import { NARROW_QUERY } from "./AppLayout";
+
+describe("pageTitleFor", () => {
+  it.each([
+    ["/", "Accueil", "fa-house"],
+    ["/documents", "Documents", "fa-folder-open"],
+    ["/documents/42", "Document", "fa-folder-open"],
+    ["/documents/42/x", "Documents", "fa-folder-open"],
+    ["/dictionary", "Dictionnaire", "fa-book-open"],
+    ["/shortcuts", "Raccourcis texte", "fa-rabbit"],
+    ["/templates", "Modèles", "fa-file-lines"],
+    ["/history", "Historique", "fa-clock-rotate-left"],
+    ["/history/7", "Historique", "fa-clock-rotate-left"],
+    ["/settings", "Paramètres", "fa-gear"],
+    ["/remote", "Télécommande", "fa-tower-broadcast"],
+    ["/remote/pair", "Télécommande", "fa-tower-broadcast"],
+    ["/historyx", "Accueil", "fa-house"],
+    ["/inconnu", "Accueil", "fa-house"],
+  ])("%s is titled %s", (path, title, icon) => {
+    const result = pageTitleFor(path);
+    expect(result.title).toBe(title);
+    expect(result.icon).toBe(`fa-duotone fa-solid ${icon}`);
+  });
+
+  it.each([
+    ["/", "/", true],
+    ["/", "/documents", false],
+    ["/documents", "/documents/42", true],
+    ["/documents", "/documentsx", false],
+    ["/dictionary", "/dictionary/a/b", true],
+  ])("%s is active at %s: %s", (itemPath, path, active) => {
+    const item = MAIN_NAV_ITEMS.find((i) => i.path === itemPath)!;
+    expect(isNavItemActive(item, path)).toBe(active);
+  });
+
+  it.each([
+    ["/settings", true],
+    ["/remote", true],
+    ["/remote/x", true],
+    ["/remotex", false],
+    ["/", false],
+  ])("the phone header's new-document button is hidden at %s: %s", (path, hidden) => {
+    expect(hidesNewDocumentButton(path)).toBe(hidden);
+  });
+});
+
+const probe = { path: "", back: () => {} };
+function LocationProbe() {
+  const location = useLocation();
+  const navigate = useNavigate();
+  useEffect(() => {
+    probe.path = location.pathname;
+    probe.back = () => void navigate(-1);
+  });
+  return null;
+}
+
+function renderAt(...entries: string[]) {
+  return render(
+    <MemoryRouter initialEntries={entries} initialIndex={entries.length - 1}>
+      <MainRouter />
+      <LocationProbe />
+    </MemoryRouter>,
+  );
+}
+
+const heading = () => screen.queryByRole("heading", { level: 1 })?.textContent;
+
+describe("MainRouter", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    ["/", "Accueil"],
+    ["/documents", "Documents"],
+    ["/documents/42", "Document"],
+    ["/history/7", "Historique"],
+    ["/settings", "Paramètres"],
+  ])("shows %s in the layout titled %s", (path, title) => {
+    renderAt(path);
+    expect(probe.path).toBe(path);
+    expect(heading()).toBe(title);
+  });
+
+  it.each(["/inconnu", "/documents/42/x"])(
+    "replaces %s by / without leaving it in the history",
+    (path) => {
+      renderAt("/documents", path);
+      expect(probe.path).toBe("/");
+      act(() => probe.back());
+      expect(probe.path).toBe("/documents");
+    },
+  );
+
+  it("keeps the login page and its callbacks outside the layout", () => {
+    renderAt("/login");
+    expect(screen.queryByRole("navigation", { name: "Navigation" })).not.toBeInTheDocument();
+    expect(heading()).toBeUndefined();
+  });
+
+  it.each([
+    [767, true],
+    [768, false],
+  ])("collapses the sidebar at %i px: %s", (width, collapsed) => {
+    installMatchMedia((q) => q === NARROW_QUERY && width <= 767);
+    renderAt("/");
+    const home = screen.getByRole("button", { name: "Accueil" });
+    expect(home.textContent).toBe(collapsed ? "" : "Accueil");
+    expect(screen.queryByText(/^v0\.3\.0 · 1625de7 · \d\d\/\d\d \d\d:\d\d$/)).toSatisfy((el) =>
+      collapsed ? el === null : el !== null,
+    );
+  });
+
+  it("marks the current entry and moves between pages", async () => {
+    renderAt("/");
+    expect(screen.getByRole("button", { name: "Accueil" })).toHaveAttribute("aria-current", "page");
+    await userEvent.click(screen.getByRole("button", { name: "Dictionnaire" }));
+    expect(probe.path).toBe("/dictionary");
+    expect(heading()).toBe("Dictionnaire");
+    expect(screen.getByRole("button", { name: "Dictionnaire" })).toHaveAttribute(
+      "aria-current",
+      "page",
+    );
+    await userEvent.click(screen.getByRole("button", { name: SETTINGS_NAV_ITEM.label }));
+    expect(probe.path).toBe("/settings");
+  });
+
+  it("offers sign-up and login to nobody signed in", () => {
+    renderAt("/");
+    expect(screen.getByRole("button", { name: "Inscription gratuite" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Connexion" })).toBeInTheDocument();
+  });
+
+  describe("on a phone", () => {
+    const phone = () =>
+      vi.spyOn(navigator, "userAgent", "get").mockReturnValue("Mozilla/5.0 (iPhone) Mobile");
+
+    it.each([
+      ["/documents", true],
+      ["/", true],
+      ["/documents/42", false],
+      ["/history/7", false],
+    ])("at %s shows header and tab bar: %s", (path, framed) => {
+      phone();
+      renderAt(path);
+      expect(screen.queryByRole("navigation", { name: "Navigation" })).not.toBeInTheDocument();
+      expect(screen.queryByRole("tablist", { name: "Navigation mobile" }) !== null).toBe(framed);
+      expect(heading() !== undefined).toBe(framed);
+    });
+
+    it("keeps Documents active below /documents and Accueil only on /", () => {
+      phone();
+      renderAt("/documents");
+      expect(screen.getByRole("tab", { name: "Documents" })).toHaveAttribute(
+        "aria-selected",
+        "true",
+      );
+      expect(screen.getByRole("tab", { name: "Accueil" })).toHaveAttribute(
+        "aria-selected",
+        "false",
+      );
+    });
+  });
+
+  describe("route animation", () => {
+    const wrapper = () => screen.getByRole("main").firstElementChild!;
+
+    it.each([
+      [false, true],
+      [true, false],
+    ])("with reduced motion %s, a route change animates: %s", async (reduced, animates) => {
+      installMatchMedia((q) => reduced && q === REDUCED_MOTION_QUERY);
+      renderAt("/");
+      expect(wrapper()).not.toHaveClass("animate-view-enter");
+      await userEvent.click(screen.getByRole("button", { name: "Modèles" }));
+      expect(wrapper().classList.contains("animate-view-enter")).toBe(animates);
+    });
+  });
+});

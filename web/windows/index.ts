@@ -1,0 +1,1 @@
+export { AmbientWidgetPage, OverlayPage } from "./placeholders";
