@@ -75,3 +75,27 @@ inline std::vector<float> sine(double freq, double rate, std::size_t n, double a
 }
 
 }  // namespace audio_test
+
+#include <dirent.h>
+
+#include <fstream>
+
+namespace audio_test {
+
+// Threads of this process whose name begins with `prefix` (Linux keeps 15 characters).
+inline std::size_t threads_named(const std::string& prefix) {
+  std::size_t count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name.rfind(prefix, 0) == 0) ++count;
+    }
+    closedir(tasks);
+  }
+  return count;
+}
+
+}  // namespace audio_test
