@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build web native run test bench clean
+.PHONY: setup build web native run service test bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -23,6 +23,10 @@ build: setup
 
 run: build
 	@bash scripts/run.sh $(BUILD)/app/vantrel-orvane
+
+# The local Vantrel service alone, in the foreground (ORVANE_SERVICE_PORT overrides port 8000).
+service: setup
+	cd service && exec node --import tsx src/main.ts
 
 test: build
 	@bash scripts/test.sh

@@ -1,0 +1,69 @@
+import { homedir } from "node:os";
+import { join, resolve } from "node:path";
+
+export interface ServiceConfig {
+  /** 0 asks the system for any free port. */
+  port: number;
+  dataDir: string;
+  /** Test controls under /__test/ exist only in this mode. */
+  testMode: boolean;
+  logLevel: LogLevel;
+  /** Origins allowed to call the API from a page (exact, or with ":*" for any port). */
+  allowedOrigins: string[];
+  accessTokenTtlS: number;
+  refreshTokenTtlS: number;
+  anonymousSessionTtlS: number;
+  /** How long the audio of a recording session is kept for later transcriptions. */
+  audioRetentionS: number;
+}
+
+export type LogLevel = "debug" | "info" | "warn" | "error";
+
+export class ConfigError extends Error {
+  override name = "ConfigError";
+}
+
+const DEFAULT_ORIGINS = ["orvane://localhost", "http://localhost:*", "http://127.0.0.1:*"];
+
+function defaultDataDir(env: NodeJS.ProcessEnv): string {
+  const dataHome = env.XDG_DATA_HOME?.trim() || join(homedir(), ".local", "share");
+  return join(dataHome, "vantrel-orvane-service");
+}
+
+function integer(env: NodeJS.ProcessEnv, name: string, fallback: number, min: number, max: number) {
+  const raw = env[name]?.trim();
+  if (!raw) return fallback;
+  if (!/^\d+$/.test(raw)) throw new ConfigError(`${name} must be a whole number, got "${raw}"`);
+  const value = Number(raw);
+  if (value < min || value > max) {
+    throw new ConfigError(`${name} must lie between ${min} and ${max}, got ${value}`);
+  }
+  return value;
+}
+
+function flag(env: NodeJS.ProcessEnv, name: string): boolean {
+  const raw = env[name]?.trim().toLowerCase();
+  return raw === "1" || raw === "true" || raw === "yes";
+}
+
+/** Reads the configuration from the environment; every value has a default for a local run. */
+export function readServiceConfig(env: NodeJS.ProcessEnv, argv: string[] = []): ServiceConfig {
+  const logLevel = (env.ORVANE_SERVICE_LOG?.trim() || "info") as LogLevel;
+  if (!["debug", "info", "warn", "error"].includes(logLevel)) {
+    throw new ConfigError(`ORVANE_SERVICE_LOG must be debug, info, warn or error`);
+  }
+  const origins = env.ORVANE_SERVICE_ALLOWED_ORIGINS?.split(",")
+    .map((o) => o.trim())
+    .filter(Boolean);
+  return {
+    port: integer(env, "ORVANE_SERVICE_PORT", 8000, 0, 65535),
+    dataDir: resolve(env.ORVANE_SERVICE_DATA_DIR?.trim() || defaultDataDir(env)),
+    testMode: argv.includes("--test-mode") || flag(env, "ORVANE_SERVICE_TEST_MODE"),
+    logLevel,
+    allowedOrigins: origins?.length ? origins : DEFAULT_ORIGINS,
+    accessTokenTtlS: integer(env, "ORVANE_SERVICE_ACCESS_TTL_S", 15 * 60, 1, 86_400),
+    refreshTokenTtlS: integer(env, "ORVANE_SERVICE_REFRESH_TTL_S", 30 * 86_400, 60, 365 * 86_400),
+    anonymousSessionTtlS: integer(env, "ORVANE_SERVICE_ANON_TTL_S", 30 * 86_400, 60, 365 * 86_400),
+    audioRetentionS: integer(env, "ORVANE_SERVICE_AUDIO_RETENTION_S", 86_400, 1, 30 * 86_400),
+  };
+}

@@ -1,0 +1,40 @@
+import Database from "better-sqlite3";
+import { join } from "node:path";
+
+export type Db = Database.Database;
+
+/** One schema step of a family, applied once and remembered by its id. */
+export interface Migration {
+  id: string;
+  sql: string;
+}
+
+export function openDatabase(dataDir: string): Db {
+  const db = new Database(join(dataDir, "service.sqlite3"));
+  db.pragma("journal_mode = WAL");
+  db.pragma("foreign_keys = ON");
+  db.pragma("busy_timeout = 5000");
+  db.exec(`CREATE TABLE IF NOT EXISTS schema_migrations (
+    id TEXT PRIMARY KEY,
+    applied_at INTEGER NOT NULL
+  )`);
+  return db;
+}
+
+/** Applies, in order, the migrations not applied yet; each one in its own transaction. */
+export function migrate(db: Db, migrations: Migration[]): void {
+  const applied = new Set(
+    db
+      .prepare("SELECT id FROM schema_migrations")
+      .all()
+      .map((row) => (row as { id: string }).id),
+  );
+  const record = db.prepare("INSERT INTO schema_migrations (id, applied_at) VALUES (?, ?)");
+  for (const migration of migrations) {
+    if (applied.has(migration.id)) continue;
+    db.transaction(() => {
+      db.exec(migration.sql);
+      record.run(migration.id, Date.now());
+    })();
+  }
+}

@@ -1,0 +1,7 @@
+import type { Family } from "../context.js";
+import { voiceFamily } from "../voice/socket.js";
+import { authFamily } from "./auth.js";
+import { workspacesFamily } from "./workspaces.js";
+
+/** Every family of the API, in the order their schema steps apply. */
+export const FAMILIES: Family[] = [authFamily, workspacesFamily, voiceFamily];

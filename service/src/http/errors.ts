@@ -1,0 +1,50 @@
+/**
+ * The service's failure texts, in one place. A failure answers `{"code", "detail"}`: callers
+ * show `detail` and look for markers such as "INVALID_TOKEN" in the body.
+ */
+export const ERROR_TEXTS = {
+  INVALID_TOKEN: "Token manquant ou invalide",
+  TOKEN_EXPIRED: "Token expiré",
+  AUTH_REQUIRED: "Authentification requise",
+  ANONYMOUS_SESSION_INVALID: "Session anonyme inconnue ou expirée",
+  INVALID_JSON: "Corps JSON illisible",
+  BODY_NOT_OBJECT: "Le corps de la requête doit être un objet JSON",
+  BODY_TOO_LARGE: "Corps de requête trop volumineux",
+  MISSING_FIELD: "Champ manquant ou invalide : ",
+  NOT_FOUND: "Ressource introuvable",
+  METHOD_NOT_ALLOWED: "Méthode non autorisée",
+  FORBIDDEN: "Accès refusé",
+  UNKNOWN_SCOPE: "Portée inconnue : ",
+  WORKSPACE_NOT_FOUND: "Espace de travail introuvable",
+  INTERNAL: "Erreur interne du service",
+} as const;
+
+export type ErrorCode = keyof typeof ERROR_TEXTS;
+
+export class HttpError extends Error {
+  override name = "HttpError";
+  constructor(
+    readonly status: number,
+    readonly code: string,
+    readonly detail: string,
+  ) {
+    super(`${status} ${code}`);
+  }
+
+  static of(status: number, code: ErrorCode, suffix = ""): HttpError {
+    return new HttpError(status, code, ERROR_TEXTS[code] + suffix);
+  }
+
+  body(): { code: string; detail: string } {
+    return { code: this.code, detail: this.detail };
+  }
+}
+
+/** Any token problem is answered the same way, so that every client refreshes on it. */
+export function invalidToken(expired = false): HttpError {
+  return new HttpError(
+    401,
+    "INVALID_TOKEN",
+    ERROR_TEXTS[expired ? "TOKEN_EXPIRED" : "INVALID_TOKEN"],
+  );
+}

@@ -1,0 +1,43 @@
+import { HttpError } from "./errors.js";
+
+export type JsonObject = Record<string, unknown>;
+
+export function isObject(value: unknown): value is JsonObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** The request body as an object; a missing body reads as `{}`. */
+export function bodyObject(body: unknown): JsonObject {
+  if (body === undefined) return {};
+  if (!isObject(body)) throw HttpError.of(400, "BODY_NOT_OBJECT");
+  return body;
+}
+
+export function requireText(source: JsonObject, field: string): string {
+  const value = source[field];
+  if (typeof value !== "string" || value.trim() === "") {
+    throw HttpError.of(422, "MISSING_FIELD", field);
+  }
+  return value;
+}
+
+export function optionalText(source: JsonObject, field: string): string | undefined {
+  const value = source[field];
+  if (value === undefined || value === null) return undefined;
+  if (typeof value !== "string") throw HttpError.of(422, "MISSING_FIELD", field);
+  return value;
+}
+
+export function optionalInteger(
+  source: JsonObject,
+  field: string,
+  min: number,
+  max: number,
+): number | undefined {
+  const value = source[field];
+  if (value === undefined || value === null) return undefined;
+  if (typeof value !== "number" || !Number.isInteger(value) || value < min || value > max) {
+    throw HttpError.of(422, "MISSING_FIELD", field);
+  }
+  return value;
+}

@@ -1,0 +1,178 @@
+import { mkdirSync } from "node:fs";
+import { createServer, type IncomingMessage, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import type { Duplex } from "node:stream";
+import { WebSocketServer } from "ws";
+import { AccountStore } from "./accounts/store.js";
+import { bearerOf, SessionService } from "./auth/sessions.js";
+import { loadOrCreateSigningKey, TokenService } from "./auth/tokens.js";
+import type { ServiceConfig } from "./config.js";
+import type { Family, ServiceContext, SocketEndpoint } from "./context.js";
+import { migrate, openDatabase } from "./db.js";
+import { FAMILIES } from "./families/index.js";
+import { HttpError } from "./http/errors.js";
+import { Router } from "./http/router.js";
+import { createRequestHandler } from "./http/server.js";
+import { createLogger, type Logger } from "./log.js";
+import { TestControls } from "./testing/controls.js";
+import { testRoutes } from "./testing/routes.js";
+import { scriptedEngine } from "./testing/scriptedEngine.js";
+import { measuringEngine, type RecognitionEngine } from "./voice/engine.js";
+import { RecordingStore } from "./voice/recordings.js";
+
+export interface RunningService {
+  port: number;
+  url: string;
+  ctx: ServiceContext;
+  close(): Promise<void>;
+}
+
+export interface ServiceOptions {
+  log?: Logger;
+  engine?: RecognitionEngine;
+  families?: Family[];
+}
+
+const PURGE_INTERVAL_MS = 60 * 60_000;
+
+function listen(server: Server, port: number, host: string): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const onError = (err: Error) => reject(err);
+    server.once("error", onError);
+    server.listen({ port, host }, () => {
+      server.off("error", onError);
+      resolve((server.address() as AddressInfo).port);
+    });
+  });
+}
+
+function refuseUpgrade(socket: Duplex, status: number, body: unknown): void {
+  const text = typeof body === "string" ? body : JSON.stringify(body ?? "");
+  socket.end(
+    `HTTP/1.1 ${status} ${status === 401 ? "Unauthorized" : "Error"}\r\n` +
+      `Content-Type: application/json; charset=utf-8\r\nContent-Length: ${Buffer.byteLength(text)}\r\n` +
+      `Connection: close\r\n\r\n${text}`,
+  );
+}
+
+/**
+ * Starts the service: the database in the data directory, the families' routes and sockets,
+ * and, in test mode, the test controls. Listens on the loopback interface only, IPv4 and IPv6.
+ */
+export async function startService(
+  config: ServiceConfig,
+  options: ServiceOptions = {},
+): Promise<RunningService> {
+  mkdirSync(config.dataDir, { recursive: true, mode: 0o700 });
+  const log = options.log ?? createLogger(config.logLevel);
+  const families = options.families ?? FAMILIES;
+  const db = openDatabase(config.dataDir);
+  migrate(
+    db,
+    families.flatMap((f) => f.migrations),
+  );
+  const now = Date.now;
+  const accounts = new AccountStore(db, now);
+  const sessions = new SessionService(
+    new TokenService(loadOrCreateSigningKey(config.dataDir), now),
+    accounts,
+    config,
+  );
+  const controls = config.testMode ? new TestControls() : null;
+  const baseEngine = options.engine ?? measuringEngine;
+  const ctx: ServiceContext = {
+    config,
+    log,
+    db,
+    accounts,
+    sessions,
+    recordings: new RecordingStore(db, config.audioRetentionS, now),
+    engine: controls ? scriptedEngine(controls, baseEngine) : baseEngine,
+    controls,
+    now,
+  };
+
+  const router = new Router();
+  for (const family of families) router.add(family.routes?.(ctx) ?? []);
+  if (controls) router.add(testRoutes(ctx, controls));
+  const endpoints: SocketEndpoint[] = families.flatMap((f) => f.sockets?.(ctx) ?? []);
+  const wss = new WebSocketServer({ noServer: true, maxPayload: 8 * 1024 * 1024 });
+
+  const handler = createRequestHandler({
+    router,
+    sessions,
+    controls,
+    log,
+    allowedOrigins: config.allowedOrigins,
+  });
+
+  async function upgrade(req: IncomingMessage, socket: Duplex, head: Buffer) {
+    socket.on("error", () => socket.destroy());
+    const url = new URL(req.url ?? "/", "http://localhost");
+    const endpoint = endpoints.find((e) => e.path === url.pathname);
+    if (!endpoint) return refuseUpgrade(socket, 404, HttpError.of(404, "NOT_FOUND").body());
+    const fault = controls ? await controls.before(endpoint.operation) : null;
+    if (fault) return refuseUpgrade(socket, fault.status, fault.body);
+    try {
+      const token = url.searchParams.get("token");
+      const anonId = url.searchParams.get("anon_session_id");
+      const principal = sessions.resolve(
+        "any",
+        token ? bearerOf(`Bearer ${token}`) : undefined,
+        anonId ?? undefined,
+      );
+      wss.handleUpgrade(req, socket, head, (ws) =>
+        endpoint.accept(ws, { principal, query: url.searchParams, request: req }),
+      );
+    } catch (err) {
+      if (!(err instanceof HttpError)) {
+        log.error(`upgrade ${url.pathname}: ${(err as Error).name}`);
+        return refuseUpgrade(socket, 500, {
+          code: "INTERNAL",
+          detail: "Erreur interne du service",
+        });
+      }
+      refuseUpgrade(socket, err.status, err.body());
+    }
+  }
+
+  const servers: Server[] = [];
+  const open = () => {
+    const server = createServer((req, res) => void handler(req, res));
+    server.on("upgrade", (req, socket, head) => void upgrade(req, socket, head));
+    servers.push(server);
+    return server;
+  };
+  const port = await listen(open(), config.port, "127.0.0.1");
+  try {
+    await listen(open(), port, "::1");
+  } catch {
+    servers.pop(); // no IPv6 loopback on this machine: IPv4 serves alone
+  }
+
+  ctx.recordings.purgeExpiredAudio();
+  const purge = setInterval(() => ctx.recordings.purgeExpiredAudio(), PURGE_INTERVAL_MS);
+  purge.unref();
+
+  return {
+    port,
+    url: `http://localhost:${port}`,
+    ctx,
+    async close() {
+      clearInterval(purge);
+      controls?.reset();
+      for (const endpoint of endpoints) endpoint.closeAll();
+      await Promise.all(
+        servers.map(
+          (s) =>
+            new Promise<void>((resolve) => {
+              s.close(() => resolve());
+              s.closeAllConnections();
+            }),
+        ),
+      );
+      wss.close();
+      db.close();
+    },
+  };
+}

@@ -1,0 +1,187 @@
+import { randomUUID } from "node:crypto";
+import type { ServiceContext } from "../context.js";
+import { HttpError } from "../http/errors.js";
+import {
+  bodyObject,
+  isObject,
+  optionalInteger,
+  optionalText,
+  requireText,
+  type JsonObject,
+} from "../http/fields.js";
+import type { Route } from "../http/router.js";
+import { isAllowedCloseCode, type TestControls } from "./controls.js";
+
+const MAX_DELAY_MS = 10 * 60_000;
+
+function times(body: JsonObject): number | null {
+  if (body.times === null) return null;
+  return optionalInteger(body, "times", 1, 1_000_000) ?? 1;
+}
+
+function textList(body: JsonObject, field: string): string[] {
+  const value = body[field];
+  if (value === undefined) return [];
+  if (!Array.isArray(value) || value.some((v) => typeof v !== "string")) {
+    throw HttpError.of(422, "MISSING_FIELD", field);
+  }
+  return value as string[];
+}
+
+function optionalObject(body: JsonObject, field: string): JsonObject | undefined {
+  const value = body[field];
+  if (value === undefined || value === null) return undefined;
+  if (value === true) return {};
+  if (!isObject(value)) throw HttpError.of(422, "MISSING_FIELD", field);
+  return value;
+}
+
+/** The controls of test mode, under /__test/. A normal run registers none of these. */
+export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[] {
+  const route = (method: Route["method"], path: string, handle: Route["handle"]): Route => ({
+    method,
+    path: `/__test${path}`,
+    operation: "test",
+    auth: "none",
+    handle,
+  });
+
+  return [
+    route("POST", "/reset", () => {
+      controls.reset();
+      return {};
+    }),
+
+    // A signed-in account with its token pair, as a login through the account portal would give.
+    route("POST", "/users", ({ body }) => {
+      const b = bodyObject(body);
+      const email = optionalText(b, "email") ?? `praticien-${randomUUID()}@example.test`;
+      if (ctx.accounts.userByEmail(email)) throw new HttpError(409, "CONFLICT", "e-mail déjà pris");
+      const workspaceSpecs = b.workspaces === undefined ? [{ type: "personal" }] : b.workspaces;
+      if (!Array.isArray(workspaceSpecs) || !workspaceSpecs.every(isObject)) {
+        throw HttpError.of(422, "MISSING_FIELD", "workspaces");
+      }
+      const { user, workspaces } = ctx.accounts.createUser({
+        email,
+        firstName: optionalText(b, "first_name"),
+        lastName: optionalText(b, "last_name"),
+        avatarUrl: optionalText(b, "avatar_url"),
+        workspaces: workspaceSpecs.map((w, i) => ({
+          name: optionalText(w, "name") ?? `Espace ${i + 1}`,
+          type: optionalText(w, "workspace_type") ?? "team",
+        })),
+      });
+      // The token's workspace: the one named by index, else none.
+      const index = optionalInteger(b, "token_workspace", 0, workspaces.length - 1);
+      const scope = b.scope === null ? null : (optionalText(b, "scope") ?? "orvane");
+      const ttl = b.access_ttl_s;
+      if (ttl !== undefined && (typeof ttl !== "number" || !Number.isInteger(ttl))) {
+        throw HttpError.of(422, "MISSING_FIELD", "access_ttl_s");
+      }
+      const pair = ctx.sessions.signIn(
+        user,
+        index === undefined ? null : (workspaces[index]?.id ?? null),
+        scope,
+        ttl as number | undefined,
+      );
+      return {
+        body: {
+          user_id: user.id,
+          email: user.email,
+          professional_id: user.professional_id,
+          workspaces,
+          ...pair,
+        },
+      };
+    }),
+
+    route("POST", "/faults", ({ body }) => {
+      const b = bodyObject(body);
+      const status = optionalInteger(b, "status", 100, 599);
+      if (status === undefined) throw HttpError.of(422, "MISSING_FIELD", "status");
+      controls.addFault(requireText(b, "operation"), times(b), { status, body: b.body ?? null });
+      return {};
+    }),
+
+    route("POST", "/delays", ({ body }) => {
+      const b = bodyObject(body);
+      const delayMs = optionalInteger(b, "delay_ms", 0, MAX_DELAY_MS);
+      if (delayMs === undefined) throw HttpError.of(422, "MISSING_FIELD", "delay_ms");
+      controls.addDelay(requireText(b, "operation"), times(b), delayMs);
+      return {};
+    }),
+
+    route("POST", "/sockets/close", ({ body }) => {
+      const b = bodyObject(body);
+      const code = optionalInteger(b, "code", 1000, 4999) ?? 1006;
+      if (!isAllowedCloseCode(code)) throw HttpError.of(422, "MISSING_FIELD", "code");
+      const closed = controls.orderClose({
+        code,
+        reason: optionalText(b, "reason") ?? "",
+        onMessage: optionalText(b, "on_message"),
+        after: optionalInteger(b, "after", 0, 1_000_000) ?? 0,
+        sessionId: optionalText(b, "session_id"),
+      });
+      return { body: { closed } };
+    }),
+
+    route("POST", "/acks", ({ body }) => {
+      const b = bodyObject(body);
+      if (typeof b.withhold !== "boolean") throw HttpError.of(422, "MISSING_FIELD", "withhold");
+      controls.holdAcks(b.withhold, optionalInteger(b, "count", 1, 1_000_000) ?? null);
+      return {};
+    }),
+
+    route("POST", "/transcripts", ({ body }) => {
+      const b = bodyObject(body);
+      const fail = optionalObject(b, "fail");
+      const abort = optionalObject(b, "abort");
+      controls.addScript({
+        sessionId: optionalText(b, "session_id"),
+        text: optionalText(b, "text"),
+        rawText: optionalText(b, "raw_text"),
+        partials: textList(b, "partials"),
+        fail: fail && {
+          errorMessage: optionalText(fail, "error_message"),
+          partialText: optionalText(fail, "partial_text"),
+        },
+        abort: abort && { partialText: optionalText(abort, "partial_text") },
+        delayMs: optionalInteger(b, "delay_ms", 0, MAX_DELAY_MS) ?? 0,
+      });
+      return {};
+    }),
+
+    route("GET", "/requests", ({ query }) => ({
+      body: { requests: controls.requests(query.get("operation") ?? undefined) },
+    })),
+
+    route("GET", "/recordings", () => ({
+      body: {
+        recordings: ctx.recordings.list().map((s) => ({
+          session_id: s.id,
+          owner_kind: s.owner.startsWith("u:") ? "user" : "anonymous",
+          device: s.device,
+          status: s.status,
+          acked_through: s.ackedThrough,
+          audio_purged: s.audioPurged,
+        })),
+      },
+    })),
+
+    route("GET", "/recordings/:id/frames", ({ params }) => {
+      const id = params.id ?? "";
+      if (!ctx.recordings.get(id)) throw HttpError.of(404, "NOT_FOUND");
+      return { body: { frames: ctx.recordings.receipts(id) } };
+    }),
+
+    route("GET", "/recordings/:id/record", ({ params }) => {
+      const record = ctx.recordings.recordOfSession(params.id ?? "");
+      if (!record) throw HttpError.of(404, "NOT_FOUND");
+      return { body: record };
+    }),
+
+    route("GET", "/anonymous-sessions", () => ({
+      body: { sessions: ctx.accounts.listAnonymousSessions() },
+    })),
+  ];
+}

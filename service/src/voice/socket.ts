@@ -1,0 +1,328 @@
+import { randomUUID } from "node:crypto";
+import { WebSocket, type RawData } from "ws";
+import { ownerKey } from "../auth/principal.js";
+import type { Family, ServiceContext, SocketCaller, SocketEndpoint } from "../context.js";
+import { isObject, type JsonObject } from "../http/fields.js";
+import { TranscriptionAborted, TranscriptionFailed } from "./engine.js";
+import {
+  RECORD_KINDS,
+  VOICE_MIGRATIONS,
+  type RecordKind,
+  type RecordingSession,
+  type SourceDevice,
+} from "./recordings.js";
+import { TRANSCRIPTION_FAILURES, VOICE_ERRORS, type VoiceErrorCode } from "./texts.js";
+import { decodeBase64, readWav, type PcmFormat } from "./wav.js";
+
+/** The only audio the dictation socket takes: WAV chunks of 16 kHz mono 16-bit PCM. */
+const FORMAT: PcmFormat = { sampleRate: 16_000, channels: 1, bitDepth: 16 };
+const MAX_SEQUENCE = 2 ** 31 - 1;
+const DEVICES: SourceDevice[] = ["desktop", "web", "mobile"];
+
+class MessageError extends Error {
+  constructor(
+    readonly code: VoiceErrorCode,
+    readonly suffix = "",
+  ) {
+    super(code);
+  }
+}
+
+/** Fields of a message: from its `data` object when it has one, else from the message itself. */
+function fieldsOf(message: JsonObject): JsonObject {
+  return isObject(message.data) ? message.data : message;
+}
+
+function textField(fields: JsonObject, ...names: string[]): string {
+  for (const name of names) {
+    const value = fields[name];
+    if (typeof value === "string" && value.trim() !== "") return value;
+  }
+  throw new MessageError("INVALID_FIELD", names[0]);
+}
+
+class VoiceEndpoint implements SocketEndpoint {
+  readonly path = "/ws/voice-recognition";
+  readonly operation = "ws.voice.connect";
+  readonly live = new Set<VoiceConnection>();
+  /** Sessions whose transcription is running, so that one session is never transcribed twice at once. */
+  readonly transcribing = new Set<string>();
+
+  constructor(readonly ctx: ServiceContext) {
+    ctx.controls?.registerSocketCloser((code, reason, sessionId) => {
+      let closed = 0;
+      for (const connection of this.live) {
+        if (sessionId && !connection.holds(sessionId)) continue;
+        connection.close(code, reason);
+        closed++;
+      }
+      return closed;
+    });
+  }
+
+  accept(socket: WebSocket, caller: SocketCaller): void {
+    const connection = new VoiceConnection(this, socket, caller);
+    this.live.add(connection);
+    socket.on("close", () => this.live.delete(connection));
+  }
+
+  closeAll(): void {
+    for (const connection of this.live) connection.close(1001, "arrêt du service");
+  }
+}
+
+class VoiceConnection {
+  private readonly ctx: ServiceContext;
+  private readonly owner: string;
+  private readonly device: SourceDevice;
+  private readonly deviceInstance: string | null;
+  /** Messages are handled one after another, in arrival order, even when a test delays one. */
+  private chain: Promise<void> = Promise.resolve();
+  /** Recording sessions started or resumed on this socket. */
+  private readonly sessions = new Set<string>();
+
+  constructor(
+    private readonly endpoint: VoiceEndpoint,
+    private readonly socket: WebSocket,
+    caller: SocketCaller,
+  ) {
+    this.ctx = endpoint.ctx;
+    this.owner = ownerKey(caller.principal);
+    const device = caller.query.get("device") as SourceDevice | null;
+    this.device = device && DEVICES.includes(device) ? device : "unknown";
+    this.deviceInstance = caller.query.get("device_instance")?.slice(0, 128) || null;
+    socket.on("message", (data, isBinary) => {
+      this.chain = this.chain
+        .then(() => this.receive(data, isBinary))
+        .catch((err: unknown) => {
+          this.ctx.log.error(`voice: message handling failed (${(err as Error).name})`);
+        });
+    });
+    this.send("connection_established", { connection_id: randomUUID() });
+  }
+
+  holds(sessionId: string): boolean {
+    return this.sessions.has(sessionId);
+  }
+
+  close(code: number, reason: string): void {
+    if (code === 1006) this.socket.terminate();
+    else this.socket.close(code, reason);
+  }
+
+  private send(type: string, data: JsonObject): void {
+    if (this.socket.readyState === WebSocket.OPEN) this.socket.send(JSON.stringify({ type, data }));
+  }
+
+  private sendError(code: VoiceErrorCode, suffix = ""): void {
+    this.send("error", { code, message: VOICE_ERRORS[code] + suffix });
+  }
+
+  private async receive(data: RawData, isBinary: boolean): Promise<void> {
+    let message: unknown;
+    try {
+      message = isBinary ? undefined : JSON.parse(data.toString());
+    } catch {
+      message = undefined;
+    }
+    if (!isObject(message) || typeof message.type !== "string") {
+      this.sendError("INVALID_MESSAGE");
+      return;
+    }
+    const type = message.type;
+    const fields = fieldsOf(message);
+    const controls = this.ctx.controls;
+    if (controls) {
+      const hinted = fields.session_id ?? fields.recording_session_id;
+      const order = controls.closeOrderFor(type, typeof hinted === "string" ? hinted : null);
+      if (order) {
+        this.close(order.code, order.reason);
+        return;
+      }
+      const fault = await controls.before(`ws.${type}`);
+      if (fault) {
+        this.send("error", isObject(fault.body) ? fault.body : { message: String(fault.body) });
+        return;
+      }
+    }
+    try {
+      this.dispatch(type, fields);
+    } catch (err) {
+      if (!(err instanceof MessageError)) throw err;
+      this.sendError(err.code, err.suffix);
+    }
+  }
+
+  private dispatch(type: string, fields: JsonObject): void {
+    switch (type) {
+      case "start_recording":
+        return this.startRecording(fields);
+      case "resume_recording":
+        return this.resumeRecording(fields);
+      case "send_audio":
+        return this.receiveAudio(fields);
+      case "stop_recording":
+        return this.stopRecording(fields);
+      case "start_transcription":
+        return this.startTranscription(fields);
+      default:
+        throw new MessageError("UNKNOWN_MESSAGE_TYPE", type.slice(0, 64));
+    }
+  }
+
+  /** The session named by the message, which must belong to this caller. */
+  private ownedSession(id: string): RecordingSession {
+    const session = this.ctx.recordings.get(id);
+    if (!session) throw new MessageError("SESSION_NOT_FOUND");
+    if (session.owner !== this.owner) throw new MessageError("SESSION_ACCESS_DENIED");
+    return session;
+  }
+
+  private startRecording(fields: JsonObject): void {
+    const { format, sample_rate, channels, bit_depth } = fields;
+    if (
+      (format !== undefined && format !== "wav") ||
+      (sample_rate !== undefined && sample_rate !== FORMAT.sampleRate) ||
+      (channels !== undefined && channels !== FORMAT.channels) ||
+      (bit_depth !== undefined && bit_depth !== FORMAT.bitDepth)
+    ) {
+      throw new MessageError("UNSUPPORTED_AUDIO_FORMAT");
+    }
+    const session = this.ctx.recordings.create(
+      this.owner,
+      this.device,
+      this.deviceInstance,
+      FORMAT,
+    );
+    this.sessions.add(session.id);
+    this.ctx.log.info(`voice: recording ${session.id} started (${this.device})`);
+    this.send("recording_started", { session_id: session.id });
+  }
+
+  private resumeRecording(fields: JsonObject): void {
+    const session = this.ownedSession(textField(fields, "session_id"));
+    if (session.status !== "recording") throw new MessageError("SESSION_CANNOT_RESUME");
+    this.sessions.add(session.id);
+    this.ctx.log.info(`voice: recording ${session.id} resumed at ${session.ackedThrough}`);
+    this.send("recording_resumed", {
+      session_id: session.id,
+      last_sequence_number: session.ackedThrough,
+    });
+  }
+
+  private receiveAudio(fields: JsonObject): void {
+    const session = this.ownedSession(textField(fields, "session_id"));
+    const seq = fields.sequence_number;
+    if (typeof seq !== "number" || !Number.isInteger(seq) || seq < 1 || seq > MAX_SEQUENCE) {
+      throw new MessageError("INVALID_FIELD", "sequence_number");
+    }
+    const timestamp = fields.timestamp_ms;
+    if (timestamp !== undefined && (typeof timestamp !== "number" || !Number.isFinite(timestamp))) {
+      throw new MessageError("INVALID_FIELD", "timestamp_ms");
+    }
+    if (session.status !== "recording") throw new MessageError("RECORDING_STOPPED");
+    const bytes = decodeBase64(textField(fields, "audio_data"));
+    if (!bytes) throw new MessageError("INVALID_AUDIO", "base64 illisible");
+    const wav = readWav(bytes, session.format);
+    if (!wav.ok) throw new MessageError("INVALID_AUDIO", wav.reason);
+    const { ackedThrough } = this.ctx.recordings.addFrame(
+      session.id,
+      seq,
+      wav.pcm,
+      typeof timestamp === "number" ? Math.round(timestamp) : null,
+    );
+    if (this.ctx.controls?.withholdAck()) return;
+    this.send("audio_received", { session_id: session.id, sequence_number: ackedThrough });
+  }
+
+  private stopRecording(fields: JsonObject): void {
+    const session = this.ownedSession(textField(fields, "session_id"));
+    // Stopping twice is harmless: a retranscription stops a session that may be stopped already.
+    this.ctx.recordings.stop(session.id);
+    this.send("recording_stopped", {
+      session_id: session.id,
+      last_sequence_number: session.ackedThrough,
+    });
+  }
+
+  private startTranscription(fields: JsonObject): void {
+    const sessionId = textField(fields, "recording_session_id", "session_id");
+    const mode = (fields.mode ?? "voice_dictation") as RecordKind;
+    if (!RECORD_KINDS.includes(mode)) throw new MessageError("INVALID_FIELD", "mode");
+    const model = typeof fields.model === "string" ? fields.model.slice(0, 128) : null;
+    // A transcription that cannot start is answered as a failed transcription, which is what the
+    // caller is waiting for; an `error` would leave it waiting for its own timeout.
+    const fail = (error_message: string) =>
+      this.send("transcription_failed", { session_id: sessionId, error_message });
+    let session: RecordingSession;
+    try {
+      session = this.ownedSession(sessionId);
+    } catch (err) {
+      if (!(err instanceof MessageError)) throw err;
+      return fail(VOICE_ERRORS[err.code]);
+    }
+    if (this.endpoint.transcribing.has(session.id)) {
+      throw new MessageError("TRANSCRIPTION_IN_PROGRESS");
+    }
+    this.ctx.recordings.stop(session.id);
+    if (session.audioPurged) return fail(TRANSCRIPTION_FAILURES.audioExpired);
+    const audio = this.ctx.recordings.audio(session.id);
+    if (audio.frames === 0) return fail(TRANSCRIPTION_FAILURES.noAudio);
+    const durationMs = Math.round((audio.pcm.length / 2 / session.format.sampleRate) * 1000);
+    const recordId = this.ctx.recordings.beginRecord(session, mode, model, durationMs);
+    this.send("transcription_started", { session_id: session.id, dictation_record_id: recordId });
+    this.endpoint.transcribing.add(session.id);
+    void this.transcribe(session, mode, audio.pcm, recordId).finally(() =>
+      this.endpoint.transcribing.delete(session.id),
+    );
+  }
+
+  /** Runs the recogniser; the record keeps the outcome even if the socket has gone meanwhile. */
+  private async transcribe(
+    session: RecordingSession,
+    mode: RecordKind,
+    pcm: Buffer,
+    recordId: string,
+  ) {
+    const base = { session_id: session.id, dictation_record_id: recordId };
+    const { recordings, engine, log } = this.ctx;
+    try {
+      const result = await engine.transcribe(
+        { sessionId: session.id, mode, pcm, sampleRate: session.format.sampleRate },
+        (partial) => this.send("transcription_progress", { ...base, partial_text: partial }),
+      );
+      recordings.finishRecord(recordId, "success", result.rawText, result.processedText);
+      log.info(`voice: transcription of ${session.id} completed (record ${recordId})`);
+      this.send("transcription_completed", {
+        ...base,
+        full_text: result.rawText,
+        processed_text: result.processedText,
+      });
+    } catch (err) {
+      if (err instanceof TranscriptionAborted) {
+        recordings.finishRecord(recordId, "failed", err.partialText, err.partialText);
+        log.info(`voice: transcription of ${session.id} aborted`);
+        this.send("transcription_aborted", { ...base, partial_text: err.partialText });
+        return;
+      }
+      const known = err instanceof TranscriptionFailed;
+      const partial = known ? err.partialText : "";
+      recordings.finishRecord(recordId, "failed", partial, partial);
+      log.warn(
+        `voice: transcription of ${session.id} failed${known ? "" : ` (${(err as Error).name})`}`,
+      );
+      this.send("transcription_failed", {
+        ...base,
+        error_message: known ? err.message : TRANSCRIPTION_FAILURES.engine,
+        ...(partial ? { partial_text: partial } : {}),
+      });
+    }
+  }
+}
+
+/** The dictation WebSocket: recordings with numbered audio, resumption and transcriptions. */
+export const voiceFamily: Family = {
+  name: "voice",
+  migrations: VOICE_MIGRATIONS,
+  sockets: (ctx) => [new VoiceEndpoint(ctx)],
+};

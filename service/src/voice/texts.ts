@@ -1,0 +1,22 @@
+/** Texts of the dictation socket: `error` codes with their messages, and transcription failures. */
+export const VOICE_ERRORS = {
+  INVALID_MESSAGE: "Message illisible : un objet JSON avec un champ type est attendu",
+  UNKNOWN_MESSAGE_TYPE: "Type de message inconnu : ",
+  INVALID_FIELD: "Champ manquant ou invalide : ",
+  UNSUPPORTED_AUDIO_FORMAT:
+    "Format audio non pris en charge : WAV PCM 16 000 Hz, mono, 16 bits attendu",
+  INVALID_AUDIO: "Trame audio invalide : ",
+  SESSION_NOT_FOUND: "Session d’enregistrement introuvable",
+  SESSION_ACCESS_DENIED: "Cette session d’enregistrement appartient à un autre compte",
+  SESSION_CANNOT_RESUME: "L’enregistrement est arrêté : la session ne peut plus reprendre",
+  RECORDING_STOPPED: "L’enregistrement est arrêté : l’audio n’est plus accepté",
+  TRANSCRIPTION_IN_PROGRESS: "Une transcription de cette session est déjà en cours",
+} as const;
+
+export type VoiceErrorCode = keyof typeof VOICE_ERRORS;
+
+export const TRANSCRIPTION_FAILURES = {
+  noAudio: "Aucun audio reçu pour cette session d’enregistrement",
+  audioExpired: "AUDIO_EXPIRED : l’audio de cette session n’est plus conservé",
+  engine: "Échec de la reconnaissance vocale",
+} as const;

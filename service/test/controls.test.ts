@@ -1,0 +1,179 @@
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { anonymousId, http, startTestService, VoiceClient, type TestService } from "./helpers.js";
+
+let service: TestService;
+let api: ReturnType<typeof http>;
+const open: VoiceClient[] = [];
+
+beforeAll(async () => {
+  service = await startTestService();
+  api = http(service.url);
+});
+afterEach(async () => {
+  for (const client of open.splice(0)) client.close();
+  await api.post("/__test/reset");
+});
+afterAll(() => service.stop());
+
+async function voiceClient(): Promise<{ client: VoiceClient; anonId: string }> {
+  const anonId = await anonymousId(service.url);
+  const client = await VoiceClient.open(service.url, { anon_session_id: anonId });
+  open.push(client);
+  return { client, anonId };
+}
+
+describe("faults", () => {
+  it("fails the next N calls with the status and body given, then answers normally", async () => {
+    await api.post("/__test/faults", {
+      operation: "auth.anonymous",
+      times: 2,
+      status: 503,
+      body: { detail: "maintenance" },
+    });
+    for (let i = 0; i < 2; i++) {
+      const answer = await api.post("/auth/sessions/anonymous");
+      expect(answer.status).toBe(503);
+      expect(answer.json).toEqual({ detail: "maintenance" });
+    }
+    expect((await api.post("/auth/sessions/anonymous")).status).toBe(200);
+  });
+
+  it.each([
+    ["a text body", "pas du JSON", "pas du JSON"],
+    ["no body", null, ""],
+  ])("can answer %s", async (_name, body, text) => {
+    await api.post("/__test/faults", { operation: "auth.refresh", status: 500, body });
+    const answer = await api.post("/auth/refresh-token", { refresh_token: "x" });
+    expect(answer.status).toBe(500);
+    expect(answer.text).toBe(text);
+  });
+
+  it("refuses a socket with a fault on its connection", async () => {
+    const anonId = await anonymousId(service.url);
+    await api.post("/__test/faults", { operation: "ws.voice.connect", status: 502 });
+    expect(await VoiceClient.refusal(service.url, { anon_session_id: anonId })).toBe(502);
+    const client = await VoiceClient.open(service.url, { anon_session_id: anonId });
+    open.push(client);
+  });
+
+  it("answers a socket message with the fault's error, e.g. a refused resume", async () => {
+    const { client } = await voiceClient();
+    const sessionId = await client.startRecording();
+    await api.post("/__test/faults", {
+      operation: "ws.resume_recording",
+      status: 400,
+      body: { code: "SESSION_RESUME_FAILED", message: "reprise impossible" },
+    });
+    client.send({ type: "resume_recording", session_id: sessionId });
+    expect((await client.next("error")).data).toEqual({
+      code: "SESSION_RESUME_FAILED",
+      message: "reprise impossible",
+    });
+  });
+
+  it("checks the control's own input", async () => {
+    expect((await api.post("/__test/faults", { operation: "auth.me" })).status).toBe(422);
+    expect((await api.post("/__test/sockets/close", { code: 1005 })).status).toBe(422);
+    expect((await api.post("/__test/acks", {})).status).toBe(422);
+  });
+});
+
+describe("delays", () => {
+  it("holds an answer until its delay ends, and a reset ends it at once", async () => {
+    await api.post("/__test/delays", { operation: "auth.anonymous", delay_ms: 60_000 });
+    let settled = false;
+    const pending = api.post("/auth/sessions/anonymous").then((a) => {
+      settled = true;
+      return a;
+    });
+    await new Promise((r) => setTimeout(r, 200));
+    expect(settled).toBe(false);
+    await api.post("/__test/reset");
+    expect((await pending).status).toBe(200);
+  });
+
+  it("delays socket messages in order", async () => {
+    const { client } = await voiceClient();
+    const sessionId = await client.startRecording();
+    await api.post("/__test/delays", { operation: "ws.send_audio", delay_ms: 300 });
+    const started = Date.now();
+    client.sendAudio(sessionId, 1);
+    client.sendAudio(sessionId, 2);
+    expect((await client.next("audio_received")).data.sequence_number).toBe(1);
+    expect(Date.now() - started).toBeGreaterThanOrEqual(250);
+    expect((await client.next("audio_received")).data.sequence_number).toBe(2);
+  });
+});
+
+describe("socket closing", () => {
+  it.each([1006, 4001, 1011])(
+    "closes the live sockets of a session now with code %i",
+    async (code) => {
+      const { client } = await voiceClient();
+      const { client: bystander } = await voiceClient();
+      const sessionId = await client.startRecording();
+      const answer = await api.post("/__test/sockets/close", { code, session_id: sessionId });
+      expect(answer.json).toEqual({ closed: 1 });
+      expect((await client.closed).code).toBe(code);
+      await bystander.startRecording();
+    },
+  );
+
+  it("closes at a coming message, before handling it", async () => {
+    const { client } = await voiceClient();
+    const sessionId = await client.startRecording();
+    await api.post("/__test/sockets/close", { code: 4000, on_message: "send_audio", after: 1 });
+    client.sendAudio(sessionId, 1);
+    await client.next("audio_received");
+    client.sendAudio(sessionId, 2);
+    expect((await client.closed).code).toBe(4000);
+    const frames = (await api.get(`/__test/recordings/${sessionId}/frames`)).json.frames;
+    expect(frames.map((f: { sequence_number: number }) => f.sequence_number)).toEqual([1]);
+  });
+});
+
+describe("acknowledgements", () => {
+  it("withholds the next N acknowledgements; the next one covers them all", async () => {
+    const { client } = await voiceClient();
+    const sessionId = await client.startRecording();
+    await api.post("/__test/acks", { withhold: true, count: 2 });
+    client.sendAudio(sessionId, 1);
+    client.sendAudio(sessionId, 2);
+    client.sendAudio(sessionId, 3);
+    expect((await client.next("audio_received")).data.sequence_number).toBe(3);
+    expect(client.pending().filter((m) => m.type === "audio_received")).toEqual([]);
+  });
+});
+
+describe("read-back", () => {
+  it("logs each request's operation, status and kind of credential, never the credential", async () => {
+    const anonId = await anonymousId(service.url);
+    await api.get("/auth/me", { "x-anonymous-session-id": anonId });
+    await api.get("/no/such/route");
+    const { requests } = (await api.get("/__test/requests")).json;
+    expect(requests).toMatchObject([
+      { operation: "auth.anonymous", status: 200, auth: "none" },
+      { operation: "auth.me", status: 401, auth: "anonymous" },
+      { operation: "unknown", status: 404, path: "/no/such/route" },
+    ]);
+    expect(JSON.stringify(requests)).not.toContain(anonId);
+    const onlyMe = (await api.get("/__test/requests?operation=auth.me")).json.requests;
+    expect(onlyMe).toHaveLength(1);
+  });
+
+  it("lists recordings and anonymous sessions", async () => {
+    const { client, anonId } = await voiceClient();
+    const sessionId = await client.startRecording();
+    const { recordings } = (await api.get("/__test/recordings")).json;
+    expect(recordings).toContainEqual(
+      expect.objectContaining({
+        session_id: sessionId,
+        owner_kind: "anonymous",
+        status: "recording",
+      }),
+    );
+    const { sessions } = (await api.get("/__test/anonymous-sessions")).json;
+    expect(sessions.map((s: { id: string }) => s.id)).toContain(anonId);
+    expect((await api.get("/__test/recordings/unknown/frames")).status).toBe(404);
+  });
+});
