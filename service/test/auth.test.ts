@@ -1,29 +1,15 @@
 import { createHmac } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import {
-  anonymousId,
-  claimsOf,
-  createUser,
-  http,
-  startTestService,
-  type TestService,
-} from "./helpers.js";
+import { describe, expect, it } from "vitest";
+import { anonymousId, claimsOf, createUser, useTestService } from "./helpers.js";
 
-let service: TestService;
-let api: ReturnType<typeof http>;
-
-beforeAll(async () => {
-  service = await startTestService();
-  api = http(service.url);
-});
-afterAll(() => service.stop());
+const env = useTestService();
 
 /** A token signed with the service's own key, with any header and claims. */
 function forge(header: object, claims: object): string {
   const key = Buffer.from(
-    readFileSync(join(service.dataDir, "jwt-signing.key"), "utf8").trim(),
+    readFileSync(join(env.service.dataDir, "jwt-signing.key"), "utf8").trim(),
     "base64",
   );
   const head = Buffer.from(JSON.stringify(header)).toString("base64url");
@@ -34,37 +20,43 @@ function forge(header: object, claims: object): string {
 
 describe("anonymous sessions", () => {
   it("gives a new unguessable id each time, accepted by the header afterwards", async () => {
-    const a = await anonymousId(service.url);
-    const b = await anonymousId(service.url);
+    const a = await anonymousId(env.url);
+    const b = await anonymousId(env.url);
     expect(a).not.toBe(b);
     expect(a.length).toBeGreaterThanOrEqual(32);
     // The profile is for accounts only; an anonymous session is still told apart from no session.
-    expect((await api.get("/auth/me", { "x-anonymous-session-id": a })).status).toBe(401);
+    expect((await env.api.get("/auth/me", { "x-anonymous-session-id": a })).status).toBe(401);
   });
 });
 
 describe("token refresh", () => {
   it("rotates the pair: the new one works, the spent refresh token is refused", async () => {
-    const user = await createUser(service.url);
-    const first = await api.post("/auth/refresh-token", { refresh_token: user.refresh_token });
+    const user = await createUser(env.url);
+    const first = await env.api.post("/auth/refresh-token", { refresh_token: user.refresh_token });
     expect(first.status).toBe(200);
     expect(first.json).toMatchObject({
       access_token: expect.any(String),
       refresh_token: expect.any(String),
     });
-    expect((await api.get("/auth/me", api.bearer(first.json.access_token))).status).toBe(200);
+    expect((await env.api.get("/auth/me", env.api.bearer(first.json.access_token))).status).toBe(
+      200,
+    );
 
-    const again = await api.post("/auth/refresh-token", { refresh_token: user.refresh_token });
+    const again = await env.api.post("/auth/refresh-token", { refresh_token: user.refresh_token });
     expect(again.status).toBe(401);
     expect(again.text).toContain("INVALID_TOKEN");
     // The session itself stays usable with the newest pair.
-    const next = await api.post("/auth/refresh-token", { refresh_token: first.json.refresh_token });
+    const next = await env.api.post("/auth/refresh-token", {
+      refresh_token: first.json.refresh_token,
+    });
     expect(next.status).toBe(200);
   });
 
   it("keeps the login session's scope and workspace in the refreshed token", async () => {
-    const user = await createUser(service.url, { token_workspace: 0 });
-    const refreshed = await api.post("/auth/refresh-token", { refresh_token: user.refresh_token });
+    const user = await createUser(env.url, { token_workspace: 0 });
+    const refreshed = await env.api.post("/auth/refresh-token", {
+      refresh_token: user.refresh_token,
+    });
     const claims = claimsOf(refreshed.json.access_token);
     expect(claims).toMatchObject({
       uid: user.user_id,
@@ -82,18 +74,18 @@ describe("token refresh", () => {
     ["a refresh_token that is not text", { refresh_token: 5 }, 422, "MISSING_FIELD"],
     ["garbage", { refresh_token: "a.b.c" }, 401, "INVALID_TOKEN"],
   ])("answers %s with %i and its code", async (_name, body, status, code) => {
-    const answer = await api.call("POST", "/auth/refresh-token", body);
+    const answer = await env.api.call("POST", "/auth/refresh-token", body);
     expect(answer.status).toBe(status);
     expect(answer.json.code).toBe(code);
     expect(answer.json.detail).toEqual(expect.any(String));
   });
 
   it("refuses an access token used as a refresh token, and a refresh token used as access", async () => {
-    const user = await createUser(service.url);
+    const user = await createUser(env.url);
     expect(
-      (await api.post("/auth/refresh-token", { refresh_token: user.access_token })).status,
+      (await env.api.post("/auth/refresh-token", { refresh_token: user.access_token })).status,
     ).toBe(401);
-    expect((await api.get("/auth/me", api.bearer(user.refresh_token))).status).toBe(401);
+    expect((await env.api.get("/auth/me", env.api.bearer(user.refresh_token))).status).toBe(401);
   });
 });
 
@@ -106,36 +98,36 @@ describe("token checks on every request", () => {
     ["a stripped signature", (t: string) => t.split(".").slice(0, 2).join(".") + "."],
     ["no Bearer scheme", (t: string) => t],
   ])("refuses %s", async (name, mangle) => {
-    const user = await createUser(service.url);
+    const user = await createUser(env.url);
     const headers =
       name === "no Bearer scheme"
         ? { Authorization: mangle(user.access_token) }
-        : api.bearer(mangle(user.access_token));
-    const answer = await api.get("/auth/me", headers);
+        : env.api.bearer(mangle(user.access_token));
+    const answer = await env.api.get("/auth/me", headers);
     expect(answer.status).toBe(401);
     expect(answer.json.code).toBe("INVALID_TOKEN");
   });
 
   it("refuses an expired token and the 'none' algorithm, even with good claims", async () => {
-    const expired = await createUser(service.url, { access_ttl_s: -5 });
-    expect((await api.get("/auth/me", api.bearer(expired.access_token))).json).toEqual({
+    const expired = await createUser(env.url, { access_ttl_s: -5 });
+    expect((await env.api.get("/auth/me", env.api.bearer(expired.access_token))).json).toEqual({
       code: "INVALID_TOKEN",
       detail: "Token expiré",
     });
-    const claims = claimsOf((await createUser(service.url)).access_token);
+    const claims = claimsOf((await createUser(env.url)).access_token);
     const unsigned =
       forge({ alg: "none", typ: "JWT" }, claims).split(".").slice(0, 2).join(".") + ".";
-    expect((await api.get("/auth/me", api.bearer(unsigned))).status).toBe(401);
+    expect((await env.api.get("/auth/me", env.api.bearer(unsigned))).status).toBe(401);
     const wrongAlg = forge({ alg: "HS512", typ: "JWT" }, claims);
-    expect((await api.get("/auth/me", api.bearer(wrongAlg))).status).toBe(401);
-    expect((await api.get("/auth/me", api.bearer(forge({ alg: "HS256" }, claims)))).status).toBe(
-      200,
-    );
+    expect((await env.api.get("/auth/me", env.api.bearer(wrongAlg))).status).toBe(401);
+    expect(
+      (await env.api.get("/auth/me", env.api.bearer(forge({ alg: "HS256" }, claims)))).status,
+    ).toBe(200);
   });
 
   it("never lets a bad token fall back to the anonymous session sent with it", async () => {
-    const anon = await anonymousId(service.url);
-    const answer = await api.get("/api/v1/workspaces?professional_id=x", {
+    const anon = await anonymousId(env.url);
+    const answer = await env.api.get("/api/v1/workspaces?professional_id=x", {
       Authorization: "Bearer nope",
       "x-anonymous-session-id": anon,
     });
@@ -145,16 +137,18 @@ describe("token checks on every request", () => {
 
 describe("scope upgrade", () => {
   it("moves a token without scope to 'orvane', and later refreshes keep it", async () => {
-    const user = await createUser(service.url, { scope: null });
+    const user = await createUser(env.url, { scope: null });
     expect(claimsOf(user.access_token).scope).toBeUndefined();
-    const upgraded = await api.post(
+    const upgraded = await env.api.post(
       "/auth/scope",
       { scope: "orvane" },
-      api.bearer(user.access_token),
+      env.api.bearer(user.access_token),
     );
     expect(upgraded.status).toBe(200);
     expect(claimsOf(upgraded.json.token).scope).toBe("orvane");
-    const refreshed = await api.post("/auth/refresh-token", { refresh_token: user.refresh_token });
+    const refreshed = await env.api.post("/auth/refresh-token", {
+      refresh_token: user.refresh_token,
+    });
     expect(claimsOf(refreshed.json.access_token).scope).toBe("orvane");
   });
 
@@ -163,11 +157,11 @@ describe("scope upgrade", () => {
     ["no scope", {}, true, 422],
     ["no token", { scope: "orvane" }, false, 401],
   ])("refuses %s", async (_name, body, withToken, status) => {
-    const user = await createUser(service.url);
-    const answer = await api.post(
+    const user = await createUser(env.url);
+    const answer = await env.api.post(
       "/auth/scope",
       body,
-      withToken ? api.bearer(user.access_token) : {},
+      withToken ? env.api.bearer(user.access_token) : {},
     );
     expect(answer.status).toBe(status);
   });
@@ -175,7 +169,7 @@ describe("scope upgrade", () => {
 
 describe("profile", () => {
   it("answers the user, the professional and the workspaces", async () => {
-    const user = await createUser(service.url, {
+    const user = await createUser(env.url, {
       email: "dr.martin@example.test",
       first_name: "Claire",
       last_name: "Martin",
@@ -185,7 +179,7 @@ describe("profile", () => {
         { workspace_type: "team", name: "Cabinet" },
       ],
     });
-    const me = await api.get("/auth/me", api.bearer(user.access_token));
+    const me = await env.api.get("/auth/me", env.api.bearer(user.access_token));
     expect(me.json).toEqual({
       user: { id: user.user_id, email: "dr.martin@example.test" },
       professional: {
@@ -208,13 +202,13 @@ describe("requests outside the API", () => {
     ["POST", "/api/v1/workspaces/%E0%A4%A/connect", 404, "NOT_FOUND"],
     ["DELETE", "/auth/me", 405, "METHOD_NOT_ALLOWED"],
   ])("%s %s answers %i", async (method, path, status, code) => {
-    const answer = await api.call(method, path);
+    const answer = await env.api.call(method, path);
     expect(answer.status).toBe(status);
     expect(answer.json.code).toBe(code);
   });
 
   it("refuses a body over 1 MiB", async () => {
-    const answer = await api.call("POST", "/auth/refresh-token", {
+    const answer = await env.api.call("POST", "/auth/refresh-token", {
       refresh_token: "x".repeat(1_100_000),
     });
     expect(answer.status).toBe(413);
@@ -223,7 +217,7 @@ describe("requests outside the API", () => {
   it("lets allowed page origins call with credentials, and no others", async () => {
     const preflight = async (origin: string) =>
       (
-        await fetch(`${service.url}/auth/me`, {
+        await fetch(`${env.url}/auth/me`, {
           method: "OPTIONS",
           headers: { Origin: origin, "Access-Control-Request-Headers": "authorization" },
         })

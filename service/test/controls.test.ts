@@ -1,65 +1,46 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { anonymousId, http, startTestService, VoiceClient, type TestService } from "./helpers.js";
+import { describe, expect, it } from "vitest";
+import { anonymousId, useTestService, VoiceClient } from "./helpers.js";
 
-let service: TestService;
-let api: ReturnType<typeof http>;
-const open: VoiceClient[] = [];
-
-beforeAll(async () => {
-  service = await startTestService();
-  api = http(service.url);
-});
-afterEach(async () => {
-  for (const client of open.splice(0)) client.close();
-  await api.post("/__test/reset");
-});
-afterAll(() => service.stop());
-
-async function voiceClient(): Promise<{ client: VoiceClient; anonId: string }> {
-  const anonId = await anonymousId(service.url);
-  const client = await VoiceClient.open(service.url, { anon_session_id: anonId });
-  open.push(client);
-  return { client, anonId };
-}
+const env = useTestService();
+const voiceClient = () => env.voice({});
 
 describe("faults", () => {
   it("fails the next N calls with the status and body given, then answers normally", async () => {
-    await api.post("/__test/faults", {
+    await env.api.post("/__test/faults", {
       operation: "auth.anonymous",
       times: 2,
       status: 503,
       body: { detail: "maintenance" },
     });
     for (let i = 0; i < 2; i++) {
-      const answer = await api.post("/auth/sessions/anonymous");
+      const answer = await env.api.post("/auth/sessions/anonymous");
       expect(answer.status).toBe(503);
       expect(answer.json).toEqual({ detail: "maintenance" });
     }
-    expect((await api.post("/auth/sessions/anonymous")).status).toBe(200);
+    expect((await env.api.post("/auth/sessions/anonymous")).status).toBe(200);
   });
 
   it.each([
     ["a text body", "pas du JSON", "pas du JSON"],
     ["no body", null, ""],
   ])("can answer %s", async (_name, body, text) => {
-    await api.post("/__test/faults", { operation: "auth.refresh", status: 500, body });
-    const answer = await api.post("/auth/refresh-token", { refresh_token: "x" });
+    await env.api.post("/__test/faults", { operation: "auth.refresh", status: 500, body });
+    const answer = await env.api.post("/auth/refresh-token", { refresh_token: "x" });
     expect(answer.status).toBe(500);
     expect(answer.text).toBe(text);
   });
 
   it("refuses a socket with a fault on its connection", async () => {
-    const anonId = await anonymousId(service.url);
-    await api.post("/__test/faults", { operation: "ws.voice.connect", status: 502 });
-    expect(await VoiceClient.refusal(service.url, { anon_session_id: anonId })).toBe(502);
-    const client = await VoiceClient.open(service.url, { anon_session_id: anonId });
-    open.push(client);
+    const anonId = await anonymousId(env.url);
+    await env.api.post("/__test/faults", { operation: "ws.voice.connect", status: 502 });
+    expect(await VoiceClient.refusal(env.url, { anon_session_id: anonId })).toBe(502);
+    env.track(await VoiceClient.open(env.url, { anon_session_id: anonId }));
   });
 
   it("answers a socket message with the fault's error, e.g. a refused resume", async () => {
     const { client } = await voiceClient();
     const sessionId = await client.startRecording();
-    await api.post("/__test/faults", {
+    await env.api.post("/__test/faults", {
       operation: "ws.resume_recording",
       status: 400,
       body: { code: "SESSION_RESUME_FAILED", message: "reprise impossible" },
@@ -72,30 +53,30 @@ describe("faults", () => {
   });
 
   it("checks the control's own input", async () => {
-    expect((await api.post("/__test/faults", { operation: "auth.me" })).status).toBe(422);
-    expect((await api.post("/__test/sockets/close", { code: 1005 })).status).toBe(422);
-    expect((await api.post("/__test/acks", {})).status).toBe(422);
+    expect((await env.api.post("/__test/faults", { operation: "auth.me" })).status).toBe(422);
+    expect((await env.api.post("/__test/sockets/close", { code: 1005 })).status).toBe(422);
+    expect((await env.api.post("/__test/acks", {})).status).toBe(422);
   });
 });
 
 describe("delays", () => {
   it("holds an answer until its delay ends, and a reset ends it at once", async () => {
-    await api.post("/__test/delays", { operation: "auth.anonymous", delay_ms: 60_000 });
+    await env.api.post("/__test/delays", { operation: "auth.anonymous", delay_ms: 60_000 });
     let settled = false;
-    const pending = api.post("/auth/sessions/anonymous").then((a) => {
+    const pending = env.api.post("/auth/sessions/anonymous").then((a) => {
       settled = true;
       return a;
     });
     await new Promise((r) => setTimeout(r, 200));
     expect(settled).toBe(false);
-    await api.post("/__test/reset");
+    await env.api.post("/__test/reset");
     expect((await pending).status).toBe(200);
   });
 
   it("delays socket messages in order", async () => {
     const { client } = await voiceClient();
     const sessionId = await client.startRecording();
-    await api.post("/__test/delays", { operation: "ws.send_audio", delay_ms: 300 });
+    await env.api.post("/__test/delays", { operation: "ws.send_audio", delay_ms: 300 });
     const started = Date.now();
     client.sendAudio(sessionId, 1);
     client.sendAudio(sessionId, 2);
@@ -112,7 +93,7 @@ describe("socket closing", () => {
       const { client } = await voiceClient();
       const { client: bystander } = await voiceClient();
       const sessionId = await client.startRecording();
-      const answer = await api.post("/__test/sockets/close", { code, session_id: sessionId });
+      const answer = await env.api.post("/__test/sockets/close", { code, session_id: sessionId });
       expect(answer.json).toEqual({ closed: 1 });
       expect((await client.closed).code).toBe(code);
       await bystander.startRecording();
@@ -122,12 +103,12 @@ describe("socket closing", () => {
   it("closes at a coming message, before handling it", async () => {
     const { client } = await voiceClient();
     const sessionId = await client.startRecording();
-    await api.post("/__test/sockets/close", { code: 4000, on_message: "send_audio", after: 1 });
+    await env.api.post("/__test/sockets/close", { code: 4000, on_message: "send_audio", after: 1 });
     client.sendAudio(sessionId, 1);
     await client.next("audio_received");
     client.sendAudio(sessionId, 2);
     expect((await client.closed).code).toBe(4000);
-    const frames = (await api.get(`/__test/recordings/${sessionId}/frames`)).json.frames;
+    const frames = (await env.api.get(`/__test/recordings/${sessionId}/frames`)).json.frames;
     expect(frames.map((f: { sequence_number: number }) => f.sequence_number)).toEqual([1]);
   });
 });
@@ -136,7 +117,7 @@ describe("acknowledgements", () => {
   it("withholds the next N acknowledgements; the next one covers them all", async () => {
     const { client } = await voiceClient();
     const sessionId = await client.startRecording();
-    await api.post("/__test/acks", { withhold: true, count: 2 });
+    await env.api.post("/__test/acks", { withhold: true, count: 2 });
     client.sendAudio(sessionId, 1);
     client.sendAudio(sessionId, 2);
     client.sendAudio(sessionId, 3);
@@ -147,24 +128,24 @@ describe("acknowledgements", () => {
 
 describe("read-back", () => {
   it("logs each request's operation, status and kind of credential, never the credential", async () => {
-    const anonId = await anonymousId(service.url);
-    await api.get("/auth/me", { "x-anonymous-session-id": anonId });
-    await api.get("/no/such/route");
-    const { requests } = (await api.get("/__test/requests")).json;
+    const anonId = await anonymousId(env.url);
+    await env.api.get("/auth/me", { "x-anonymous-session-id": anonId });
+    await env.api.get("/no/such/route");
+    const { requests } = (await env.api.get("/__test/requests")).json;
     expect(requests).toMatchObject([
       { operation: "auth.anonymous", status: 200, auth: "none" },
       { operation: "auth.me", status: 401, auth: "anonymous" },
       { operation: "unknown", status: 404, path: "/no/such/route" },
     ]);
     expect(JSON.stringify(requests)).not.toContain(anonId);
-    const onlyMe = (await api.get("/__test/requests?operation=auth.me")).json.requests;
+    const onlyMe = (await env.api.get("/__test/requests?operation=auth.me")).json.requests;
     expect(onlyMe).toHaveLength(1);
   });
 
   it("lists recordings and anonymous sessions", async () => {
     const { client, anonId } = await voiceClient();
     const sessionId = await client.startRecording();
-    const { recordings } = (await api.get("/__test/recordings")).json;
+    const { recordings } = (await env.api.get("/__test/recordings")).json;
     expect(recordings).toContainEqual(
       expect.objectContaining({
         session_id: sessionId,
@@ -172,8 +153,8 @@ describe("read-back", () => {
         status: "recording",
       }),
     );
-    const { sessions } = (await api.get("/__test/anonymous-sessions")).json;
+    const { sessions } = (await env.api.get("/__test/anonymous-sessions")).json;
     expect(sessions.map((s: { id: string }) => s.id)).toContain(anonId);
-    expect((await api.get("/__test/recordings/unknown/frames")).status).toBe(404);
+    expect((await env.api.get("/__test/recordings/unknown/frames")).status).toBe(404);
   });
 });

@@ -1,6 +1,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { afterAll, afterEach, beforeAll } from "vitest";
 import { WebSocket } from "ws";
 import { readServiceConfig, type ServiceConfig } from "../src/config.js";
 import { startService, type RunningService } from "../src/service.js";
@@ -211,4 +212,43 @@ export class VoiceClient {
   close(): void {
     this.ws.close(1000);
   }
+}
+
+/**
+ * One service for the tests of a file: started before them, reset after each (sockets the test
+ * opened through `voice` are closed), stopped at the end.
+ */
+export function useTestService() {
+  let service: TestService | undefined;
+  const clients: VoiceClient[] = [];
+  beforeAll(async () => {
+    service = await startTestService();
+  });
+  afterEach(async () => {
+    for (const client of clients.splice(0)) client.close();
+    await http(service!.url).post("/__test/reset");
+  });
+  afterAll(() => service?.stop());
+  return {
+    get service() {
+      return service!;
+    },
+    get url() {
+      return service!.url;
+    },
+    get api() {
+      return http(service!.url);
+    },
+    /** A dictation socket of a new anonymous session. */
+    async voice(query: Record<string, string> = { device: "desktop" }) {
+      const anonId = await anonymousId(service!.url);
+      const client = await VoiceClient.open(service!.url, { ...query, anon_session_id: anonId });
+      clients.push(client);
+      return { client, anonId };
+    },
+    track(client: VoiceClient) {
+      clients.push(client);
+      return client;
+    },
+  };
 }

@@ -1,40 +1,18 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import {
   anonymousId,
   createUser,
-  http,
   startTestService,
+  useTestService,
   VoiceClient,
   wavChunk,
-  type TestService,
 } from "./helpers.js";
 
-let service: TestService;
-let api: ReturnType<typeof http>;
-const open: VoiceClient[] = [];
-
-beforeAll(async () => {
-  service = await startTestService();
-  api = http(service.url);
-});
-afterEach(async () => {
-  for (const client of open.splice(0)) client.close();
-  await api.post("/__test/reset");
-});
-afterAll(() => service.stop());
-
-async function anonymousClient(): Promise<{ client: VoiceClient; anonId: string }> {
-  const anonId = await anonymousId(service.url);
-  const client = await VoiceClient.open(service.url, {
-    device: "desktop",
-    anon_session_id: anonId,
-  });
-  open.push(client);
-  return { client, anonId };
-}
+const env = useTestService();
+const anonymousClient = () => env.voice();
 
 async function frames(sessionId: string) {
-  return (await api.get(`/__test/recordings/${sessionId}/frames`)).json.frames as {
+  return (await env.api.get(`/__test/recordings/${sessionId}/frames`)).json.frames as {
     sequence_number: number;
     duplicate: boolean;
   }[];
@@ -42,9 +20,8 @@ async function frames(sessionId: string) {
 
 describe("connection", () => {
   it("opens with an access token or an anonymous session and greets the client", async () => {
-    const user = await createUser(service.url);
-    const client = await VoiceClient.open(service.url, { device: "web", token: user.access_token });
-    open.push(client);
+    const user = await createUser(env.url);
+    env.track(await VoiceClient.open(env.url, { device: "web", token: user.access_token }));
     await anonymousClient();
   });
 
@@ -53,7 +30,7 @@ describe("connection", () => {
     ["a bad token", { token: "x.y.z" }],
     ["an unknown anonymous session", { anon_session_id: "nope" }],
   ])("refuses %s with 401", async (_name, query) => {
-    expect(await VoiceClient.refusal(service.url, query)).toBe(401);
+    expect(await VoiceClient.refusal(env.url, query)).toBe(401);
   });
 
   it("answers unreadable messages with an error and stays open", async () => {
@@ -185,11 +162,12 @@ describe("resumption", () => {
     await client.next("audio_received");
     client.ws.terminate();
 
-    const again = await VoiceClient.open(service.url, {
-      device: "desktop",
-      anon_session_id: anonId,
-    });
-    open.push(again);
+    const again = env.track(
+      await VoiceClient.open(env.url, {
+        device: "desktop",
+        anon_session_id: anonId,
+      }),
+    );
     again.send({ type: "resume_recording", session_id: sessionId });
     expect((await again.next("recording_resumed")).data).toEqual({
       session_id: sessionId,
@@ -268,7 +246,7 @@ describe("transcription", () => {
   it("gives a scripted transcript with its partial texts, and records it", async () => {
     const { client } = await anonymousClient();
     const sessionId = await recorded(client);
-    await api.post("/__test/transcripts", {
+    await env.api.post("/__test/transcripts", {
       session_id: sessionId,
       partials: ["Bonjour", "Bonjour docteur"],
       raw_text: "bonjour docteur",
@@ -282,7 +260,7 @@ describe("transcription", () => {
       full_text: "bonjour docteur",
       processed_text: "Bonjour docteur.",
     });
-    const record = (await api.get(`/__test/recordings/${sessionId}/record`)).json;
+    const record = (await env.api.get(`/__test/recordings/${sessionId}/record`)).json;
     expect(record).toMatchObject({
       id: done.data.dictation_record_id,
       mode: "assistant",
@@ -316,28 +294,31 @@ describe("transcription", () => {
   ])("reports %s and marks the record failed", async (_name, script, type, expected) => {
     const { client } = await anonymousClient();
     const sessionId = await recorded(client);
-    await api.post("/__test/transcripts", script);
+    await env.api.post("/__test/transcripts", script);
     transcribe(client, sessionId);
     const message = await client.next(type);
     expect(message.data).toMatchObject(expected);
     if (!("partial_text" in expected)) expect(message.data.partial_text).toBeUndefined();
-    expect((await api.get(`/__test/recordings/${sessionId}/record`)).json.status).toBe("failed");
+    expect((await env.api.get(`/__test/recordings/${sessionId}/record`)).json.status).toBe(
+      "failed",
+    );
   });
 
   it("transcribes the kept audio again later, on another socket, into the same record", async () => {
     const { client, anonId } = await anonymousClient();
     const sessionId = await recorded(client);
-    await api.post("/__test/transcripts", { fail: true });
+    await env.api.post("/__test/transcripts", { fail: true });
     transcribe(client, sessionId);
     const failed = await client.next("transcription_failed");
     client.close();
 
-    const later = await VoiceClient.open(service.url, {
-      device: "desktop",
-      anon_session_id: anonId,
-    });
-    open.push(later);
-    await api.post("/__test/transcripts", { text: "Deuxième essai." });
+    const later = env.track(
+      await VoiceClient.open(env.url, {
+        device: "desktop",
+        anon_session_id: anonId,
+      }),
+    );
+    await env.api.post("/__test/transcripts", { text: "Deuxième essai." });
     later.send({ type: "stop_recording", data: { session_id: sessionId } });
     await later.next("recording_stopped");
     transcribe(later, sessionId);
@@ -370,8 +351,7 @@ describe("transcription", () => {
     const short = await startTestService({ audioRetentionS: 1 });
     try {
       const anonId = await anonymousId(short.url);
-      const client = await VoiceClient.open(short.url, { anon_session_id: anonId });
-      open.push(client);
+      const client = env.track(await VoiceClient.open(short.url, { anon_session_id: anonId }));
       const sessionId = await client.startRecording();
       client.sendAudio(sessionId, 1);
       await client.next("audio_received");

@@ -1,14 +1,7 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { claimsOf, createUser, http, startTestService, type TestService } from "./helpers.js";
+import { describe, expect, it } from "vitest";
+import { claimsOf, createUser, useTestService } from "./helpers.js";
 
-let service: TestService;
-let api: ReturnType<typeof http>;
-
-beforeAll(async () => {
-  service = await startTestService();
-  api = http(service.url);
-});
-afterAll(() => service.stop());
+const env = useTestService();
 
 const twoWorkspaces = {
   workspaces: [
@@ -19,10 +12,10 @@ const twoWorkspaces = {
 
 describe("workspace list", () => {
   it("lists the professional's workspaces in creation order", async () => {
-    const user = await createUser(service.url, twoWorkspaces);
-    const answer = await api.get(
+    const user = await createUser(env.url, twoWorkspaces);
+    const answer = await env.api.get(
       `/api/v1/workspaces?professional_id=${encodeURIComponent(user.professional_id)}`,
-      api.bearer(user.access_token),
+      env.api.bearer(user.access_token),
     );
     expect(answer.status).toBe(200);
     expect(answer.json.workspaces.map((w: { name: string }) => w.name)).toEqual([
@@ -35,10 +28,10 @@ describe("workspace list", () => {
     ["another professional's list", (pid: string) => `?professional_id=${pid}x`, 403],
     ["no professional id", () => "", 422],
   ])("refuses %s", async (_name, query, status) => {
-    const user = await createUser(service.url);
-    const answer = await api.get(
+    const user = await createUser(env.url);
+    const answer = await env.api.get(
       `/api/v1/workspaces${query(user.professional_id)}`,
-      api.bearer(user.access_token),
+      env.api.bearer(user.access_token),
     );
     expect(answer.status).toBe(status);
   });
@@ -46,35 +39,37 @@ describe("workspace list", () => {
 
 describe("workspace connection", () => {
   it("gives a token of the chosen workspace, which later refreshes keep", async () => {
-    const user = await createUser(service.url, twoWorkspaces);
+    const user = await createUser(env.url, twoWorkspaces);
     const target = user.workspaces[1]!;
-    const answer = await api.post(
+    const answer = await env.api.post(
       `/api/v1/workspaces/${encodeURIComponent(target.id)}/connect`,
       undefined,
-      api.bearer(user.access_token),
+      env.api.bearer(user.access_token),
     );
     expect(answer.status).toBe(200);
     expect(claimsOf(answer.json.access_token)).toMatchObject({ wid: target.id, scope: "orvane" });
-    const refreshed = await api.post("/auth/refresh-token", { refresh_token: user.refresh_token });
+    const refreshed = await env.api.post("/auth/refresh-token", {
+      refresh_token: user.refresh_token,
+    });
     expect(claimsOf(refreshed.json.access_token).wid).toBe(target.id);
   });
 
   it("does not connect to a workspace of another professional", async () => {
-    const owner = await createUser(service.url);
-    const intruder = await createUser(service.url);
-    const answer = await api.post(
+    const owner = await createUser(env.url);
+    const intruder = await createUser(env.url);
+    const answer = await env.api.post(
       `/api/v1/workspaces/${owner.workspaces[0]!.id}/connect`,
       undefined,
-      api.bearer(intruder.access_token),
+      env.api.bearer(intruder.access_token),
     );
     expect(answer.status).toBe(404);
     expect(answer.json.code).toBe("WORKSPACE_NOT_FOUND");
   });
 
   it("is closed to anonymous sessions", async () => {
-    const owner = await createUser(service.url);
-    const anon = (await api.post("/auth/sessions/anonymous")).json.anon_id;
-    const answer = await api.post(
+    const owner = await createUser(env.url);
+    const anon = (await env.api.post("/auth/sessions/anonymous")).json.anon_id;
+    const answer = await env.api.post(
       `/api/v1/workspaces/${owner.workspaces[0]!.id}/connect`,
       undefined,
       {
