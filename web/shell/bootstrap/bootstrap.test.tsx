@@ -31,7 +31,7 @@ describe("bootstrap", () => {
     const root = document.createElement("div");
     document.body.append(root);
     await act(async () => {
-      bootstrap(root, search);
+      bootstrap(root, viewFromQuery(search));
     });
     return root;
   }

@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 import { AmbientWidgetPage, OverlayPage } from "../../windows";
 import { MainRouter } from "../router/MainRouter";
-import { isSecondaryView, viewFromQuery, type WindowView } from "./view";
+import { isSecondaryView, startupView, type WindowView } from "./view";
 import { ViewErrorBoundary } from "./ViewErrorBoundary";
 
 export function viewTree(view: WindowView): ReactNode {
@@ -33,13 +33,11 @@ export function viewTree(view: WindowView): ReactNode {
  * The last step of the bundle's evaluation: by now every module has run and every persisted
  * store holds what web storage had. Picks this window's view once and renders it.
  */
-export function bootstrap(container: HTMLElement, search = window.location.search): WindowView {
-  const view = viewFromQuery(search);
+export function bootstrap(container: HTMLElement, view: WindowView = startupView): void {
   if (isSecondaryView(view)) {
     // The floating windows are transparent; the stylesheet paints the body for the main one.
     document.documentElement.style.background = "transparent";
     document.body.style.background = "transparent";
   }
   createRoot(container).render(<StrictMode>{viewTree(view)}</StrictMode>);
-  return view;
 }

@@ -12,3 +12,7 @@ export function viewFromQuery(search: string): WindowView {
 export function isSecondaryView(view: WindowView): boolean {
   return view !== "main";
 }
+
+/** This page's view, read once when the bundle is evaluated. */
+export const startupView: WindowView =
+  typeof window !== "undefined" ? viewFromQuery(window.location.search) : "main";
