@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "commands.hpp"
+#include "native_audio.hpp"
+#include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_audio_input.hpp"
+
+namespace na = vantrel_orvane_lib::native_audio;
+using vantrel_orvane_lib::fake::FakeAppHandle;
+using vantrel_orvane_lib::fake::FakeAudioInput;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers of IPC calls that settle later, on the capture worker.
+class PromisedResponder : public vantrel_orvane_lib::dispatch::Responder {
+ public:
+  explicit PromisedResponder(std::promise<std::string>& answer) : answer_(answer) {}
+  void resolve(std::string json) override { answer_.set_value("resolve " + json); }
+  void reject(std::string json) override { answer_.set_value("reject " + json); }
+
+ private:
+  std::promise<std::string>& answer_;
+};
+
+std::string call(FakeAppHandle& app, std::string name, std::string body) {
+  std::promise<std::string> answer;
+  auto settled = answer.get_future();
+  EXPECT_TRUE(vantrel_orvane_lib::invoke_handler(vantrel_orvane_lib::dispatch::CommandCall{
+      app, "main", std::move(name), std::move(body), std::make_unique<PromisedResponder>(answer)}));
+  if (settled.wait_for(10s) != std::future_status::ready) return "unanswered";
+  return settled.get();
+}
+
+}  // namespace
+
+TEST(CaptureCommands, AnswerThroughTheDispatchOnceTheWorkIsDone) {
+  FakeAppHandle app;
+  EXPECT_EQ(call(app, "stop_native_capture", "{}"),
+            R"(reject "state not managed for field `state` on command `stop_native_capture`. You must call `.manage()` before using this command")")
+      << "the text is the dispatch's own";
+
+  auto input = FakeAudioInput::with_default_microphone();
+  ASSERT_TRUE(app.states().manage<na::NativeAudioState>(input));
+  auto* state = app.states().get<na::NativeAudioState>();
+
+  EXPECT_EQ(call(app, "start_native_capture", R"({"deviceName":null,"captureSystemAudio":false})"), "resolve null");
+  EXPECT_TRUE(state->has_session());
+  EXPECT_EQ(call(app, "pause_native_capture", "{}"), "resolve null");
+  EXPECT_TRUE(state->paused->load());
+  EXPECT_EQ(call(app, "resume_native_capture", "{}"), "resolve null");
+  EXPECT_FALSE(state->paused->load());
+  EXPECT_EQ(call(app, "start_native_capture", R"({"deviceName":"usb"})"),
+            R"(reject "invalid args `captureSystemAudio` for command `start_native_capture`: command start_native_capture missing required key captureSystemAudio")");
+  EXPECT_EQ(call(app, "start_native_capture", R"({"deviceName":42,"captureSystemAudio":false})"),
+            R"(reject "invalid args `deviceName` for command `start_native_capture`: invalid type: integer `42`, expected a string")");
+  EXPECT_TRUE(state->has_session()) << "a call refused for its arguments leaves the capture alone";
+  EXPECT_EQ(call(app, "stop_native_capture", "{}"), "resolve null");
+  EXPECT_FALSE(state->has_session());
+
+  input->set_default_device(std::nullopt);
+  EXPECT_EQ(call(app, "start_native_capture", R"({"captureSystemAudio":false})"),
+            R"(reject "Aucun microphone détecté. Branchez un micro ou autorisez Orvane dans les réglages Confidentialité du système.")");
+}
