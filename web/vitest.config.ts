@@ -13,7 +13,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["**/*.test.{ts,tsx}"],
-    exclude: ["node_modules/**", "dist/**", "e2e/**"],
+    // *.service.test.* talk to the local service: vitest.service.config.ts runs them.
+    exclude: ["node_modules/**", "dist/**", "e2e/**", "**/*.service.test.{ts,tsx}"],
     setupFiles: ["./test-setup.ts"],
   },
 });

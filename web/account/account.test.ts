@@ -1,0 +1,145 @@
+import { describe, expect, it } from "vitest";
+import { apiErrorMessage, isAuthFailure, isInvalidTokenText } from "./api";
+import { userFromAccessToken } from "./authStore";
+import { isTokenExpiring } from "./claims";
+import { readEnvConfig } from "./env";
+import { chooseWorkspace, readWorkspaceList } from "./workspaces";
+import { secondsFromNow, tokenWith } from "./testing/tokens";
+
+describe("apiErrorMessage", () => {
+  it.each([
+    ["", 500, "Erreur 500"],
+    ["   ", undefined, "Erreur inattendue"],
+    ['{"detail": "  Document introuvable  "}', 404, "Document introuvable"],
+    ['{"message": "Quota dépassé", "detail": "autre"}', 429, "Quota dépassé"],
+    ['{"error_description": "Accès refusé"}', 403, "Accès refusé"],
+    ['{"message": {"nested": true}}', 422, "Erreur 422"],
+    ['{"detail": "{\\"a\\":1}"}', 400, "Erreur 400"],
+    ['{"detail": "   "}', 400, "Erreur 400"],
+    ["[1, 2]", 400, "Erreur 400"],
+    ["{not json", 502, "Erreur 502"],
+    ["Bad Gateway\n", 502, "Bad Gateway"],
+    ["jeton INVALID_TOKEN refusé", 401, "Session expirée"],
+    ['{"detail": "Token manquant ou invalide"}', 401, "Session expirée"],
+    ["Votre SESSION EXPIRÉE", 401, "Session expirée"],
+  ])("%j (status %s) gives %j", (body, status, text) => {
+    expect(apiErrorMessage(body, status)).toBe(text);
+  });
+});
+
+describe("isAuthFailure", () => {
+  it.each([
+    ["/auth/me", 401, "", false],
+    ["/api/v1/x", 401, "", true],
+    ["/api/v1/x", 403, "TOKEN MANQUANT OU INVALIDE", true],
+    ["/api/v1/x", 400, '{"code":"INVALID_TOKEN"}', true],
+    ["/api/v1/x", 403, "Accès refusé", false],
+    ["/api/v1/x", 500, "INVALID_TOKEN", false],
+  ])("%s %i %j → %s", (path, status, body, expected) => {
+    expect(isAuthFailure(path, status, body)).toBe(expected);
+  });
+
+  it("finds no marker in nothing", () => {
+    expect(isInvalidTokenText("")).toBe(false);
+    expect(isInvalidTokenText(undefined)).toBe(false);
+  });
+});
+
+describe("isTokenExpiring", () => {
+  it.each([
+    ["expires in 10 s", tokenWith({ exp: secondsFromNow(10) }), true],
+    ["expires in 20 s", tokenWith({ exp: secondsFromNow(20) }), false],
+    ["expired", tokenWith({ exp: secondsFromNow(-60) }), true],
+    ["no exp", tokenWith({ sub: "a@b.c" }), false],
+    ["a text exp", tokenWith({ exp: "soon" }), false],
+    ["not a token", "garbage", false],
+    ["a payload that is not JSON", "a.bm90IGpzb24.c", false],
+  ])("%s: %s", (_name, token, expected) => {
+    expect(isTokenExpiring(token)).toBe(expected);
+  });
+
+  it("reads payloads with non-ASCII claims", () => {
+    expect(isTokenExpiring(tokenWith({ sub: "éloïse@exemple.fr", exp: secondsFromNow(5) }))).toBe(
+      true,
+    );
+  });
+});
+
+describe("userFromAccessToken", () => {
+  it("reads the user from the claims, and nothing from an unreadable token", () => {
+    const token = tokenWith({ uid: "u1", sub: "a@b.c", pid: "p1", wid: "w1", scope: "orvane" });
+    expect(userFromAccessToken(token)).toEqual({
+      id: "u1",
+      email: "a@b.c",
+      professionalId: "p1",
+      workspaceId: "w1",
+      scope: "orvane",
+    });
+    expect(userFromAccessToken(tokenWith({ uid: 42 }))).toEqual({});
+    expect(userFromAccessToken("nope")).toBeNull();
+  });
+});
+
+describe("readEnvConfig", () => {
+  it("gives the local environment by default", () => {
+    expect(readEnvConfig({})).toEqual({
+      apiBaseUrl: "http://localhost:8000",
+      hubBaseUrl: "http://localhost:5173",
+      webAppBaseUrl: "http://localhost:4173",
+      environment: "local",
+    });
+    expect(readEnvConfig({ VITE_API_BASE_URL: "  " }).apiBaseUrl).toBe("http://localhost:8000");
+  });
+
+  it("takes the build's values, without the API base's trailing slash", () => {
+    const env = readEnvConfig({
+      VITE_API_BASE_URL: "https://api.example.test/",
+      VITE_APP_ENV: "production",
+    });
+    expect(env.apiBaseUrl).toBe("https://api.example.test");
+    expect(env.environment).toBe("production");
+  });
+
+  it.each([
+    [{ VITE_APP_ENV: "staging" }, /environment/],
+    [{ VITE_API_BASE_URL: "localhost:8000/api" }, /apiBaseUrl/],
+  ])("stops on %j", (source, field) => {
+    expect(() => readEnvConfig(source)).toThrow(field);
+  });
+});
+
+describe("workspace lists", () => {
+  it.each([
+    ["a bare list", [{ id: "a", workspace_type: "team" }], [{ id: "a", kind: "team" }]],
+    [
+      "a list under workspaces",
+      { workspaces: [{ id: "a", workspaceType: "x" }] },
+      [{ id: "a", kind: "x" }],
+    ],
+    ["a list under data", { data: [{ id: 7, type: "personal" }] }, [{ id: "7", kind: "personal" }]],
+    ["entries without id", [{ name: "x" }, null, "y", { id: "" }, { id: "b" }], [{ id: "b" }]],
+    ["an object without list", { workspaces: "nope" }, []],
+    ["nothing", undefined, []],
+  ])("reads %s", (_name, answer, expected) => {
+    expect(readWorkspaceList(answer)).toEqual(expected.map((w) => ({ kind: undefined, ...w })));
+  });
+
+  const list = [
+    { id: "team", kind: "team" },
+    { id: "perso", kind: "Personal" },
+    { id: "other", kind: "team" },
+  ];
+  it.each([
+    ["the stored choice first", "other", "team", "other"],
+    ["then the token's workspace", null, "other", "other"],
+    ["then the personal one", null, undefined, "perso"],
+    ["a stored id no longer listed is passed over", "gone", undefined, "perso"],
+  ])("chooses %s", (_name, stored, wid, expected) => {
+    expect(chooseWorkspace(list, stored, wid)?.id).toBe(expected);
+  });
+
+  it("falls back on the first when nothing else matches", () => {
+    expect(chooseWorkspace([{ id: "x" }, { id: "y" }], null, undefined)?.id).toBe("x");
+    expect(chooseWorkspace([], "x", "y")).toBeUndefined();
+  });
+});

@@ -1,0 +1,203 @@
+import { create } from "zustand";
+import { persist } from "zustand/middleware";
+import { immer } from "zustand/middleware/immer";
+import { persistedStorage } from "../shell";
+import { decodeAccessToken } from "./claims";
+import { createAndStoreAnonymousSession, fetchProfile } from "./session";
+import { logAccountWarning, ACCOUNT_LOG } from "./texts";
+
+export const AUTH_STORAGE_KEY = "orvane-auth";
+export const ANON_ID_KEY = "anon_id";
+export const WORKSPACE_ID_KEY = "orvane-workspace-id";
+
+export interface SessionUser {
+  id?: string;
+  email?: string;
+  professionalId?: string;
+  workspaceId?: string;
+  scope?: string;
+  firstName?: string;
+  lastName?: string;
+  avatar?: string;
+}
+
+export interface AuthState {
+  accessToken: string | null;
+  refreshToken: string | null;
+  user: SessionUser | null;
+  isAuthenticated: boolean;
+  /** False only while a stored session whose access token expired waits to be settled. */
+  authReady: boolean;
+  anonId: string | null;
+}
+
+export interface AuthActions {
+  markAuthReady(): void;
+  initializeFromTokens(accessToken: string, refreshToken: string): void;
+  setTokens(accessToken: string, refreshToken: string): void;
+  logout(): void;
+  isTokenExpired(): boolean;
+  ensureAnonymousSession(): Promise<string | null>;
+  refreshAnonymousSession(): Promise<string | null>;
+  fetchCurrentUser(): Promise<void>;
+}
+
+export type AuthStoreState = AuthState & AuthActions;
+
+/** Web storage that never throws: a denied or full storage reads as empty and keeps nothing. */
+export const safeStorage = {
+  get(key: string): string | null {
+    try {
+      return localStorage.getItem(key);
+    } catch {
+      return null;
+    }
+  },
+  set(key: string, value: string): void {
+    try {
+      localStorage.setItem(key, value);
+    } catch {
+      // the value lives on in memory for this page
+    }
+  },
+  remove(key: string): void {
+    try {
+      localStorage.removeItem(key);
+    } catch {
+      // nothing to clean
+    }
+  },
+};
+
+export function userFromAccessToken(token: string): SessionUser | null {
+  const claims = decodeAccessToken(token);
+  if (!claims) return null;
+  return {
+    id: claims.uid,
+    email: claims.sub,
+    professionalId: claims.pid,
+    workspaceId: claims.wid,
+    scope: claims.scope,
+  };
+}
+
+function isExpired(token: string | null): boolean {
+  if (!token) return true;
+  const claims = decodeAccessToken(token);
+  if (!claims) return true;
+  return claims.exp !== undefined && claims.exp * 1000 < Date.now();
+}
+
+/** The account record of this page. Each window holds its own copy, loaded at its start. */
+export const AuthStore = create<AuthStoreState>()(
+  persist(
+    immer((set, get) => {
+      const installTokens = (accessToken: string, refreshToken: string) =>
+        set((s) => {
+          const user = userFromAccessToken(accessToken);
+          // The profile is fetched once per sign-in: a new token of the same user (refresh,
+          // scope, workspace) keeps its name and picture rather than losing them until the
+          // next sign-in.
+          if (user && s.user && user.id !== undefined && user.id === s.user.id) {
+            user.firstName = s.user.firstName;
+            user.lastName = s.user.lastName;
+            user.avatar = s.user.avatar;
+          }
+          s.accessToken = accessToken;
+          s.refreshToken = refreshToken;
+          s.user = user;
+          s.isAuthenticated = user !== null;
+          s.authReady = true;
+        });
+
+      return {
+        accessToken: null,
+        refreshToken: null,
+        user: null,
+        isAuthenticated: false,
+        authReady: true,
+        anonId: safeStorage.get(ANON_ID_KEY),
+
+        markAuthReady: () =>
+          set((s) => {
+            s.authReady = true;
+          }),
+        initializeFromTokens: installTokens,
+        setTokens: installTokens,
+        logout: () => {
+          safeStorage.remove(WORKSPACE_ID_KEY);
+          set((s) => {
+            s.accessToken = null;
+            s.refreshToken = null;
+            s.user = null;
+            s.isAuthenticated = false;
+            s.authReady = true;
+          });
+        },
+        isTokenExpired: () => isExpired(get().accessToken),
+
+        ensureAnonymousSession: async () => {
+          const held = get().anonId;
+          if (held) return held;
+          const stored = safeStorage.get(ANON_ID_KEY);
+          if (stored) {
+            set((s) => {
+              s.anonId = stored;
+            });
+            return stored;
+          }
+          return createAndStoreAnonymousSession();
+        },
+        refreshAnonymousSession: async () => {
+          safeStorage.remove(ANON_ID_KEY);
+          set((s) => {
+            s.anonId = null;
+          });
+          return createAndStoreAnonymousSession();
+        },
+
+        fetchCurrentUser: async () => {
+          if (!get().isAuthenticated) return;
+          try {
+            const profile = await fetchProfile();
+            set((s) => {
+              if (!s.user) return; // signed out meanwhile
+              s.user.email = profile.email || s.user.email;
+              s.user.firstName = profile.firstName ?? s.user.firstName;
+              s.user.lastName = profile.lastName ?? s.user.lastName;
+              s.user.avatar = profile.avatar ?? s.user.avatar;
+            });
+          } catch (error) {
+            logAccountWarning(ACCOUNT_LOG.fetchCurrentUserFailed, error);
+          }
+        },
+      };
+    }),
+    {
+      name: AUTH_STORAGE_KEY,
+      storage: persistedStorage<Partial<AuthState>>(),
+      partialize: (s) => ({
+        accessToken: s.accessToken,
+        refreshToken: s.refreshToken,
+        user: s.user,
+        isAuthenticated: s.isAuthenticated,
+      }),
+    },
+  ),
+);
+
+/** The same store, named as a hook for components. */
+export const useAuthStore = AuthStore;
+
+/**
+ * Run once when this module loads, after the persisted fields were read: a stored session whose
+ * access token is missing or expired is not usable until the start-up has settled it.
+ */
+export function flagExpiredSessionAtLoad(): void {
+  const state = AuthStore.getState();
+  if (state.isAuthenticated && isExpired(state.accessToken)) {
+    AuthStore.setState({ authReady: false });
+  }
+}
+
+flagExpiredSessionAtLoad();

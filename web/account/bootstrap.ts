@@ -1,0 +1,23 @@
+import { AuthStore } from "./authStore";
+import { settleAuthAtStartup } from "./session";
+
+export interface AccountBootstrapOptions {
+  /** The overlay and the ambient widget: they only mark the account ready. */
+  secondaryWindow?: boolean;
+}
+
+let started: Promise<void> | null = null;
+
+/**
+ * The account start-up of a page, called once by every page. The main window settles a stored
+ * session whose access token has expired; the other windows never refresh.
+ *
+ * Storage scopes come here when the local data is kept per account: watching the scope, moving
+ * older data aside, purging other accounts' data and restoring the current one's.
+ */
+export function bootstrapAccountStorage(options: AccountBootstrapOptions = {}): Promise<void> {
+  started ??= options.secondaryWindow
+    ? Promise.resolve(AuthStore.getState().markAuthReady())
+    : settleAuthAtStartup();
+  return started;
+}

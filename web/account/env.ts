@@ -1,0 +1,57 @@
+import { z } from "zod";
+import { ACCOUNT_TEXTS } from "./texts";
+
+function isHttpUrl(value: string): boolean {
+  try {
+    return ["http:", "https:"].includes(new URL(value).protocol);
+  } catch {
+    return false;
+  }
+}
+
+const absoluteUrl = z.string().refine(isHttpUrl, "URL http(s) absolue attendue");
+
+/** The addresses of the service a build carries; the local build talks to service/. */
+export const EnvConfigSchema = z.object({
+  apiBaseUrl: absoluteUrl.default("http://localhost:8000").transform((u) => u.replace(/\/$/, "")),
+  hubBaseUrl: absoluteUrl.default("http://localhost:5173"),
+  webAppBaseUrl: absoluteUrl.default("http://localhost:4173"),
+  environment: z.enum(["local", "preview", "production"]).default("local"),
+});
+
+export type EnvConfig = z.infer<typeof EnvConfigSchema>;
+
+/** The build's variables, as Vite hands them over (empty values count as missing). */
+export interface EnvSource {
+  VITE_API_BASE_URL?: string;
+  VITE_HUB_BASE_URL?: string;
+  VITE_WEB_APP_BASE_URL?: string;
+  VITE_APP_ENV?: string;
+}
+
+/** Validates the build's configuration; a bad value stops the page with a clear error. */
+export function readEnvConfig(source: EnvSource): EnvConfig {
+  const given = (value: string | undefined) => (value?.trim() ? value.trim() : undefined);
+  const result = EnvConfigSchema.safeParse({
+    apiBaseUrl: given(source.VITE_API_BASE_URL),
+    hubBaseUrl: given(source.VITE_HUB_BASE_URL),
+    webAppBaseUrl: given(source.VITE_WEB_APP_BASE_URL),
+    environment: given(source.VITE_APP_ENV),
+  });
+  if (!result.success) {
+    const fields = result.error.issues.map((i) => i.path.join(".")).join(", ");
+    throw new Error(`${ACCOUNT_TEXTS.invalidEnvConfig} : ${fields}`);
+  }
+  return result.data;
+}
+
+export const appEnv: EnvConfig = readEnvConfig(import.meta.env as EnvSource);
+
+/** Base of every REST path, e.g. apiBaseUrl() + "/auth/me". */
+export const apiBaseUrl = (): string => appEnv.apiBaseUrl;
+/** Base of the account portal's login and registration pages. */
+export const hubBaseUrl = (): string => appEnv.hubBaseUrl;
+/** The web edition's public address without its trailing slash. */
+export const webAppBaseUrl = (): string => appEnv.webAppBaseUrl.replace(/\/$/, "");
+/** The API base with "http" turned into "ws" (https gives wss), base of the two sockets. */
+export const apiSocketBaseUrl = (): string => appEnv.apiBaseUrl.replace(/^http/, "ws");

@@ -1,0 +1,58 @@
+import { inject } from "vitest";
+
+/**
+ * The test controls of the local service, for client suites: accounts with token pairs, faults,
+ * delays and the log of what the service received.
+ */
+export interface TestUser {
+  user_id: string;
+  email: string;
+  professional_id: string;
+  workspaces: { id: string; name: string; workspace_type: string }[];
+  access_token: string;
+  refresh_token: string;
+}
+
+export interface LoggedRequest {
+  operation: string;
+  method: string;
+  path: string;
+  auth: "bearer" | "anonymous" | "none";
+  status: number;
+}
+
+async function control(method: string, path: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(`${inject("serviceUrl")}/__test${path}`, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`test control ${path}: ${response.status} ${text}`);
+  return text ? JSON.parse(text) : undefined;
+}
+
+export const testService = {
+  url: () => inject("serviceUrl"),
+  reset: () => control("POST", "/reset"),
+  createUser: (spec: object = {}) => control("POST", "/users", spec) as Promise<TestUser>,
+  /** Fails the next `times` calls of the operation with this status and body. */
+  fail: (operation: string, status: number, body: unknown = null, times: number | null = 1) =>
+    control("POST", "/faults", { operation, status, body, times }),
+  delay: (operation: string, delayMs: number, times: number | null = 1) =>
+    control("POST", "/delays", { operation, delay_ms: delayMs, times }),
+  requests: async (operation?: string) =>
+    (
+      (await control(
+        "GET",
+        `/requests${operation ? `?operation=${encodeURIComponent(operation)}` : ""}`,
+      )) as { requests: LoggedRequest[] }
+    ).requests,
+  anonymousSessions: async () =>
+    ((await control("GET", "/anonymous-sessions")) as { sessions: { id: string }[] }).sessions,
+};
+
+/** Operations as the service saw them, in order, e.g. ["auth.refresh 200", "auth.me 200"]. */
+export async function seenByService(): Promise<string[]> {
+  return (await testService.requests()).map((r) => `${r.operation} ${r.status}`);
+}
