@@ -1,0 +1,25 @@
+#pragma once
+
+// The default window icon: icons/32x32.png decoded at build time (orvane_assetgen icon).
+
+#include <cstdint>
+#include <algorithm>
+#include <span>
+
+namespace vantrel_orvane_lib::config {
+
+// RGBA, 8 bits per channel, straight alpha, rows top to bottom; borrowed constant data.
+struct RawImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::span<const std::uint8_t> rgba;
+
+  bool operator==(const RawImage& other) const {
+    return width == other.width && height == other.height && rgba.size() == other.rgba.size() &&
+           (rgba.data() == other.rgba.data() || std::equal(rgba.begin(), rgba.end(), other.rgba.begin()));
+  }
+};
+
+RawImage default_window_icon();
+
+}  // namespace vantrel_orvane_lib::config
