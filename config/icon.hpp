@@ -12,11 +12,11 @@ namespace vantrel_orvane_lib::config {
 struct RawImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::span<const std::uint8_t> rgba;
+  std::span<const std::uint8_t> pixels;
 
   bool operator==(const RawImage& other) const {
-    return width == other.width && height == other.height && rgba.size() == other.rgba.size() &&
-           (rgba.data() == other.rgba.data() || std::equal(rgba.begin(), rgba.end(), other.rgba.begin()));
+    return width == other.width && height == other.height && pixels.size() == other.pixels.size() &&
+           (pixels.data() == other.pixels.data() || std::equal(pixels.begin(), pixels.end(), other.pixels.begin()));
   }
 };
 

@@ -9,14 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "icon.hpp"
+
 namespace vantrel_orvane_lib::platform {
 
 // Raw pixels: RGBA, 8 bits a channel, straight alpha, rows top to bottom without padding.
-struct RgbaImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::span<const std::uint8_t> pixels;
-};
+using RgbaImage = config::RawImage;
 
 struct TrayMenuItem {
   std::string id;

@@ -16,10 +16,10 @@ TEST(AppContext, CarriesTheIconAndNoTrayOrApplicationIcon) {
   const auto& icon = context.default_window_icon;
   EXPECT_EQ(icon.width, 32u);
   EXPECT_EQ(icon.height, 32u);
-  ASSERT_EQ(icon.rgba.size(), 4096u);
+  ASSERT_EQ(icon.pixels.size(), 4096u);
   // Transparent corners, an opaque middle.
-  for (std::size_t pixel : {0u, 31u, 32u * 31u, 32u * 32u - 1u}) EXPECT_EQ(icon.rgba[pixel * 4 + 3], 0) << pixel;
-  EXPECT_EQ(icon.rgba[(16 * 32 + 2) * 4 + 3], 255);
+  for (std::size_t pixel : {0u, 31u, 32u * 31u, 32u * 32u - 1u}) EXPECT_EQ(icon.pixels[pixel * 4 + 3], 0) << pixel;
+  EXPECT_EQ(icon.pixels[(16 * 32 + 2) * 4 + 3], 255);
   EXPECT_FALSE(context.tray_icon.has_value());
   EXPECT_FALSE(context.app_icon.has_value());
 }
