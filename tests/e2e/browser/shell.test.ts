@@ -2,28 +2,37 @@ import { join } from "node:path";
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { artifact, launchChromium, openPage, PHONE, type OpenPage } from "./support/browser";
+import { startLocalService, type LocalService } from "./support/service";
 import { serveBundle, type StaticServer } from "./support/static-server";
 
 const WEB_DIST = process.env.ORVANE_WEB_DIST ?? join(import.meta.dirname, "..", "..", "..", "web", "dist");
 
 let server: StaticServer;
+let service: LocalService;
 let browser: Browser;
 
 beforeAll(async () => {
-  server = await serveBundle(WEB_DIST);
-  browser = await launchChromium();
+  [server, service, browser] = await Promise.all([
+    serveBundle(WEB_DIST),
+    startLocalService(),
+    launchChromium(),
+  ]);
 });
 
 afterAll(async () => {
   await browser?.close();
+  await service?.stop();
   await server?.close();
 });
+
+/** A page of the web edition talking to the local service. */
+const open = (options = {}) => openPage(browser, options, (context) => service.serve(context));
 
 const THEME_KEY = "orvane-theme";
 
 /** Opens a page whose web storage holds `theme` (a record, or raw text) before any script runs. */
 async function openWithTheme(theme: unknown, options = {}): Promise<OpenPage> {
-  const opened = await openPage(browser, options);
+  const opened = await open(options);
   await opened.page.addInitScript(
     ([key, value]) => window.localStorage.setItem(key, value),
     [THEME_KEY, typeof theme === "string" ? theme : JSON.stringify(theme)] as const,
@@ -37,7 +46,7 @@ const pathname = (p: OpenPage) => p.page.evaluate(() => window.location.pathname
 describe("routes", () => {
   let p: OpenPage;
   beforeAll(async () => {
-    p = await openPage(browser);
+    p = await open();
   });
   afterAll(async () => {
     expect(p.errors).toEqual([]);
@@ -60,6 +69,12 @@ describe("routes", () => {
     await expect.poll(() => heading(p)).toBe(title);
     expect(await pathname(p)).toBe(path);
     expect(await p.page.title()).toBe("Vantrel - Orvane");
+  });
+
+  it("opens an anonymous session with the service for nobody signed in", async () => {
+    await p.page.goto(`${server.url}/`);
+    await expect.poll(() => p.page.evaluate(() => window.localStorage.getItem("anon_id"))).toBeTruthy();
+    expect(await p.page.getByRole("button", { name: "Connexion" }).count()).toBe(1);
   });
 
   it.each(["/inconnu", "/documents/42/x"])(
@@ -119,7 +134,7 @@ describe("phone", () => {
     ["/documents", true],
     ["/documents/42", false],
   ])("at %s shows the tab bar: %s", async (path, shown) => {
-    const p = await openPage(browser, PHONE);
+    const p = await open(PHONE);
     await p.page.goto(server.url + path);
     await expect.poll(() => pathname(p)).toBe(path);
     await p.page.waitForSelector("main");

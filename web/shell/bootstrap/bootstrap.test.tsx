@@ -1,5 +1,5 @@
 import { act, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bootstrap } from "./bootstrap";
 import { collectErrorMessages, logViewError, redactStack } from "./errors";
 import { viewFromQuery } from "./view";
@@ -21,7 +21,13 @@ describe("viewFromQuery", () => {
 });
 
 describe("bootstrap", () => {
+  // The session start-up calls the service; these tests are about the frame, so it never answers.
+  beforeEach(() => {
+    vi.stubGlobal("fetch", () => new Promise(() => {}));
+  });
+
   afterEach(() => {
+    vi.unstubAllGlobals();
     document.documentElement.removeAttribute("style");
     document.body.removeAttribute("style");
     document.body.innerHTML = "";

@@ -1,6 +1,7 @@
 import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router";
+import { bootstrapAccountStorage } from "../../account";
 import { AmbientWidgetPage, OverlayPage } from "../../windows";
 import { MainRouter } from "../router/MainRouter";
 import { isSecondaryView, startupView, type WindowView } from "./view";
@@ -34,6 +35,8 @@ export function viewTree(view: WindowView): ReactNode {
  * store holds what web storage had. Picks this window's view once and renders it.
  */
 export function bootstrap(container: HTMLElement, view: WindowView = startupView): void {
+  // Handles its own failures; the first render does not wait for it.
+  void bootstrapAccountStorage({ secondaryWindow: isSecondaryView(view) });
   if (isSecondaryView(view)) {
     // The floating windows are transparent; the stylesheet paints the body for the main one.
     document.documentElement.style.background = "transparent";

@@ -1,5 +1,6 @@
 import { useCallback, useMemo } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
+import { AuthStore, useAuthStore } from "../../account";
 import { isMobileWeb } from "../platform/device";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/Sidebar";
@@ -11,6 +12,9 @@ import { ViewTransition } from "./ViewTransition";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 
+// Until the workspace can count unsynchronised drafts, signing out keeps nothing to report.
+const logout = () => AuthStore.getState().logout();
+
 /**
  * The frame of every in-app page, and the owner of the main window's long-lived services: they
  * start when the layout mounts, keep running across navigation, and stop when it goes away
@@ -21,6 +25,7 @@ export function AppLayout() {
   const { pathname } = useLocation();
   const navigate = useNavigate();
   const phone = isMobileWeb();
+  const user = useAuthStore((s) => (s.isAuthenticated ? s.user : null));
 
   // The services, in the order they start. A subsystem's line becomes a call when it lands.
   //  1 useDataSync                        main window workspace: data-synchronisation link
@@ -56,14 +61,22 @@ export function AppLayout() {
         phone ? "flex-col bg-background" : "flex-row gap-phi-2 p-phi-2 pl-0",
       )}
     >
-      {phone ? null : <Sidebar collapsed={narrow} settingsOpen={false} />}
+      {phone ? null : (
+        <Sidebar collapsed={narrow} settingsOpen={false} user={user} onLogout={logout} />
+      )}
       <div
         className={cn(
           "flex min-w-0 flex-1 flex-col overflow-hidden",
           phone ? "" : "rounded-phi-lg border border-border bg-card shadow-sm",
         )}
       >
-        {phone ? detail ? null : <MobileHeader /> : <PageHeader />}
+        {phone ? (
+          detail ? null : (
+            <MobileHeader firstName={user?.firstName} />
+          )
+        ) : (
+          <PageHeader firstName={user?.firstName} />
+        )}
         <main className="relative min-h-0 flex-1 overflow-hidden">
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />

@@ -1,4 +1,5 @@
 import { Navigate, Route, Routes } from "react-router";
+import { useSessionBootstrap } from "../../account";
 import { useThemeClass } from "../platform/theme";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { Toaster } from "../ui/Toaster";
@@ -12,6 +13,7 @@ function PendingPage() {
 /** The main window's routes; every page is reachable signed in or not. */
 export function MainRouter() {
   useThemeClass();
+  useSessionBootstrap();
 
   return (
     <>

@@ -2,7 +2,8 @@ import { act, render, screen } from "@testing-library/react";
 import { useEffect } from "react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, useLocation, useNavigate } from "react-router";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AuthStore } from "../../account";
 import { installMatchMedia } from "../../test-support/media";
 import { MainRouter } from "./MainRouter";
 import {
@@ -82,8 +83,14 @@ function renderAt(...entries: string[]) {
 const heading = () => screen.queryByRole("heading", { level: 1 })?.textContent;
 
 describe("MainRouter", () => {
+  // The session start-up calls the service; these tests are about the frame, so it never answers.
+  beforeEach(() => {
+    vi.stubGlobal("fetch", () => new Promise(() => {}));
+  });
+
   afterEach(() => {
     vi.restoreAllMocks();
+    vi.unstubAllGlobals();
   });
 
   it.each([
@@ -139,6 +146,21 @@ describe("MainRouter", () => {
     );
     await userEvent.click(screen.getByRole("button", { name: SETTINGS_NAV_ITEM.label }));
     expect(probe.path).toBe("/settings");
+  });
+
+  it("greets a signed-in user and signs them out from the account menu", async () => {
+    AuthStore.setState({
+      isAuthenticated: true,
+      accessToken: "jeton",
+      user: { firstName: "Ada", email: "ada@exemple.fr" },
+    });
+    renderAt("/");
+    expect(heading()).toBe("Bonjour Ada");
+    await userEvent.click(screen.getByRole("button", { name: "Compte" }));
+    await userEvent.click(await screen.findByRole("menuitem", { name: "Déconnexion" }));
+    expect(AuthStore.getState().isAuthenticated).toBe(false);
+    expect(heading()).toBe("Accueil");
+    expect(screen.getByRole("button", { name: "Inscription gratuite" })).toBeInTheDocument();
   });
 
   it("offers sign-up and login to nobody signed in", () => {

@@ -1,6 +1,12 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { chromium, type Browser, type BrowserContextOptions, type Page } from "playwright-core";
+import {
+  chromium,
+  type Browser,
+  type BrowserContext,
+  type BrowserContextOptions,
+  type Page,
+} from "playwright-core";
 
 export const ARTIFACTS = join(import.meta.dirname, "..", "..", "artifacts");
 
@@ -28,9 +34,17 @@ export interface OpenPage {
   close: () => Promise<void>;
 }
 
-/** A page in a context of its own (its own web storage), recording what goes wrong. */
-export async function openPage(browser: Browser, options: BrowserContextOptions = {}): Promise<OpenPage> {
+/**
+ * A page in a context of its own (its own web storage), recording what goes wrong; `prepare`
+ * runs on the context first (to route the service's calls, for instance).
+ */
+export async function openPage(
+  browser: Browser,
+  options: BrowserContextOptions = {},
+  prepare?: (context: BrowserContext) => Promise<void>,
+): Promise<OpenPage> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
+  await prepare?.(context);
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("console", (message) => {
