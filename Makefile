@@ -31,7 +31,9 @@ service: setup
 test: build
 	@bash scripts/test.sh
 
-bench: build
+bench: setup
+	@$(MAKE) --no-print-directory web
+	@$(MAKE) --no-print-directory native CMAKE_FLAGS="$(CMAKE_FLAGS) -DORVANE_BENCH=ON"
 	@bash scripts/bench.sh
 
 clean:
