@@ -168,7 +168,7 @@ TEST(ShellPlugin, OpensOnlyWebMailAndPhoneAddresses) {
 TEST(GlobalShortcutPlugin, SendsOnePressAndOneReleaseOnTheRegisteringPagesChannel) {
   fake::FakeAppHandle app;
   fake::FakeGlobalShortcuts keys;
-  plugins::GlobalShortcutPlugin plugin(keys, app);
+  plugins::GlobalShortcutPlugin plugin(keys, &app);
   ok(call(plugin, app, "register", {{"shortcuts", {"Control+Alt+D"}}, {"handler", "__CHANNEL__:7"}}));
   EXPECT_EQ(keys.grabbed(), (std::set<std::string>{"Control+Alt+D"}));
   EXPECT_EQ(ok(call(plugin, app, "is_registered", {{"shortcut", "ctrl+alt+d"}})), true);
@@ -192,7 +192,7 @@ TEST(GlobalShortcutPlugin, RefusesBadAndTakenCombinationsWithoutChangingAnything
   fake::FakeAppHandle app;
   fake::FakeGlobalShortcuts keys;
   keys.hold_elsewhere("Control+Shift+M");
-  plugins::GlobalShortcutPlugin plugin(keys, app);
+  plugins::GlobalShortcutPlugin plugin(keys, &app);
   EXPECT_EQ(error(call(plugin, app, "register", {{"shortcuts", {"Control+Foo"}}, {"handler", "__CHANNEL__:1"}})),
             "Raccourci « Control+Foo » invalide : touche inconnue « Foo »");
   EXPECT_EQ(error(call(plugin, app, "register",
@@ -261,6 +261,6 @@ TEST(SmallPlugins, StartAtLoginProcessAndUpdater) {
   EXPECT_EQ(relauncher.relaunches, 1);
   EXPECT_EQ(app.exit_status(), 0);
 
-  plugins::UpdaterPlugin updater({{"https://releases.example/latest.json"}, "key"});
+  plugins::UpdaterPlugin updater(config::kUpdater);
   EXPECT_EQ(error(call(updater, app, "check", Json::object())), "La mise à jour automatique n’est pas encore disponible");
 }

@@ -46,21 +46,17 @@ bool is_valid_event_name(std::string_view name) {
 
 EventModule::EventModule() : CommandTable("event") {
   add("listen", [this](const Args& args, dispatch::CommandCall& call) -> Json {
-    std::string event = event_arg(args);
+    event_arg(args);
     // Deliveries reach a page through its own window only, so a listener cannot follow
     // events sent to another window.
     if (const auto label = target_label(args); label && *label != call.window_label)
       throw CommandError(std::string(texts::kListenTargetUnsupported));
-    const auto handler = args.unsigned_integer("handler");
-    const auto id = next_id_++;
-    listeners_[id] = Listener{call.window_label, std::move(event), handler};
-    return id;
+    args.unsigned_integer("handler");
+    return next_id_++;
   });
-  add("unlisten", [this](const Args& args, dispatch::CommandCall& call) -> Json {
+  add("unlisten", [](const Args& args, dispatch::CommandCall&) -> Json {
     event_arg(args);
-    const auto id = args.unsigned_integer("eventId");
-    if (const auto it = listeners_.find(id); it != listeners_.end() && it->second.window == call.window_label)
-      listeners_.erase(it);
+    args.unsigned_integer("eventId");
     return nullptr;
   });
   add("emit", [](const Args& args, dispatch::CommandCall& call) -> Json {

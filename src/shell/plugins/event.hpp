@@ -1,7 +1,7 @@
 #pragma once
 
-#include <map>
-#include <string>
+#include <atomic>
+#include <cstdint>
 
 #include "shell/plugins/module.hpp"
 
@@ -11,20 +11,14 @@ namespace vantrel_orvane_lib::plugins {
 bool is_valid_event_name(std::string_view name);
 
 // `event`: the pages' listeners and their emits to every window or to one window. The shell's
-// bridge delivers each event to the listeners of its name in the windows it is sent to.
+// bridge keeps each page's listeners and delivers an event to those of its name in the
+// windows it is sent to; this module checks what the pages ask and sends the emits.
 class EventModule : public CommandTable {
  public:
   EventModule();
 
  private:
-  struct Listener {
-    std::string window;
-    std::string event;
-    std::uint64_t handler;
-  };
-  // Main thread only.
-  std::uint64_t next_id_ = 1;
-  std::map<std::uint64_t, Listener> listeners_;
+  std::atomic<std::uint64_t> next_id_{1};
 };
 
 }  // namespace vantrel_orvane_lib::plugins

@@ -5,14 +5,9 @@
 
 namespace vantrel_orvane_lib::plugins {
 
-GlobalShortcutPlugin::GlobalShortcutPlugin(platform::GlobalShortcuts& shortcuts, shell::AppHandle& app)
-    : CommandTable("global-shortcut"), shortcuts_(shortcuts), app_(app) {
-  // Key events come on the shortcut thread; the registrations are read on the main thread.
-  shortcuts_.set_listener([this, alive = alive_](platform::GlobalShortcuts::Id id, platform::KeyState state) {
-    app_.run_on_main([this, alive, id, state] {
-      if (*alive) on_key(id, state);
-    });
-  });
+GlobalShortcutPlugin::GlobalShortcutPlugin(platform::GlobalShortcuts& shortcuts, shell::AppHandle* app)
+    : CommandTable("global-shortcut"), shortcuts_(shortcuts) {
+  if (app) attach(*app);
   add("register", [this](const Args& args, dispatch::CommandCall& call) { return register_shortcuts(args, call); });
   add("unregister", [this](const Args& args, dispatch::CommandCall&) { return unregister_shortcuts(args); });
   add("unregister_all", [this](const Args&, dispatch::CommandCall&) -> Json {
@@ -29,6 +24,16 @@ GlobalShortcutPlugin::GlobalShortcutPlugin(platform::GlobalShortcuts& shortcuts,
     return by_canonical_.count(std::get<platform::Accelerator>(parsed).canonical()) > 0;
   });
   add_unsupported({"register_all"});
+}
+
+void GlobalShortcutPlugin::attach(shell::AppHandle& app) {
+  app_ = &app;
+  // Key events come on the shortcut thread; the registrations are read on the main thread.
+  shortcuts_.set_listener([this, alive = alive_](platform::GlobalShortcuts::Id id, platform::KeyState state) {
+    app_->run_on_main([this, alive, id, state] {
+      if (*alive) on_key(id, state);
+    });
+  });
 }
 
 GlobalShortcutPlugin::~GlobalShortcutPlugin() {
@@ -60,6 +65,7 @@ std::vector<std::pair<std::string, platform::Accelerator>> GlobalShortcutPlugin:
 
 // All or nothing: when one combination cannot be taken, those taken by this call are given back.
 Json GlobalShortcutPlugin::register_shortcuts(const Args& args, const dispatch::CommandCall& call) {
+  if (!app_) attach(call.app);
   const auto list = parse_list(args, "shortcuts");
   const ChannelRef channel = channel_arg(args, "handler", call.window_label);
   for (const auto& [text, accelerator] : list) {
@@ -102,7 +108,7 @@ void GlobalShortcutPlugin::on_key(platform::GlobalShortcuts::Id id, platform::Ke
   Json message = Json::object();
   message["shortcut"] = it->second.text;
   message["state"] = state == platform::KeyState::pressed ? "Pressed" : "Released";
-  app_.emit_to(it->second.channel.window, it->second.channel.event(), dump(message));
+  app_->emit_to(it->second.channel.window, it->second.channel.event(), dump(message));
 }
 
 }  // namespace vantrel_orvane_lib::plugins

@@ -15,7 +15,9 @@ namespace vantrel_orvane_lib::plugins {
 // {shortcut, state: "Pressed" | "Released"} on the registering page's channel.
 class GlobalShortcutPlugin : public CommandTable {
  public:
-  GlobalShortcutPlugin(platform::GlobalShortcuts& shortcuts, shell::AppHandle& app);
+  // Key events go out through `app`; without one, through the handle of the first call's
+  // application (nothing is pressed before a first registration).
+  explicit GlobalShortcutPlugin(platform::GlobalShortcuts& shortcuts, shell::AppHandle* app = nullptr);
   ~GlobalShortcutPlugin() override;
 
  private:
@@ -28,10 +30,11 @@ class GlobalShortcutPlugin : public CommandTable {
   Json register_shortcuts(const Args& args, const dispatch::CommandCall& call);
   Json unregister_shortcuts(const Args& args);
   std::vector<std::pair<std::string, platform::Accelerator>> parse_list(const Args& args, std::string_view key) const;
+  void attach(shell::AppHandle& app);
   void on_key(platform::GlobalShortcuts::Id id, platform::KeyState state);
 
   platform::GlobalShortcuts& shortcuts_;
-  shell::AppHandle& app_;
+  shell::AppHandle* app_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Main thread only.
   platform::GlobalShortcuts::Id next_id_ = 1;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/autostart.hpp"
+#include "plugins.hpp"
 #include "platform/relauncher.hpp"
 #include "platform/url_opener.hpp"
 #include "shell/plugins/module.hpp"
@@ -33,22 +34,15 @@ class ProcessPlugin : public CommandTable {
   explicit ProcessPlugin(platform::Relauncher& relauncher);
 };
 
-// The updater's settings, fixed at build time: the release manifest's address and the
-// minisign public key (Base64 of the key file) that every archive must verify against.
-struct UpdaterSettings {
-  std::vector<std::string> endpoints;
-  std::string pubkey;
-};
-
-// `updater`: the settings are in place; checking and installing come with the self-update,
+// `updater`: the settings (release manifest address, signature key) are in place; checking and installing come with the self-update,
 // and until then each command answers that updates are not available.
 class UpdaterPlugin : public CommandTable {
  public:
-  explicit UpdaterPlugin(UpdaterSettings settings);
-  const UpdaterSettings& settings() const { return settings_; }
+  explicit UpdaterPlugin(config::UpdaterSettings settings);
+  const config::UpdaterSettings& settings() const { return settings_; }
 
  private:
-  UpdaterSettings settings_;
+  config::UpdaterSettings settings_;
 };
 
 }  // namespace vantrel_orvane_lib::plugins
