@@ -1,0 +1,35 @@
+// Microphone capture: the native pipeline's web side, the in-page capture and the audio
+// helpers. Recorders hold an AudioCaptureSelector.
+export {
+  SYSTEM_AUDIO_UNAVAILABLE,
+  type AudioCapture,
+  type AudioDataCallback,
+  type AudioErrorCallback,
+  type AudioLevelCallback,
+  type ChannelLevels,
+} from "./capture";
+export { AudioCaptureSelector, type CaptureFactories } from "./selector";
+export { NativeAudioCapture, readNativeLevels } from "./native-capture";
+export {
+  BrowserAudioCapture,
+  createBrowserAudioCapture,
+  pageAudioEnv,
+  type BrowserAudioEnv,
+} from "./browser-capture";
+export {
+  audioTrackSummary,
+  isDeviceNotFoundError,
+  micConstraints,
+  openMicrophone,
+  openSystemAudio,
+} from "./media";
+export {
+  base64ToArrayBuffer,
+  bytesToBase64,
+  createResampler,
+  encodeWav,
+  levelFromSamples,
+  sincLowpassKernel,
+  TARGET_SAMPLE_RATE,
+  type Resampler,
+} from "./web-audio";

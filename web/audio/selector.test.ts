@@ -1,0 +1,133 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge } from "../shell-client";
+import type { AudioCapture } from "./capture";
+import { AudioCaptureSelector } from "./selector";
+
+// A capture that records what it is told and fails its start when asked to.
+class ScriptedCapture implements AudioCapture {
+  readonly log: string[] = [];
+  data: ((wav: ArrayBuffer) => void) | null = null;
+  error: ((e: Error) => void) | null = null;
+  warning: ((e: Error) => void) | null = null;
+  onWarning?: (cb: (e: Error) => void) => void;
+  constructor(
+    readonly kind: string,
+    private readonly failure?: unknown,
+  ) {}
+  async start(deviceId?: string | null, system?: boolean) {
+    this.log.push(`start ${deviceId} ${system}`);
+    if (this.failure !== undefined) throw this.failure;
+  }
+  async stop() {
+    this.log.push("stop");
+  }
+  pause() {
+    this.log.push("pause");
+  }
+  resume() {
+    this.log.push("resume");
+  }
+  onAudioData(cb: (wav: ArrayBuffer) => void) {
+    this.data = cb;
+  }
+  onAudioLevel() {}
+  onError(cb: (e: Error) => void) {
+    this.error = cb;
+  }
+  isCapturing() {
+    return this.log.at(-1)?.startsWith("start") ?? false;
+  }
+}
+
+describe("AudioCaptureSelector", () => {
+  let made: ScriptedCapture[];
+  let nativeFailure: unknown;
+  let browserFailure: unknown;
+  const selector = () =>
+    new AudioCaptureSelector({
+      native: () => {
+        const c = new ScriptedCapture("native", nativeFailure);
+        c.onWarning = (cb) => (c.warning = cb);
+        made.push(c);
+        return c;
+      },
+      browser: () => {
+        const c = new ScriptedCapture("browser", browserFailure);
+        made.push(c);
+        return c;
+      },
+    });
+
+  beforeEach(() => {
+    made = [];
+    nativeFailure = browserFailure = undefined;
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it("uses only the page's capture outside the desktop application", async () => {
+    const s = selector();
+    await s.start("mic-1", true);
+    expect(made.map((c) => [c.kind, c.log])).toEqual([["browser", ["start mic-1 true"]]]);
+    expect(s.isCapturing()).toBe(true);
+  });
+
+  describe("inside the desktop application", () => {
+    let bridge: ReturnType<typeof installFakeBridge>;
+    beforeEach(() => {
+      bridge = installFakeBridge();
+    });
+    afterEach(() => bridge.remove());
+
+    it("keeps the native capture when it starts", async () => {
+      const s = selector();
+      await s.start("mic-1", false);
+      s.pause();
+      expect(made.map((c) => [c.kind, c.log])).toEqual([
+        ["native", ["start mic-1 false", "pause"]],
+      ]);
+    });
+
+    it("falls back to the page's capture with the same arguments and callbacks", async () => {
+      nativeFailure =
+        "Délai dépassé à l’ouverture du microphone. Vérifiez les permissions Micro (Réglages système → Confidentialité) pour Vantrel Orvane.";
+      const s = selector();
+      const chunks: ArrayBuffer[] = [];
+      const errors: Error[] = [];
+      s.onAudioData((wav) => chunks.push(wav));
+      s.onError((e) => errors.push(e));
+      await s.start("mic-1", true);
+      expect(made.map((c) => [c.kind, c.log])).toEqual([
+        ["native", ["start mic-1 true", "stop"]],
+        ["browser", ["start mic-1 true"]],
+      ]);
+      expect(console.warn).toHaveBeenCalledWith(
+        "[audio] capture native indisponible, bascule WebAudio —",
+        nativeFailure,
+      );
+      made[1]!.data!(new ArrayBuffer(2));
+      made[1]!.error!(new Error("x"));
+      expect([chunks.length, errors.length]).toEqual([1, 1]);
+      expect(made[0]!.data).not.toBeNull(); // the native capture had them too
+    });
+
+    it("rejects only when the page's capture fails as well", async () => {
+      nativeFailure = new Error("native");
+      browserFailure = new Error("NotAllowedError");
+      await expect(selector().start()).rejects.toThrow("NotAllowedError");
+    });
+
+    it("stops the previous capture before a new start, and forgets it on stop", async () => {
+      const s = selector();
+      await s.start();
+      await s.start();
+      await s.stop();
+      expect(made.map((c) => c.log)).toEqual([
+        ["start undefined undefined", "stop"],
+        ["start undefined undefined", "stop"],
+      ]);
+      expect(s.isCapturing()).toBe(false);
+      s.pause(); // nothing to forward to
+    });
+  });
+});

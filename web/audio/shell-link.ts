@@ -1,0 +1,21 @@
+// The capture's way to the native side: the shell's client library, loaded on first use so
+// that the web edition never fetches it.
+import { isDesktopShell } from "../shell";
+
+export type Unlisten = () => void;
+
+export interface ShellLink {
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
+}
+
+let loading: Promise<ShellLink> | null = null;
+
+export function shellLink(): Promise<ShellLink> {
+  if (!isDesktopShell()) return Promise.reject(new Error("SHELL_UNAVAILABLE"));
+  loading ??= import("../shell-client").then((client) => ({
+    invoke: (command, args) => client.invoke(command, args ?? {}),
+    listen: (event, handler) => client.listen(event, (e) => handler(e.payload as never)),
+  }));
+  return loading;
+}
