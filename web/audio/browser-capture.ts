@@ -1,10 +1,4 @@
-import {
-  type AudioCapture,
-  type AudioDataCallback,
-  type AudioErrorCallback,
-  type AudioLevelCallback,
-  systemAudioError,
-} from "./capture";
+import { type AudioCapture, CaptureCallbacks, systemAudioError } from "./capture";
 import { audioTrackSummary, openMicrophone, openSystemAudio } from "./media";
 import { createResampler, encodeWav, levelFromSamples, TARGET_SAMPLE_RATE } from "./web-audio";
 import { PCM_RECORDER_NAME, PCM_RECORDER_SOURCE } from "./worklet";
@@ -45,7 +39,7 @@ export const pageAudioEnv: BrowserAudioEnv = {
 };
 
 /** The capture inside the page: microphone → worklet → 16 kHz WAV chunks. */
-export class BrowserAudioCapture implements AudioCapture {
+export class BrowserAudioCapture extends CaptureCallbacks implements AudioCapture {
   stream: MediaStream | null = null;
   systemStream: MediaStream | null = null;
   audioContext: AudioContext | null = null;
@@ -54,9 +48,6 @@ export class BrowserAudioCapture implements AudioCapture {
   keepAliveOsc: OscillatorNode | null = null;
   keepAliveGain: GainNode | null = null;
   #keepAliveTimer: ReturnType<typeof setInterval> | null = null;
-  #dataCallback: AudioDataCallback | null = null;
-  #levelCallback: AudioLevelCallback | null = null;
-  #errorCallback: AudioErrorCallback | null = null;
   #paused = false;
   #capturing = false;
   #framesReceived = 0;
@@ -68,17 +59,8 @@ export class BrowserAudioCapture implements AudioCapture {
   readonly #env: BrowserAudioEnv;
 
   constructor(env: BrowserAudioEnv = pageAudioEnv) {
+    super();
     this.#env = env;
-  }
-
-  onAudioData(callback: AudioDataCallback): void {
-    this.#dataCallback = callback;
-  }
-  onAudioLevel(callback: AudioLevelCallback): void {
-    this.#levelCallback = callback;
-  }
-  onError(callback: AudioErrorCallback): void {
-    this.#errorCallback = callback;
   }
 
   async start(deviceId?: string | null, captureSystemAudio?: boolean): Promise<void> {
@@ -147,7 +129,7 @@ export class BrowserAudioCapture implements AudioCapture {
           context.createMediaStreamSource(system).connect(node);
           console.info("[audio] son système (getDisplayMedia) mixé au micro");
         } else {
-          this.#errorCallback?.(systemAudioError(BROWSER_TEXTS.systemAudio));
+          this.errorCallback?.(systemAudioError(BROWSER_TEXTS.systemAudio));
         }
       }
 
@@ -155,9 +137,9 @@ export class BrowserAudioCapture implements AudioCapture {
         if (!live()) return;
         this.#framesReceived += 1;
         this.#lastFrameAt = Date.now();
-        this.#levelCallback?.(levelFromSamples(message.data));
+        this.levelCallback?.(levelFromSamples(message.data));
         const samples = resampler.process(message.data);
-        if (samples.length > 0) this.#dataCallback?.(encodeWav(samples, TARGET_SAMPLE_RATE));
+        if (samples.length > 0) this.dataCallback?.(encodeWav(samples, TARGET_SAMPLE_RATE));
       };
       source.connect(node);
       node.connect(context.destination);
@@ -184,7 +166,7 @@ export class BrowserAudioCapture implements AudioCapture {
         track.onunmute = () => console.info("[audio] track micro réactivé (unmute)");
         track.onended = () => {
           console.warn("[audio] track micro TERMINÉ (ended)");
-          if (live()) this.#errorCallback?.(new Error(BROWSER_TEXTS.trackEnded));
+          if (live()) this.errorCallback?.(new Error(BROWSER_TEXTS.trackEnded));
         };
       }
       this.#armWatchdog(g, deviceId);
@@ -212,12 +194,12 @@ export class BrowserAudioCapture implements AudioCapture {
         this.#teardownGraph();
         this.#openGraph(null, false).catch((error) => {
           console.error("[audio] bascule micro par défaut échouée", error);
-          this.#errorCallback?.(new Error(BROWSER_TEXTS.fallbackFailed));
+          this.errorCallback?.(new Error(BROWSER_TEXTS.fallbackFailed));
         });
         return;
       }
       console.error(`[audio] aucun son capté après bascule (${summary}).`);
-      this.#errorCallback?.(new Error(BROWSER_TEXTS.noSound));
+      this.errorCallback?.(new Error(BROWSER_TEXTS.noSound));
     }, BROWSER_FIRST_BLOCK_DEADLINE_MS);
   }
 
@@ -237,7 +219,7 @@ export class BrowserAudioCapture implements AudioCapture {
       );
       this.#teardownGraph();
       this.#capturing = false;
-      this.#errorCallback?.(new Error(BROWSER_TEXTS.stalled));
+      this.errorCallback?.(new Error(BROWSER_TEXTS.stalled));
     }, BROWSER_STALL_CHECK_MS);
   }
 

@@ -24,6 +24,23 @@ export interface AudioCapture {
   isCapturing(): boolean;
 }
 
+/** The stored callbacks of a capture: set once, they serve every later start. */
+export abstract class CaptureCallbacks {
+  protected dataCallback: AudioDataCallback | null = null;
+  protected levelCallback: AudioLevelCallback | null = null;
+  protected errorCallback: AudioErrorCallback | null = null;
+
+  onAudioData(callback: AudioDataCallback): void {
+    this.dataCallback = callback;
+  }
+  onAudioLevel(callback: AudioLevelCallback): void {
+    this.levelCallback = callback;
+  }
+  onError(callback: AudioErrorCallback): void {
+    this.errorCallback = callback;
+  }
+}
+
 /** The name an error carries when only the computer's sound is missing. */
 export const SYSTEM_AUDIO_UNAVAILABLE = "SystemAudioUnavailable";
 

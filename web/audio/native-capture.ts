@@ -1,9 +1,8 @@
 import { isDesktopShell } from "../shell";
 import {
   type AudioCapture,
-  type AudioDataCallback,
   type AudioErrorCallback,
-  type AudioLevelCallback,
+  CaptureCallbacks,
   type ChannelLevels,
   systemAudioError,
 } from "./capture";
@@ -46,10 +45,7 @@ function messageOf(payload: unknown): string {
 }
 
 /** Drives the native pipeline through its commands and events. */
-export class NativeAudioCapture implements AudioCapture {
-  #dataCallback: AudioDataCallback | null = null;
-  #levelCallback: AudioLevelCallback | null = null;
-  #errorCallback: AudioErrorCallback | null = null;
+export class NativeAudioCapture extends CaptureCallbacks implements AudioCapture {
   #warningCallback: AudioErrorCallback | null = null;
   #paused = false;
   #capturing = false;
@@ -60,15 +56,6 @@ export class NativeAudioCapture implements AudioCapture {
   #stallTimer: ReturnType<typeof setInterval> | null = null;
   #unsubs: Unlisten[] = [];
 
-  onAudioData(callback: AudioDataCallback): void {
-    this.#dataCallback = callback;
-  }
-  onAudioLevel(callback: AudioLevelCallback): void {
-    this.#levelCallback = callback;
-  }
-  onError(callback: AudioErrorCallback): void {
-    this.#errorCallback = callback;
-  }
   onWarning(callback: AudioErrorCallback): void {
     this.#warningCallback = callback;
   }
@@ -99,7 +86,7 @@ export class NativeAudioCapture implements AudioCapture {
           }
           this.#framesReceived += 1;
           this.#lastFrameAt = Date.now();
-          this.#dataCallback?.(bytes);
+          this.dataCallback?.(bytes);
         },
       ],
       [
@@ -107,13 +94,13 @@ export class NativeAudioCapture implements AudioCapture {
         (payload) => {
           if (this.#paused) return;
           const { level, mic, system } = readNativeLevels(payload as LevelPayload);
-          this.#levelCallback?.(level, { mic, system });
+          this.levelCallback?.(level, { mic, system });
         },
       ],
-      ["native-audio-error", (payload) => this.#errorCallback?.(new Error(messageOf(payload)))],
+      ["native-audio-error", (payload) => this.errorCallback?.(new Error(messageOf(payload)))],
       [
         "native-audio-warning",
-        (payload) => this.#errorCallback?.(systemAudioError(messageOf(payload))),
+        (payload) => this.errorCallback?.(systemAudioError(messageOf(payload))),
       ],
       [
         "native-audio-dropped",
@@ -185,7 +172,7 @@ export class NativeAudioCapture implements AudioCapture {
     const live = () => this.#generation === g && !this.#paused;
     this.#watchdog = setTimeout(() => {
       if (live() && this.#framesReceived === 0)
-        this.#errorCallback?.(new Error(NATIVE_TEXTS.noSound));
+        this.errorCallback?.(new Error(NATIVE_TEXTS.noSound));
     }, NATIVE_FIRST_CHUNK_DEADLINE_MS);
     this.#stallTimer = setInterval(() => {
       if (
@@ -194,7 +181,7 @@ export class NativeAudioCapture implements AudioCapture {
         this.#lastFrameAt > 0 &&
         Date.now() - this.#lastFrameAt >= NATIVE_STALL_LIMIT_MS
       )
-        this.#errorCallback?.(new Error(NATIVE_TEXTS.stalled));
+        this.errorCallback?.(new Error(NATIVE_TEXTS.stalled));
     }, NATIVE_STALL_CHECK_MS);
   }
 
