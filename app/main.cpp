@@ -1,3 +1,6 @@
 #include "lib.hpp"
 
-int main() { vantrel_orvane_lib::run(); }
+int main(int argc, char** argv) {
+  vantrel_orvane_lib::prepare_process();
+  vantrel_orvane_lib::run(vantrel_orvane_lib::parse_start_options(argc, argv));
+}

@@ -1,15 +1,188 @@
 #include "lib.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "app_context.hpp"
 #include "commands.hpp"
+#include "log.hpp"
+#include "platform/linux/appindicator_tray.hpp"
+#include "shell/application.hpp"
+#include "shell/texts.hpp"
+#include "speechmike.hpp"
+#include "system.hpp"
 
 namespace vantrel_orvane_lib {
 
-void run() {
-  std::printf("%s\n", commands::get_app_info().c_str());
-  std::exit(0);
+namespace {
+
+constexpr std::string_view kTarget = "vantrel_orvane_lib";
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+[[noreturn]] void fail(std::string_view report) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(report.size()), report.data());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+// The context is built by one very large generated routine: it gets a stack of its own.
+AppContext build_context_on_large_stack(assets::AssetTable table) {
+  struct Job {
+    assets::AssetTable table;
+    std::optional<AppContext> context;
+    std::string error;
+  } work{table, std::nullopt, {}};
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStack);
+  pthread_t thread;
+  const int rc = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        auto* job = static_cast<Job*>(data);
+        try {
+          job->context.emplace(build_app_context(job->table));
+        } catch (const std::exception& error) {
+          job->error = error.what();
+        } catch (...) {
+          job->error = "unknown error";
+        }
+        return nullptr;
+      },
+      &work);
+  pthread_attr_destroy(&attributes);
+  if (rc != 0) fail(std::string(texts::kThreadFailure) + ": " + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (!work.context) fail(std::string(texts::kContextFailure) + ": " + work.error);
+  return std::move(*work.context);
+}
+
+}  // namespace
+
+StartOptions parse_start_options(int argc, char** argv) {
+  StartOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") options.automation = true;
+  }
+  return options;
+}
+
+void prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1) {
+      const int opened = open("/dev/null", O_RDWR);
+      if (opened != -1 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+      }
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  prctl(PR_SET_NAME, "main", 0, 0, 0);
+}
+
+std::vector<platform::TrayMenuItem> tray_menu() {
+  return {
+      {"show", std::string(texts::kShow), true},
+      {"toggle_rec", std::string(texts::kToggleRecording), true},
+      {"sep", std::string(texts::kSeparator), false},
+      {"quit", std::string(texts::kQuit), true},
+  };
+}
+
+std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBackend& trays,
+                                     const platform::RgbaImage& default_window_icon,
+                                     const std::function<void(std::unique_ptr<platform::TrayIcon>)>& keep) {
+  auto* speechmike_state = app.states().get<speechmike::SpeechMikeState>();
+  if (!speechmike_state) return std::string("SpeechMikeState n'est pas enregistré");
+  speechmike::start_speechmike_listener(app, *speechmike_state);
+
+  platform::TrayIconSpec spec;
+  spec.icon = default_window_icon;
+  spec.tooltip = texts::kTrayTooltip;
+  spec.menu = tray_menu();
+  spec.click_item_id = "show";
+  platform::TrayHandlers handlers;
+  handlers.on_menu_item = [&app](std::string_view id) { on_tray_menu_event(app, id); };
+  handlers.on_click = [&app](const platform::TrayClick& click) { on_tray_icon_event(app, click); };
+  try {
+    keep(trays.create(spec, std::move(handlers)));
+  } catch (const platform::TrayError& error) {
+    return std::string(error.what());
+  }
+
+  log::info(kTarget, texts::kStarted);
+  return std::nullopt;
+}
+
+std::optional<std::string> setup_app(shell::Application& app) {
+  return setup_app(app.handle(), app.trays(), app.context().default_window_icon,
+                   [&app](std::unique_ptr<platform::TrayIcon> icon) { app.keep(std::move(icon)); });
+}
+
+static void show_main(shell::AppHandle& app) {
+  // Either step may fail on its own; neither stops the other.
+  app.show_window("main");
+  app.focus_window("main");
+}
+
+void on_tray_menu_event(shell::AppHandle& app, std::string_view item_id) {
+  if (item_id == "show") {
+    show_main(app);
+  } else if (item_id == "toggle_rec") {
+    if (app.has_window("main")) app.emit("tray-toggle-recording", "null");
+  } else if (item_id == "quit") {
+    app.exit(0);
+  }
+}
+
+void on_tray_icon_event(shell::AppHandle& app, const platform::TrayClick& click) {
+  if (click.button == platform::TrayButton::Left && click.state == platform::TrayButtonState::Up) show_main(app);
+}
+
+void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowEvent& event) {
+  if (event.kind != shell::WindowEvent::Kind::CloseRequested) return;
+  event.prevent_close();
+  app.hide_window(label);
+}
+
+void run(const StartOptions& options) {
+  if (!log::install_from_environment()) fail(texts::kLoggerFailure);
+
+  shell::Builder builder;
+  builder.states().manage<speechmike::SpeechMikeState>();
+  builder.states().manage<system::SystemAudioState>();
+  builder.setup([](shell::Application& app) { return setup_app(app); })
+      .on_window_event(hide_on_close)
+      .invoke_handler([](dispatch::CommandCall& call) { return invoke_handler(std::move(call)); })
+      .automation(options.automation);
+
+  AppContext context = build_context_on_large_stack(assets::embedded_assets());
+
+  shell::ShellContext shell_context;
+  shell_context.windows = context.windows;
+  shell_context.data_directory_name = std::string(context.identifier);
+  shell_context.default_window_icon = context.default_window_icon;
+  shell_context.assets = &context.assets;
+  builder.tray_backend(std::make_unique<platform::linux_impl::AppIndicatorTrayBackend>(
+      std::string(g_get_user_cache_dir()) + "/" + shell_context.data_directory_name + "/tray"));
+
+  std::unique_ptr<shell::Application> app;
+  try {
+    app = shell::Application::build(std::move(builder), std::move(shell_context));
+  } catch (const std::exception& error) {
+    fail(std::string(shell::texts::kStartFailure) + ": " + error.what());
+  }
+  app->run();
 }
 
 }  // namespace vantrel_orvane_lib

@@ -1,8 +1,64 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/tray.hpp"
+#include "shell/app_handle.hpp"
+
 namespace vantrel_orvane_lib {
 
-// Starts the whole application; the process ends from inside it.
-[[noreturn]] void run();
+namespace shell {
+class Application;
+struct WindowEvent;
+}  // namespace shell
+
+// What the command line may ask for.
+struct StartOptions {
+  // Lets WebKitWebDriver control the web views. For tests only.
+  bool automation = false;
+};
+
+StartOptions parse_start_options(int argc, char** argv);
+
+// Before `run`: closed standard descriptors reopened on /dev/null, SIGPIPE ignored, the
+// calling thread named "main".
+void prepare_process();
+
+// Starts the whole application; the process ends from inside it: 0 after the tray's
+// "Quitter", 101 after a start-up failure.
+[[noreturn]] void run(const StartOptions& options = {});
+
+namespace texts {
+inline constexpr std::string_view kStarted = "Vantrel Orvane démarré avec succès";
+inline constexpr std::string_view kThreadFailure = "unable to create thread with 8MiB stack";
+inline constexpr std::string_view kContextFailure = "the application context failed during its creation";
+inline constexpr std::string_view kLoggerFailure = "a process-wide logger is installed already";
+inline constexpr std::string_view kTrayTooltip = "Vantrel Orvane";
+inline constexpr std::string_view kShow = "Afficher";
+inline constexpr std::string_view kToggleRecording = "Démarrer la dictée";
+inline constexpr std::string_view kSeparator = "─────────";
+inline constexpr std::string_view kQuit = "Quitter";
+}  // namespace texts
+
+// The tray menu: `show`, `toggle_rec`, the disabled line `sep`, `quit`.
+std::vector<platform::TrayMenuItem> tray_menu();
+
+// The setup routine: the SpeechMike command channel, the tray icon and the start log line.
+// The built icon goes to `keep`. An error text stops the start-up.
+std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBackend& trays,
+                                     const platform::RgbaImage& default_window_icon,
+                                     const std::function<void(std::unique_ptr<platform::TrayIcon>)>& keep);
+std::optional<std::string> setup_app(shell::Application& app);
+
+// The tray menu's handler: `show` shows and focuses `main`, `toggle_rec` emits
+// `tray-toggle-recording` to every window while `main` exists, `quit` exits with status 0.
+void on_tray_menu_event(shell::AppHandle& app, std::string_view item_id);
+// A left click's release on the icon shows and focuses `main`.
+void on_tray_icon_event(shell::AppHandle& app, const platform::TrayClick& click);
+// Every close request is refused and the window hidden.
+void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowEvent& event);
 
 }  // namespace vantrel_orvane_lib

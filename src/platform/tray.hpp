@@ -34,6 +34,10 @@ struct TrayIconSpec {
   RgbaImage icon;
   std::string tooltip;
   std::vector<TrayMenuItem> menu;
+  // The menu item that stands in for a click on the icon where the tray host reports no
+  // clicks of its own (appindicator opens the menu on a left click and activates this item
+  // on a middle click). Empty: none.
+  std::string click_item_id;
 };
 
 struct TrayHandlers {

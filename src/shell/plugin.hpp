@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,9 @@ class Plugin {
   virtual bool handle(std::string_view command, dispatch::CommandCall& call) = 0;
 };
 
-// Whether the window `label` may call `full_name` ("plugin:<module>|<command>"). The
-// permission list provides it; without one, every module and plugin command is refused with
-// "Command <full name> not allowed by ACL".
-using AccessCheck = std::function<bool(std::string_view label, std::string_view full_name)>;
+// Whether the window `label` may call `full_name` ("plugin:<module>|<command>"): nothing when
+// it may, else the refusal text for the page. The permission authority provides it; without
+// one, every module and plugin command is refused with "Command <full name> not allowed by ACL".
+using AccessCheck = std::function<std::optional<std::string>(std::string_view full_name, std::string_view label)>;
 
 }  // namespace vantrel_orvane_lib::shell

@@ -1,0 +1,131 @@
+// A small client of the W3C WebDriver protocol, for WebKitWebDriver driving the real program.
+import { appBinary, freePort, Process, requireDesktop, waitFor } from "./app";
+
+export class WebDriverError extends Error {
+  constructor(
+    readonly error: string,
+    message: string,
+  ) {
+    super(`${error}: ${message}`);
+  }
+}
+
+async function call<T>(base: string, method: string, path: string, body?: unknown): Promise<T> {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const data = (await response.json()) as { value: T & { error?: string; message?: string } };
+  if (!response.ok) throw new WebDriverError(data.value.error ?? String(response.status), data.value.message ?? "");
+  return data.value;
+}
+
+export class Session {
+  constructor(
+    private readonly base: string,
+    readonly id: string,
+  ) {}
+
+  private path(p: string): string {
+    return `/session/${this.id}${p}`;
+  }
+
+  // Runs a function body in the current page; `args` reach it as `arguments`.
+  execute<T>(script: string, args: unknown[] = []): Promise<T> {
+    return call<T>(this.base, "POST", this.path("/execute/sync"), { script, args });
+  }
+
+  // Runs an async function body; its last argument is the callback that ends the script.
+  executeAsync<T>(script: string, args: unknown[] = []): Promise<T> {
+    return call<T>(this.base, "POST", this.path("/execute/async"), { script, args });
+  }
+
+  url(): Promise<string> {
+    return call<string>(this.base, "GET", this.path("/url"));
+  }
+
+  navigate(url: string): Promise<unknown> {
+    return call(this.base, "POST", this.path("/url"), { url });
+  }
+
+  windowHandles(): Promise<string[]> {
+    return call<string[]>(this.base, "GET", this.path("/window/handles"));
+  }
+
+  switchToWindow(handle: string): Promise<unknown> {
+    return call(this.base, "POST", this.path("/window"), { handle });
+  }
+
+  setTimeouts(timeouts: { script?: number; pageLoad?: number; implicit?: number }): Promise<unknown> {
+    return call(this.base, "POST", this.path("/timeouts"), timeouts);
+  }
+
+  screenshot(): Promise<string> {
+    return call<string>(this.base, "GET", this.path("/screenshot"));
+  }
+
+  delete(): Promise<unknown> {
+    return call(this.base, "DELETE", this.path(""));
+  }
+}
+
+// WebKitWebDriver with one session on the program started with --automation. The program
+// runs as the driver's child; its log goes to the driver's output.
+export class Driver {
+  private constructor(
+    readonly process: Process,
+    readonly session: Session,
+  ) {}
+
+  static async start(extraArgs: string[] = []): Promise<Driver> {
+    requireDesktop();
+    const port = await freePort();
+    const driver = new Process("WebKitWebDriver", [`--port=${port}`], { NO_COLOR: "1" });
+    const base = `http://127.0.0.1:${port}`;
+    try {
+      await waitFor("WebKitWebDriver", async () => {
+        if (!driver.running) throw new Error(`WebKitWebDriver exited:\n${driver.stderr}`);
+        try {
+          const status = await call<{ ready: boolean }>(base, "GET", "/status");
+          return status.ready ? true : undefined;
+        } catch {
+          return undefined;
+        }
+      });
+      const created = await call<{ sessionId: string }>(base, "POST", "/session", {
+        capabilities: {
+          alwaysMatch: {
+            "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation", ...extraArgs] },
+          },
+        },
+      });
+      const session = new Session(base, created.sessionId);
+      await session.setTimeouts({ script: 30_000, pageLoad: 60_000 });
+      return new Driver(driver, session);
+    } catch (error) {
+      await driver.stop();
+      throw error;
+    }
+  }
+
+  async stop(): Promise<void> {
+    try {
+      await this.session.delete();
+    } catch {
+      // the program may be gone already
+    }
+    await this.process.stop();
+  }
+}
+
+// Calls a command through the page's bridge: {ok, value} or {ok: false, error}.
+export async function invoke(session: Session, name: string, args?: unknown): Promise<{ ok: boolean; value?: unknown; error?: unknown }> {
+  return session.executeAsync(
+    `const [name, args, done] = arguments;
+     window.__ORVANE__.invoke(name, args === null ? undefined : args).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error: error instanceof Error ? "Error: " + error.message : error }));`,
+    [name, args ?? null],
+  );
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop and stops it afterwards:
+#   Xvfb on a display number the server picks (-displayfd), a private D-Bus session bus,
+#   openbox as window manager (ORVANE_WM=none to leave it out), and XDG data, cache, config
+#   and runtime homes in a temporary directory.
+# Every process started here is stopped by its process id. The command's exit status is kept.
+#   scripts/harness/with-desktop.sh <command> [args...]
+set -euo pipefail
+
+tmp=$(mktemp -d -t orvane-desktop.XXXXXX)
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Reads one line from a FIFO that a starting server writes, within a generous delay.
+read_fifo() {
+  local fifo=$1 what=$2 line
+  if ! read -r -t 60 line <"$fifo" || [ -z "$line" ]; then
+    echo "with-desktop: $what did not start" >&2
+    exit 1
+  fi
+  printf '%s' "$line"
+}
+
+mkfifo "$tmp/display" "$tmp/bus"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+display=":$(read_fifo "$tmp/display" Xvfb)"
+
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$tmp/bus" >"$tmp/dbus.log" 2>&1 &
+pids+=($!)
+bus=$(read_fifo "$tmp/bus" dbus-daemon)
+
+mkdir -p "$tmp/data" "$tmp/cache" "$tmp/config" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export DISPLAY="$display" DBUS_SESSION_BUS_ADDRESS="$bus"
+export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
+export NO_AT_BRIDGE=1
+
+if [ "${ORVANE_WM:-openbox}" = openbox ]; then
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  pids+=($!)
+  # openbox owns the WM selection once it manages the screen.
+  for _ in $(seq 1 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
+
+set +e
+"$@"
+status=$?
+set -e
+exit "$status"

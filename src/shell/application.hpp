@@ -1,0 +1,140 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "assets.hpp"
+#include "platform/tray.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/ipc.hpp"
+#include "shell/managed_states.hpp"
+#include "shell/plugin.hpp"
+#include "shell/window.hpp"
+#include "windows.hpp"
+
+namespace vantrel_orvane_lib::shell {
+
+class Application;
+
+struct WindowEvent {
+  enum class Kind { CloseRequested };
+  Kind kind;
+  bool close_prevented = false;
+  void prevent_close() { close_prevented = true; }
+};
+
+// Receives every event of every window, on the main thread.
+using WindowEventHandler = std::function<void(AppHandle& app, std::string_view label, WindowEvent& event)>;
+// Runs once on the main thread when the loop has started and the windows exist; an error
+// text stops the start-up.
+using SetupRoutine = std::function<std::optional<std::string>(Application& app)>;
+
+// What the shell takes of the application context.
+struct ShellContext {
+  std::span<const config::WindowDefinition> windows;
+  std::string data_directory_name;  // under the XDG data and cache homes
+  platform::RgbaImage default_window_icon;
+  const assets::AssetTable* assets = nullptr;
+};
+
+// Collects what `run` registers before the application object exists.
+class Builder {
+ public:
+  Builder();
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  ManagedStates& states() { return *states_; }
+  Builder& setup(SetupRoutine routine);
+  Builder& on_window_event(WindowEventHandler handler);
+  Builder& invoke_handler(InvokeHandler handler);
+  Builder& access_check(AccessCheck check);
+  Builder& tray_backend(std::unique_ptr<platform::TrayBackend> backend);
+  // Lets a WebDriver session control the web views (tests only).
+  Builder& automation(bool allowed);
+
+ private:
+  friend class Application;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::unique_ptr<ManagedStates> states_;
+  SetupRoutine setup_;
+  WindowEventHandler window_events_;
+  InvokeHandler invoke_;
+  AccessCheck access_;
+  std::unique_ptr<platform::TrayBackend> trays_;
+  bool automation_ = false;
+};
+
+struct BuildError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The application object on GTK 3 and WebKitGTK: the windows, the web context with its
+// scheme and data directory, the IPC bridge, the events and the tray icons it keeps.
+class Application {
+ public:
+  // Connects to the display and builds the web context; throws BuildError (no display...).
+  static std::unique_ptr<Application> build(Builder builder, ShellContext context);
+  ~Application();
+
+  AppHandle& handle();
+  ManagedStates& states() { return *states_; }
+  const ShellContext& context() const { return context_; }
+  platform::TrayBackend& trays();
+  // The shell keeps the icon until the process ends.
+  void keep(std::unique_ptr<platform::TrayIcon> icon);
+  WebKitWebContext* web_context() const { return web_context_; }
+
+  // Main thread only. Nothing when there is no such window.
+  Window* window(std::string_view label) const;
+  std::vector<Window*> windows() const;
+
+  // Creates the windows, runs the setup routine and then the loop; the process ends from
+  // inside: with the status given to exit(), or 101 after a start-up failure (reported on
+  // standard error).
+  [[noreturn]] void run();
+
+  // Ends the loop; the process exits with `status`. Any thread.
+  void exit(int status);
+
+ private:
+  class Handle;
+  Application(Builder builder, ShellContext context);
+
+  void start();
+  void create_windows();
+  void deliver(std::optional<std::string> target, std::string event, std::string payload);
+  bool has_window_label(std::string_view label) const;
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer window);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
+
+  ShellContext context_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::unique_ptr<ManagedStates> states_;
+  SetupRoutine setup_;
+  WindowEventHandler window_events_;
+  std::unique_ptr<platform::TrayBackend> trays_;
+  std::vector<std::unique_ptr<platform::TrayIcon>> kept_icons_;
+  bool automation_;
+  std::unique_ptr<Handle> handle_;
+  std::unique_ptr<IpcRouter> router_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::unique_ptr<Window>> windows_;
+  mutable std::mutex labels_mutex_;
+  std::vector<std::string> labels_;  // of the windows that exist; read from any thread
+  std::thread::id main_thread_;
+  int exit_status_ = 0;
+};
+
+// Runs `task` on the main loop: at once on the main thread, else queued. Any thread.
+void run_on_main_loop(std::function<void()> task);
+
+}  // namespace vantrel_orvane_lib::shell

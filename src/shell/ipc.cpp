@@ -1,0 +1,52 @@
+#include "shell/ipc.hpp"
+
+#include "shell/bridge.hpp"
+#include "shell/plugins/acl.hpp"
+#include "shell/texts.hpp"
+
+namespace vantrel_orvane_lib::shell {
+
+namespace {
+constexpr std::string_view kPluginPrefix = "plugin:";
+}
+
+IpcRouter::IpcRouter(AppHandle& app, InvokeHandler invoke, AccessCheck access,
+                     const std::vector<std::unique_ptr<Plugin>>& plugins)
+    : app_(app), invoke_(std::move(invoke)), access_(std::move(access)), plugins_(plugins) {}
+
+void IpcRouter::route(IncomingCall incoming) {
+  dispatch::CommandCall call{app_, std::move(incoming.window_label), std::move(incoming.name),
+                             std::move(incoming.body), std::move(incoming.responder)};
+  if (!is_own_page(incoming.page_uri)) {
+    call.responder->reject(json_string(texts::foreign_page(call.name)));
+    return;
+  }
+  const std::string name = call.name;
+  bool handled = false;
+  if (name.starts_with(kPluginPrefix)) {
+    std::optional<std::string> refusal =
+        access_ ? access_(name, call.window_label) : std::optional<std::string>(plugins::not_allowed_text(name));
+    if (refusal) {
+      call.responder->reject(json_string(*refusal));
+      return;
+    }
+    handled = route_plugin(name, call);
+  } else if (invoke_) {
+    handled = invoke_(call);
+  }
+  if (!handled && call.responder) call.responder->reject(json_string(texts::unknown_command(name)));
+}
+
+bool IpcRouter::route_plugin(std::string_view name, dispatch::CommandCall& call) {
+  std::string_view rest = name.substr(kPluginPrefix.size());
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return false;
+  const std::string_view module = rest.substr(0, bar);
+  const std::string_view command = rest.substr(bar + 1);
+  for (const auto& plugin : plugins_) {
+    if (plugin->name() == module) return plugin->handle(command, call);
+  }
+  return false;
+}
+
+}  // namespace vantrel_orvane_lib::shell

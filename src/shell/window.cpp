@@ -1,0 +1,161 @@
+#include "shell/window.hpp"
+
+#include <stdexcept>
+
+namespace vantrel_orvane_lib::shell {
+
+namespace {
+
+constexpr std::string_view kOrigin = "orvane://localhost/";
+
+// What "background throttling disabled" means for the engine: a hidden or covered page keeps
+// its timers, animations and process priority.
+constexpr const char* kThrottlingFeatures[] = {
+    "HiddenPageDOMTimerThrottling",
+    "HiddenPageDOMTimerThrottlingAutoIncreases",
+    "DOMTimersThrottling",
+    "HiddenPageCSSAnimationSuspension",
+    "PageVisibilityBasedProcessSuppression",
+};
+
+void disable_throttling(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const std::string_view id = webkit_feature_get_identifier(feature);
+    for (const char* name : kThrottlingFeatures) {
+      if (id == name) webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
+int pixels(double logical) { return static_cast<int>(logical + 0.5); }
+
+}  // namespace
+
+std::string Window::page_address(std::string_view url) {
+  while (!url.empty() && url.front() == '/') url.remove_prefix(1);
+  return std::string(kOrigin) + std::string(url);
+}
+
+Window::Window(const config::WindowDefinition& def, Options options)
+    : label_(def.label), content_(options.content), on_close_request_(std::move(options.on_close_request)) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  if (!window_) throw std::runtime_error("fenêtre « " + label_ + " » : création impossible");
+  g_object_ref_sink(window_);
+
+  gtk_window_set_title(window_, std::string(def.title).c_str());
+  // The role names the window for window managers and for tests (WM_WINDOW_ROLE).
+  gtk_window_set_role(window_, label_.c_str());
+  gtk_window_set_default_size(window_, pixels(def.width), pixels(def.height));
+
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (def.min_width || def.min_height) {
+    geometry.min_width = pixels(def.min_width.value_or(0));
+    geometry.min_height = pixels(def.min_height.value_or(0));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (def.max_width || def.max_height) {
+    geometry.max_width = def.max_width ? pixels(*def.max_width) : G_MAXSHORT;
+    geometry.max_height = def.max_height ? pixels(*def.max_height) : G_MAXSHORT;
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window_, nullptr, &geometry, GdkWindowHints(hints));
+
+  if (def.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (def.x && def.y) gtk_window_move(window_, pixels(*def.x), pixels(*def.y));
+  gtk_window_set_resizable(window_, def.resizable);
+  gtk_window_set_deletable(window_, def.closable);
+  gtk_window_set_decorated(window_, def.decorations);
+  gtk_window_set_focus_on_map(window_, def.focus);
+  gtk_window_set_accept_focus(window_, def.focusable);
+  gtk_window_set_keep_above(window_, def.always_on_top);
+  if (def.visible_on_all_workspaces) gtk_window_stick(window_);
+  gtk_window_set_skip_taskbar_hint(window_, def.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, def.skip_taskbar);
+  focus_on_show_ = def.focus;
+
+  int disabled = 0;
+  if (!def.maximizable) disabled |= GDK_FUNC_MAXIMIZE;
+  if (!def.minimizable) disabled |= GDK_FUNC_MINIMIZE;
+  if (!def.closable) disabled |= GDK_FUNC_CLOSE;
+  if (!def.resizable) disabled |= GDK_FUNC_RESIZE;
+  disabled_functions_ = GdkWMFunction(disabled);
+
+  if (def.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  if (def.background_throttling == config::BackgroundThrottling::Disabled) disable_throttling(settings);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context, "user-content-manager",
+                                       options.content, "settings", settings, "is-controlled-by-automation",
+                                       options.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  if (def.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  if (!def.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), pixels(def.width), pixels(def.height));
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+
+  webkit_web_view_load_uri(view_, page_address(def.url).c_str());
+  if (def.visible) {
+    gtk_widget_show(GTK_WIDGET(window_));
+    if (def.focus) gtk_window_present(window_);
+  } else {
+    gtk_widget_realize(GTK_WIDGET(window_));
+  }
+}
+
+Window::~Window() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    g_object_unref(window_);
+  }
+}
+
+void Window::on_realize(GtkWidget* widget, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  if (window->disabled_functions_ != 0) {
+    gdk_window_set_functions(gtk_widget_get_window(widget), GdkWMFunction(GDK_FUNC_ALL | window->disabled_functions_));
+  }
+}
+
+gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  if (window->on_close_request_ && window->on_close_request_(*window)) return TRUE;
+  // Nobody kept it: a window of ours is never destroyed while the application runs, so
+  // closing only hides it.
+  window->hide();
+  return TRUE;
+}
+
+std::string Window::uri() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri ? uri : "";
+}
+
+bool Window::visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
+void Window::show() {
+  gtk_window_deiconify(window_);
+  gtk_widget_show(GTK_WIDGET(window_));
+}
+
+void Window::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+
+void Window::focus() { gtk_window_present(window_); }
+
+}  // namespace vantrel_orvane_lib::shell
