@@ -93,10 +93,15 @@ class Application {
   Window* window(std::string_view label) const;
   std::vector<Window*> windows() const;
 
-  // Creates the windows, runs the setup routine and then the loop; the process ends from
-  // inside: with the status given to exit(), or 101 after a start-up failure (reported on
-  // standard error).
+  // Starts the loop, which creates the windows and runs the setup routine (start); the
+  // process ends from inside: with the status given to exit(), or 101 after a start-up
+  // failure (reported on standard error).
   [[noreturn]] void run();
+
+  // Creates the windows in order, then runs the setup routine; a failure of either ends the
+  // process with 101 and its report. run() calls it once the loop runs; tests that iterate
+  // the loop themselves call it directly.
+  void start();
 
   // Ends the loop; the process exits with `status`. Any thread.
   void exit(int status);
@@ -105,7 +110,6 @@ class Application {
   class Handle;
   Application(Builder builder, ShellContext context);
 
-  void start();
   void create_windows();
   void deliver(std::optional<std::string> target, std::string event, std::string payload);
   bool has_window_label(std::string_view label) const;

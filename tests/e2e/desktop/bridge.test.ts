@@ -26,4 +26,28 @@ describe("the main page's bridge, driven through WebKitWebDriver", () => {
   ])("answers %s", async (name, args, expected) => {
     expect(await invoke(page, name, args)).toEqual({ ok: true, value: expected });
   });
+
+  it("rejects inject_text without text", async () => {
+    const answer = await invoke(page, "inject_text", {});
+    expect(answer.ok).toBe(false);
+    // The argument error once text delivery registers the command; until then the
+    // dispatcher does not know the name.
+    expect([
+      "invalid args `text` for command `inject_text`: command inject_text missing required key text",
+      "Command inject_text not found",
+    ]).toContain(answer.error);
+  });
+
+  it("rejects unknown names, case variants included, with the name as sent", async () => {
+    for (const name of ["Get_Platform", "get_platform ", "no_such_command"]) {
+      expect(await invoke(page, name)).toEqual({ ok: false, error: `Command ${name} not found` });
+    }
+  });
+
+  it("refuses a module command that the permission list does not grant", async () => {
+    expect(await invoke(page, "plugin:nosuch|nothing")).toEqual({
+      ok: false,
+      error: "Command plugin:nosuch|nothing not allowed by ACL",
+    });
+  });
 });

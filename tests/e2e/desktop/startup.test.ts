@@ -1,0 +1,45 @@
+import { spawnSync } from "node:child_process";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { appBinary, startApp, waitFor, type Process } from "../../../scripts/harness/app";
+import { windowsOf } from "../../../scripts/harness/x11";
+
+describe("the program started under Xvfb and openbox", () => {
+  let app: Process;
+
+  beforeAll(async () => {
+    app = startApp();
+    await app.waitForOutput("Vantrel Orvane démarré avec succès");
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it("logs its start at level info", () => {
+    expect(app.stdout).toMatch(/^\S+Z\s+INFO\s+vantrel_orvane_lib:?\s+Vantrel Orvane démarré avec succès$/m);
+  });
+
+  it("shows main at its definition size and keeps the floating windows unmapped", async () => {
+    const windows = await waitFor("the three windows", () => {
+      const found = windowsOf(app.pid);
+      return found.size === 3 && found.get("main")?.mapped ? found : undefined;
+    });
+    expect(windows.get("main")).toMatchObject({ mapped: true, width: 987, height: 680 });
+    expect(windows.get("overlay")?.mapped).toBe(false);
+    expect(windows.get("ambient-widget")?.mapped).toBe(false);
+    expect(windows.get("main")?.state).not.toContain("_NET_WM_STATE_ABOVE");
+  });
+});
+
+describe("a start-up failure", () => {
+  it("ends with status 101 and the report on standard error", () => {
+    const env = { ...process.env, NO_COLOR: "1" };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const result = spawnSync(appBinary, [], { env, encoding: "utf8", timeout: 60_000 });
+    expect(result.status).toBe(101);
+    expect(result.stderr).toMatch(/^Erreur lors du lancement de Vantrel Orvane: .+$/m);
+    expect(result.stdout).not.toContain("démarré avec succès");
+  });
+});

@@ -1,0 +1,151 @@
+#include "lib.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_tray.hpp"
+#include "shell/application.hpp"
+#include "speechmike.hpp"
+
+namespace vantrel_orvane_lib {
+namespace {
+
+using platform::TrayButton;
+using platform::TrayButtonState;
+
+class SetupTest : public ::testing::Test {
+ protected:
+  SetupTest() {
+    app_.states().manage<speechmike::SpeechMikeState>();
+    for (std::size_t i = 0; i < pixels_.size(); i += 4) pixels_[i + 3] = 255;
+  }
+
+  std::optional<std::string> setup() {
+    return setup_app(app_, trays_, platform::RgbaImage{32, 32, pixels_},
+                     [this](std::unique_ptr<platform::TrayIcon> icon) { kept_ = std::move(icon); });
+  }
+
+  fake::FakeAppHandle app_;
+  fake::FakeTrayBackend trays_;
+  std::array<std::uint8_t, 32 * 32 * 4> pixels_{};
+  std::unique_ptr<platform::TrayIcon> kept_;
+};
+
+TEST_F(SetupTest, BuildsOneTrayIconWithTheMenuInOrder) {
+  ASSERT_EQ(setup(), std::nullopt);
+  ASSERT_EQ(trays_.icons().size(), 1u);
+  const auto& icon = trays_.icons().front();
+  EXPECT_EQ(icon.spec.tooltip, "Vantrel Orvane");
+  EXPECT_EQ(icon.spec.icon.width, 32u);
+  EXPECT_EQ(icon.spec.icon.height, 32u);
+  EXPECT_EQ(icon.icon_pixels, std::vector<std::uint8_t>(pixels_.begin(), pixels_.end()));
+
+  struct Item {
+    const char* id;
+    const char* label;
+    bool enabled;
+  };
+  const Item expected[] = {
+      {"show", "Afficher", true},
+      {"toggle_rec", "Démarrer la dictée", true},
+      {"sep", "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500", false},
+      {"quit", "Quitter", true},
+  };
+  ASSERT_EQ(icon.spec.menu.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(icon.spec.menu[i].id, expected[i].id);
+    EXPECT_EQ(icon.spec.menu[i].label, expected[i].label);
+    EXPECT_EQ(icon.spec.menu[i].enabled, expected[i].enabled);
+  }
+  EXPECT_EQ(icon.spec.menu[2].label.size(), 27u);  // nine U+2500, three bytes each
+  EXPECT_TRUE(kept_);  // the shell keeps the icon alive
+  EXPECT_EQ(trays_.live_icons(), 1u);
+}
+
+TEST_F(SetupTest, FillsTheSpeechMikeSender) {
+  ASSERT_EQ(setup(), std::nullopt);
+  EXPECT_TRUE(app_.states().get<speechmike::SpeechMikeState>()->sender);
+}
+
+TEST_F(SetupTest, WithoutTheSpeechMikeStateTheStartStops) {
+  fake::FakeAppHandle bare;
+  auto error = setup_app(bare, trays_, platform::RgbaImage{32, 32, pixels_}, [](auto) {});
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(trays_.icons().empty());
+}
+
+TEST_F(SetupTest, ATrayFailureStopsTheStartWithItsText) {
+  trays_.fail_next("indicateur indisponible");
+  EXPECT_EQ(setup(), "indicateur indisponible");
+  EXPECT_FALSE(kept_);
+}
+
+TEST_F(SetupTest, MenuItemsDriveTheApplication) {
+  ASSERT_EQ(setup(), std::nullopt);
+
+  trays_.choose("sep");  // greyed: nothing happens
+  trays_.choose("nosuch");
+  EXPECT_TRUE(app_.window_calls().empty());
+  EXPECT_TRUE(app_.emitted().empty());
+
+  trays_.choose("show");
+  EXPECT_EQ(app_.window_calls(), (std::vector<std::string>{"show:main", "focus:main"}));
+  EXPECT_TRUE(app_.window_visible("main"));
+
+  trays_.choose("toggle_rec");
+  auto toggles = app_.emitted("tray-toggle-recording");
+  ASSERT_EQ(toggles.size(), 1u);
+  EXPECT_EQ(toggles[0].target, "");  // every window
+  EXPECT_EQ(toggles[0].payload_json, "null");
+
+  EXPECT_FALSE(app_.exit_status());
+  trays_.choose("quit");
+  EXPECT_EQ(app_.exit_status(), 0);
+}
+
+TEST_F(SetupTest, WithoutMainTheTrayNeitherTogglesNorShows) {
+  ASSERT_EQ(setup(), std::nullopt);
+  app_.set_windows({"overlay", "ambient-widget"});
+  trays_.choose("toggle_rec");
+  EXPECT_TRUE(app_.emitted().empty());
+  trays_.choose("show");
+  EXPECT_FALSE(app_.window_visible("main"));
+}
+
+TEST_F(SetupTest, OnlyTheReleaseOfALeftClickShowsMain) {
+  ASSERT_EQ(setup(), std::nullopt);
+  for (auto click : {platform::TrayClick{TrayButton::Left, TrayButtonState::Down},
+                     platform::TrayClick{TrayButton::Right, TrayButtonState::Up},
+                     platform::TrayClick{TrayButton::Middle, TrayButtonState::Up}}) {
+    trays_.click(click);
+  }
+  EXPECT_TRUE(app_.window_calls().empty());
+  trays_.click({TrayButton::Left, TrayButtonState::Up});
+  EXPECT_EQ(app_.window_calls(), (std::vector<std::string>{"show:main", "focus:main"}));
+  EXPECT_EQ(trays_.icons().front().spec.click_item_id, "show");
+}
+
+TEST(HideOnClose, RefusesEveryCloseAndHidesTheWindow) {
+  fake::FakeAppHandle app;
+  for (const char* label : {"main", "overlay", "ambient-widget"}) {
+    app.show_window(label);
+    shell::WindowEvent event{shell::WindowEvent::Kind::CloseRequested};
+    hide_on_close(app, label, event);
+    EXPECT_TRUE(event.close_prevented) << label;
+    EXPECT_FALSE(app.window_visible(label)) << label;
+  }
+  EXPECT_FALSE(app.exit_status());
+}
+
+TEST(StartOptions, OnlyAutomationIsRecognised) {
+  char prog[] = "vantrel-orvane", automation[] = "--automation", other[] = "--other";
+  char* with[] = {prog, other, automation};
+  char* without[] = {prog, other};
+  EXPECT_TRUE(parse_start_options(3, with).automation);
+  EXPECT_FALSE(parse_start_options(2, without).automation);
+}
+
+}  // namespace
+}  // namespace vantrel_orvane_lib

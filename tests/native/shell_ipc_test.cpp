@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_responder.hpp"
+#include "shell/bridge.hpp"
+#include "shell/ipc.hpp"
+
+namespace vantrel_orvane_lib::shell {
+namespace {
+
+TEST(OwnPage, OnlyTheSchemeAndHostOfTheProgram) {
+  struct Case {
+    const char* uri;
+    bool ours;
+  };
+  for (const Case& c : {
+           Case{"orvane://localhost/index.html", true},
+           Case{"orvane://localhost/index.html?view=overlay", true},
+           Case{"orvane://localhost/documents/42#top", true},
+           Case{"orvane://localhost", true},
+           Case{"orvane://localhost.evil.example/index.html", false},
+           Case{"orvane://localhost:8080/index.html", false},
+           Case{"orvane://user@localhost/index.html", false},
+           Case{"ORVANE://localhost/index.html", false},
+           Case{"https://localhost/index.html", false},
+           Case{"http://orvane.localhost/", false},
+           Case{"about:blank", false},
+           Case{"", false},
+       }) {
+    EXPECT_EQ(is_own_page(c.uri), c.ours) << c.uri;
+  }
+}
+
+TEST(Bridge, AnswersCarryTheirJsonTextUntouched) {
+  EXPECT_EQ(encode_answer(true, R"({"b":1,"a":2})"), R"(1{"b":1,"a":2})");
+  EXPECT_EQ(encode_answer(false, R"("Command x not found")"), R"(0"Command x not found")");
+  EXPECT_EQ(json_string("caf\xC3\xA9 \"x\""), "\"caf\xC3\xA9 \\\"x\\\"\"");
+  EXPECT_EQ(json_string("bad \xFF byte"), "\"bad \xEF\xBF\xBD byte\"");  // never throws
+}
+
+// A plugin that answers every command but "unknown".
+class EchoPlugin : public Plugin {
+ public:
+  std::string_view name() const override { return "event"; }
+  bool handle(std::string_view command, dispatch::CommandCall& call) override {
+    if (command == "unknown") return false;
+    call.responder->resolve(json_string(std::string(command) + "@" + call.window_label));
+    return true;
+  }
+};
+
+struct Routed {
+  std::shared_ptr<fake::Answer> answer;
+  std::vector<std::string> invoked;
+};
+
+class IpcRouterTest : public ::testing::Test {
+ protected:
+  IpcRouterTest() { plugins_.push_back(std::make_unique<EchoPlugin>()); }
+
+  fake::Answer route(std::string name, std::string uri = "orvane://localhost/index.html",
+                     std::string label = "main") {
+    IpcRouter router(app_, invoke_, access_, plugins_);
+    auto [responder, answer] = fake::FakeResponder::make();
+    router.route({std::move(label), std::move(uri), std::move(name), std::string("{}"), std::move(responder)});
+    EXPECT_EQ(answer->count, 1);
+    return *answer;
+  }
+
+  fake::FakeAppHandle app_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::vector<std::string> invoked_;
+  InvokeHandler invoke_ = [this](dispatch::CommandCall& call) {
+    invoked_.push_back(call.name);
+    if (call.name != "get_platform") return false;
+    call.responder->resolve("\"linux\"");
+    return true;
+  };
+  AccessCheck access_ = [](std::string_view name, std::string_view label) -> std::optional<std::string> {
+    if (label == "overlay") return "Command " + std::string(name) + " not allowed by ACL";
+    return std::nullopt;
+  };
+};
+
+TEST_F(IpcRouterTest, ApplicationCommandsGoToTheDispatcher) {
+  auto answer = route("get_platform");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.json, "\"linux\"");
+  EXPECT_EQ(invoked_, std::vector<std::string>{"get_platform"});
+}
+
+TEST_F(IpcRouterTest, WhatNobodyKnowsGetsTheNotFoundText) {
+  for (const char* name : {"inject_text", "Get_Platform", "", "plugin:event|unknown", "plugin:nosuch|listen",
+                           "plugin:event", "plugin:"}) {
+    auto answer = route(name);
+    EXPECT_FALSE(answer.ok) << name;
+    EXPECT_EQ(answer.json, json_string("Command " + std::string(name) + " not found")) << name;
+  }
+}
+
+TEST_F(IpcRouterTest, PluginCommandsPassTheAccessCheckFirst) {
+  auto admitted = route("plugin:event|listen", "orvane://localhost/index.html", "main");
+  EXPECT_TRUE(admitted.ok);
+  EXPECT_EQ(admitted.json, "\"listen@main\"");
+
+  auto refused = route("plugin:event|listen", "orvane://localhost/index.html?view=overlay", "overlay");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.json, "\"Command plugin:event|listen not allowed by ACL\"");
+  EXPECT_TRUE(invoked_.empty());  // never reaches the application's dispatcher
+}
+
+TEST_F(IpcRouterTest, WithoutAPermissionListEveryPluginCommandIsRefused) {
+  access_ = nullptr;
+  auto answer = route("plugin:event|listen");
+  EXPECT_EQ(answer.json, "\"Command plugin:event|listen not allowed by ACL\"");
+}
+
+TEST_F(IpcRouterTest, PagesOfOtherOriginsMayCallNothing) {
+  for (const char* uri : {"https://example.com/", "about:blank", "orvane://evil/index.html", ""}) {
+    for (const char* name : {"get_platform", "plugin:event|listen"}) {
+      auto answer = route(name, uri);
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.json, json_string("Command " + std::string(name) +
+                                         " refused: only pages of orvane://localhost may call commands"));
+    }
+  }
+  EXPECT_TRUE(invoked_.empty());
+}
+
+}  // namespace
+}  // namespace vantrel_orvane_lib::shell

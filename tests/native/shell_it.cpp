@@ -1,0 +1,342 @@
+// The shell on a real X server with openbox: windows, window-manager hints, closing, the bridge
+// and the events in real web views. The X server comes from the suite's environment (Xvfb on
+// a display it picks); openbox and the XDG homes are this file's own.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "lib.hpp"
+#include "platform/fake/fake_tray.hpp"
+#include "shell/application.hpp"
+#include "speechmike.hpp"
+#include "system.hpp"
+#include "windows.hpp"
+
+// Last: Xlib's macros (None, Status...) clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+namespace vantrel_orvane_lib::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Iterates the main loop until `done` holds; generous, since the machine may be loaded.
+template <class F>
+bool pump_until(F done, std::chrono::milliseconds timeout = 60s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+void pump_for(std::chrono::milliseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  pump_until([&] { return std::chrono::steady_clock::now() > until; });
+}
+
+// Runs an async function body in the page and gives its result as JSON text.
+std::string page_eval(WebKitWebView* view, const std::string& body) {
+  struct Done {
+    bool finished = false;
+    std::string json;
+  } done;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Done*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) {
+          char* json = jsc_value_to_json(value, 0);
+          out->json = json ? json : "undefined";
+          g_free(json);
+          g_object_unref(value);
+        } else {
+          out->json = std::string("ERROR ") + (error ? error->message : "?");
+          if (error) g_error_free(error);
+        }
+        out->finished = true;
+      },
+      &done);
+  EXPECT_TRUE(pump_until([&] { return done.finished; }));
+  return done.json;
+}
+
+
+class X11 {
+ public:
+  X11() : display_(XOpenDisplay(nullptr)) {}
+  ~X11() {
+    if (display_) XCloseDisplay(display_);
+  }
+  X11(const X11&) = delete;
+  X11& operator=(const X11&) = delete;
+
+  bool open() const { return display_ != nullptr; }
+  ::Window root() const { return DefaultRootWindow(display_); }
+
+  // A property of format 32, element by element (Xlib hands them over as longs).
+  std::vector<unsigned long> property(::Window window, const char* name, Atom type) {
+    std::vector<unsigned long> out;
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 64, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32) {
+      auto* items = reinterpret_cast<unsigned long*>(data);
+      out.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  std::vector<std::string> atoms(::Window window, const char* name) {
+    std::vector<std::string> out;
+    for (unsigned long atom : property(window, name, XA_ATOM)) {
+      char* text = XGetAtomName(display_, atom);
+      out.emplace_back(text);
+      XFree(text);
+    }
+    return out;
+  }
+
+  std::optional<std::uint32_t> cardinal(::Window window, const char* name) {
+    auto values = property(window, name, XA_CARDINAL);
+    if (values.size() != 1) return std::nullopt;
+    return static_cast<std::uint32_t>(values[0]);
+  }
+
+  XWindowAttributes attributes(::Window window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, window, &a);
+    return a;
+  }
+
+ private:
+  Display* display_;
+};
+
+::Window xid(Window* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window->gtk_window()))); }
+
+bool has(const std::vector<std::string>& list, const char* item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+extern "C" char** environ;
+
+// openbox on the test's X server, stopped by its process id; XDG homes in a fresh directory.
+class Desktop {
+ public:
+  Desktop() {
+    char pattern[] = "/tmp/orvane-shell-it.XXXXXX";
+    home_ = mkdtemp(pattern);
+    for (auto [variable, kind] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
+                                  {"XDG_CONFIG_HOME", "config"}}) {
+      std::filesystem::create_directories(home_ / kind);
+      setenv(variable, (home_ / kind).c_str(), 1);
+    }
+    setenv("NO_AT_BRIDGE", "1", 1);
+    char openbox[] = "openbox", flag[] = "--sm-disable";
+    char* argv[] = {openbox, flag, nullptr};
+    if (posix_spawnp(&wm_, "openbox", nullptr, nullptr, argv, environ) != 0) wm_ = 0;
+  }
+  ~Desktop() {
+    if (wm_ > 0) {
+      kill(wm_, SIGTERM);
+      waitpid(wm_, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+
+ private:
+  std::filesystem::path home_;
+  pid_t wm_ = 0;
+};
+
+// One application for the whole suite: GTK and WebKit live once per process.
+class ShellIt : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    desktop_ = new Desktop;
+    {
+      X11 x;
+      ASSERT_TRUE(x.open()) << "no X server";
+      ASSERT_TRUE(pump_until([&] { return !x.property(x.root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }))
+          << "openbox did not start";
+    }
+    Builder builder;
+    builder.states().manage<speechmike::SpeechMikeState>();
+    builder.states().manage<system::SystemAudioState>();
+    builder.on_window_event(hide_on_close);
+    builder.invoke_handler([](dispatch::CommandCall& call) {
+      if (call.name == "echo_later") {
+        // Answered later from a worker, as a command that waits would.
+        std::thread([responder = std::move(call.responder), body = std::get<std::string>(call.body)]() mutable {
+          std::this_thread::sleep_for(50ms);
+          responder->resolve(body);
+        }).detach();
+        return true;
+      }
+      if (call.name == "dropped") {
+        std::thread([responder = std::move(call.responder)] {}).detach();
+        return true;
+      }
+      return false;
+    });
+    builder.tray_backend(std::make_unique<fake::FakeTrayBackend>());
+    builder.setup([](Application& app) { return setup_app(app); });
+    static std::array<std::uint8_t, 4096> icon{};
+    ShellContext context;
+    context.windows = config::kWindows;
+    context.data_directory_name = "vantrel-orvane-it";
+    context.default_window_icon = {32, 32, icon};
+    static assets::AssetTable table = assets::embedded_assets();
+    context.assets = &table;
+    app_ = Application::build(std::move(builder), std::move(context)).release();
+    app_->start();
+    ASSERT_TRUE(pump_until([] {
+      for (auto* window : app_->windows()) {
+        if (webkit_web_view_is_loading(window->web_view())) return false;
+      }
+      return true;
+    }));
+  }
+
+  static void TearDownTestSuite() { delete desktop_; }
+
+  static Desktop* desktop_;
+  static Application* app_;
+  X11 x_;
+};
+
+Desktop* ShellIt::desktop_ = nullptr;
+Application* ShellIt::app_ = nullptr;
+
+TEST_F(ShellIt, CreatesTheThreeWindowsInOrderWithMainShownAtItsSize) {
+  auto windows = app_->windows();
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows[0]->label(), "main");
+  EXPECT_EQ(windows[1]->label(), "overlay");
+  EXPECT_EQ(windows[2]->label(), "ambient-widget");
+  EXPECT_EQ(windows[1]->uri(), "orvane://localhost/index.html?view=overlay");
+
+  ASSERT_TRUE(pump_until([&] { return x_.attributes(xid(windows[0])).map_state == IsViewable; }));
+  auto main = x_.attributes(xid(windows[0]));
+  EXPECT_EQ(main.width, 987);
+  EXPECT_EQ(main.height, 680);
+  EXPECT_EQ(x_.attributes(xid(windows[1])).map_state, IsUnmapped);
+  EXPECT_EQ(x_.attributes(xid(windows[2])).map_state, IsUnmapped);
+  EXPECT_FALSE(has(x_.atoms(xid(windows[0]), "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
+}
+
+TEST_F(ShellIt, FloatingWindowsOnceShownAreAboveOnEveryDesktopAndOutOfTheTaskbar) {
+  for (const char* label : {"overlay", "ambient-widget"}) {
+    Window* window = app_->window(label);
+    ASSERT_TRUE(app_->handle().show_window(label));
+    ASSERT_TRUE(pump_until([&] { return x_.attributes(xid(window)).map_state == IsViewable; })) << label;
+    ASSERT_TRUE(pump_until([&] { return has(x_.atoms(xid(window), "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"); }));
+    auto state = x_.atoms(xid(window), "_NET_WM_STATE");
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_ABOVE")) << label;
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_PAGER")) << label;
+    // openbox tells "every desktop" by the desktop number alone, not by a sticky state.
+    EXPECT_EQ(x_.cardinal(xid(window), "_NET_WM_DESKTOP"), 0xFFFFFFFFu) << label;
+    app_->handle().hide_window(label);
+  }
+}
+
+TEST_F(ShellIt, ClosingAWindowOnlyHidesIt) {
+  Window* overlay = app_->window("overlay");
+  app_->handle().show_window("overlay");
+  ASSERT_TRUE(pump_until([&] { return x_.attributes(xid(overlay)).map_state == IsViewable; }));
+  gtk_window_close(overlay->gtk_window());  // the same request as the window manager's close
+  ASSERT_TRUE(pump_until([&] { return x_.attributes(xid(overlay)).map_state == IsUnmapped; }));
+  EXPECT_EQ(app_->window("overlay"), overlay);
+  EXPECT_FALSE(overlay->visible());
+  // Its page keeps running.
+  EXPECT_EQ(page_eval(overlay->web_view(), "return typeof window.__ORVANE__.invoke;"), "\"function\"");
+}
+
+TEST_F(ShellIt, EventsReachEveryWindowOrOneLabelWithKeyOrderKept) {
+  for (auto* window : app_->windows()) {
+    page_eval(window->web_view(), R"(
+      window.__got = [];
+      window.__ORVANE__.listen("ping", (e) => window.__got.push(JSON.stringify(e.payload)));
+      return true;)");
+  }
+  std::thread([&] { app_->handle().emit("ping", R"({"z":1,"a":[2,3]})"); }).join();
+  pump_for(200ms);  // the emit from a thread reaches the pages through the loop
+  EXPECT_TRUE(app_->handle().emit_to("overlay", "ping", R"("only overlay")"));
+  EXPECT_FALSE(app_->handle().emit_to("nosuch", "ping", "null"));
+  pump_for(300ms);
+  const auto got = [&](const char* label) {
+    return page_eval(app_->window(label)->web_view(), "return window.__got;");
+  };
+  EXPECT_EQ(got("main"), R"(["{\"z\":1,\"a\":[2,3]}"])");
+  EXPECT_EQ(got("ambient-widget"), R"(["{\"z\":1,\"a\":[2,3]}"])");
+  EXPECT_EQ(got("overlay"), R"(["{\"z\":1,\"a\":[2,3]}","\"only overlay\""])");
+}
+
+TEST_F(ShellIt, CallsAreAnsweredOnceEvenWhenLaterOrNever) {
+  WebKitWebView* main = app_->window("main")->web_view();
+  auto call = [&](const std::string& expression) {
+    // Stringified in the page: the engine's own result transport does not keep key order.
+    return page_eval(main, "try { return JSON.stringify({ok: await " + expression +
+                               "}); } catch (e) { return JSON.stringify({err: e}); }");
+  };
+  const auto text = [](const std::string& json) { return nlohmann::json(json).dump(); };
+  EXPECT_EQ(call(R"(window.__ORVANE__.invoke("echo_later", {"b": 1, "a": "é"}))"), text(R"({"ok":{"b":1,"a":"é"}})"));
+  EXPECT_EQ(call(R"(window.__ORVANE__.invoke("dropped"))"),
+            text(R"({"err":"Command dropped ended without an answer"})"));
+  EXPECT_EQ(call(R"(window.__ORVANE__.invoke("inject_text", {}))"), text(R"({"err":"Command inject_text not found"})"));
+  EXPECT_EQ(call(R"(window.webkit.messageHandlers.orvane.postMessage({nope: 1}))"),
+            text(R"({"ok":"0\"invalid IPC message: expected {cmd, json | bytes}\""})"));
+}
+
+TEST_F(ShellIt, APageOfAnotherOriginMayCallNothing) {
+  WebKitWebView* widget = app_->window("ambient-widget")->web_view();
+  webkit_web_view_load_html(widget, "<p>ailleurs</p>", "http://example.invalid/");
+  ASSERT_TRUE(pump_until([&] {
+    return !webkit_web_view_is_loading(widget) && std::string(webkit_web_view_get_uri(widget)) == "http://example.invalid/";
+  }));
+  EXPECT_EQ(page_eval(widget, R"(try { await window.__ORVANE__.invoke("echo_later", {}); return "answered"; }
+                                 catch (e) { return e; })"),
+            R"("Command echo_later refused: only pages of orvane://localhost may call commands")");
+  webkit_web_view_load_uri(widget, "orvane://localhost/index.html?view=ambient-widget");
+  ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(widget); }));
+}
+
+void start_with_failing_setup() {
+  Builder builder;
+  builder.setup([](Application&) -> std::optional<std::string> { return "zone de notification absente"; });
+  static std::array<std::uint8_t, 4096> icon{};
+  static assets::AssetTable table = assets::embedded_assets();
+  ShellContext context{config::kWindows, "vantrel-orvane-it", {32, 32, icon}, &table};
+  Application::build(std::move(builder), std::move(context))->start();
+  std::exit(0);
+}
+
+TEST(ShellStart, ASetupFailureEndsTheProcessWith101AndItsReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(start_with_failing_setup(), ::testing::ExitedWithCode(101),
+              "Erreur lors du lancement de Vantrel Orvane: zone de notification absente");
+}
+
+}  // namespace
+}  // namespace vantrel_orvane_lib::shell
