@@ -48,7 +48,7 @@ class ReplyResponder : public dispatch::Responder {
         name_(std::move(name)) {}
 
   ~ReplyResponder() override {
-    if (!answered_) answer(false, json_string(texts::unanswered(name_)));
+    if (!answered_) answer(false, to_json_text(Json(dispatch::dropped_answer_text(name_))));
   }
 
   void resolve(std::string json) override { answer(true, std::move(json)); }
@@ -314,7 +314,7 @@ gboolean Application::on_script_message(WebKitUserContentManager*, JSCValue* mes
   std::optional<std::string> name = jsc_value_is_object(message) ? string_property(message, "cmd") : std::nullopt;
   auto responder = std::make_unique<ReplyResponder>(reply, context, name.value_or(""));
   if (!name || !app) {
-    responder->reject(json_string(texts::kInvalidMessage));
+    dispatch::reject_with_text(*responder, texts::kInvalidMessage);
     return TRUE;
   }
   IncomingCall call;
@@ -329,7 +329,7 @@ gboolean Application::on_script_message(WebKitUserContentManager*, JSCValue* mes
     call.body = std::vector<std::uint8_t>(raw, raw + length);
     g_free(raw);
   } else {
-    responder->reject(json_string(texts::kInvalidMessage));
+    dispatch::reject_with_text(*responder, texts::kInvalidMessage);
     return TRUE;
   }
   call.responder = std::move(responder);

@@ -1,7 +1,5 @@
 #include "shell/bridge.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace vantrel_orvane_lib::shell {
 
 namespace {
@@ -95,10 +93,6 @@ bool is_own_page(std::string_view uri) {
   if (!uri.starts_with(kOwnOrigin)) return false;
   uri.remove_prefix(kOwnOrigin.size());
   return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
-}
-
-std::string json_string(std::string_view text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace vantrel_orvane_lib::shell

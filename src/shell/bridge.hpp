@@ -23,7 +23,4 @@ std::string encode_answer(bool ok, std::string_view json);
 // Whether a page at `uri` is one of ours: served by the shell's own scheme and host.
 bool is_own_page(std::string_view uri);
 
-// The JSON text of a string value (invalid UTF-8 replaced, never throws).
-std::string json_string(std::string_view text);
-
 }  // namespace vantrel_orvane_lib::shell

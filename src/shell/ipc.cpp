@@ -18,7 +18,7 @@ void IpcRouter::route(IncomingCall incoming) {
   dispatch::CommandCall call{app_, std::move(incoming.window_label), std::move(incoming.name),
                              std::move(incoming.body), std::move(incoming.responder)};
   if (!is_own_page(incoming.page_uri)) {
-    call.responder->reject(json_string(texts::foreign_page(call.name)));
+    dispatch::reject_with_text(*call.responder, texts::foreign_page(call.name));
     return;
   }
   const std::string name = call.name;
@@ -27,14 +27,14 @@ void IpcRouter::route(IncomingCall incoming) {
     std::optional<std::string> refusal =
         access_ ? access_(name, call.window_label) : std::optional<std::string>(plugins::not_allowed_text(name));
     if (refusal) {
-      call.responder->reject(json_string(*refusal));
+      dispatch::reject_with_text(*call.responder, *refusal);
       return;
     }
     handled = route_plugin(name, call);
   } else if (invoke_) {
     handled = invoke_(call);
   }
-  if (!handled && call.responder) call.responder->reject(json_string(texts::unknown_command(name)));
+  if (!handled && call.responder) dispatch::reject_with_text(*call.responder, dispatch::unknown_command_text(name));
 }
 
 bool IpcRouter::route_plugin(std::string_view name, dispatch::CommandCall& call) {

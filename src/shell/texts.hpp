@@ -8,14 +8,8 @@ namespace vantrel_orvane_lib::shell::texts {
 // The report of a start-up failure on standard error: this text, ": " and the cause.
 inline constexpr std::string_view kStartFailure = "Erreur lors du lancement de Vantrel Orvane";
 
-inline std::string unknown_command(std::string_view name) { return "Command " + std::string(name) + " not found"; }
-
 inline std::string foreign_page(std::string_view name) {
   return "Command " + std::string(name) + " refused: only pages of orvane://localhost may call commands";
-}
-
-inline std::string unanswered(std::string_view name) {
-  return "Command " + std::string(name) + " ended without an answer";
 }
 
 inline constexpr std::string_view kInvalidMessage = "invalid IPC message: expected {cmd, json | bytes}";

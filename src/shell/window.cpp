@@ -92,7 +92,7 @@ Window::Window(const config::WindowDefinition& def, Options options)
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-  if (def.background_throttling == config::BackgroundThrottling::Disabled) disable_throttling(settings);
+  if (def.background_throttling == config::BackgroundThrottling::disabled) disable_throttling(settings);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context, "user-content-manager",
                                        options.content, "settings", settings, "is-controlled-by-automation",

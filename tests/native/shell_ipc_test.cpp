@@ -34,8 +34,6 @@ TEST(OwnPage, OnlyTheSchemeAndHostOfTheProgram) {
 TEST(Bridge, AnswersCarryTheirJsonTextUntouched) {
   EXPECT_EQ(encode_answer(true, R"({"b":1,"a":2})"), R"(1{"b":1,"a":2})");
   EXPECT_EQ(encode_answer(false, R"("Command x not found")"), R"(0"Command x not found")");
-  EXPECT_EQ(json_string("caf\xC3\xA9 \"x\""), "\"caf\xC3\xA9 \\\"x\\\"\"");
-  EXPECT_EQ(json_string("bad \xFF byte"), "\"bad \xEF\xBF\xBD byte\"");  // never throws
 }
 
 // A plugin that answers every command but "unknown".
@@ -44,7 +42,7 @@ class EchoPlugin : public Plugin {
   std::string_view name() const override { return "event"; }
   bool handle(std::string_view command, dispatch::CommandCall& call) override {
     if (command == "unknown") return false;
-    call.responder->resolve(json_string(std::string(command) + "@" + call.window_label));
+    call.responder->resolve(to_json_text(Json(std::string(command) + "@" + call.window_label)));
     return true;
   }
 };
@@ -94,7 +92,7 @@ TEST_F(IpcRouterTest, WhatNobodyKnowsGetsTheNotFoundText) {
                            "plugin:event", "plugin:"}) {
     auto answer = route(name);
     EXPECT_FALSE(answer.ok) << name;
-    EXPECT_EQ(answer.json, json_string("Command " + std::string(name) + " not found")) << name;
+    EXPECT_EQ(answer.json, to_json_text(Json("Command " + std::string(name) + " not found"))) << name;
   }
 }
 
@@ -120,8 +118,8 @@ TEST_F(IpcRouterTest, PagesOfOtherOriginsMayCallNothing) {
     for (const char* name : {"get_platform", "plugin:event|listen"}) {
       auto answer = route(name, uri);
       EXPECT_FALSE(answer.ok);
-      EXPECT_EQ(answer.json, json_string("Command " + std::string(name) +
-                                         " refused: only pages of orvane://localhost may call commands"));
+      EXPECT_EQ(answer.json, to_json_text(Json("Command " + std::string(name) +
+                                                " refused: only pages of orvane://localhost may call commands")));
     }
   }
   EXPECT_TRUE(invoked_.empty());

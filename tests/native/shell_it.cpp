@@ -303,7 +303,7 @@ TEST_F(ShellIt, CallsAreAnsweredOnceEvenWhenLaterOrNever) {
   const auto text = [](const std::string& json) { return nlohmann::json(json).dump(); };
   EXPECT_EQ(call(R"(window.__ORVANE__.invoke("echo_later", {"b": 1, "a": "é"}))"), text(R"({"ok":{"b":1,"a":"é"}})"));
   EXPECT_EQ(call(R"(window.__ORVANE__.invoke("dropped"))"),
-            text(R"({"err":"Command dropped ended without an answer"})"));
+            text(R"({"err":"command dropped ended without an answer"})"));
   EXPECT_EQ(call(R"(window.__ORVANE__.invoke("inject_text", {}))"), text(R"({"err":"Command inject_text not found"})"));
   EXPECT_EQ(call(R"(window.webkit.messageHandlers.orvane.postMessage({nope: 1}))"),
             text(R"({"ok":"0\"invalid IPC message: expected {cmd, json | bytes}\""})"));
@@ -320,22 +320,6 @@ TEST_F(ShellIt, APageOfAnotherOriginMayCallNothing) {
             R"("Command echo_later refused: only pages of orvane://localhost may call commands")");
   webkit_web_view_load_uri(widget, "orvane://localhost/index.html?view=ambient-widget");
   ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(widget); }));
-}
-
-void start_with_failing_setup() {
-  Builder builder;
-  builder.setup([](Application&) -> std::optional<std::string> { return "zone de notification absente"; });
-  static std::array<std::uint8_t, 4096> icon{};
-  static assets::AssetTable table = assets::embedded_assets();
-  ShellContext context{config::kWindows, "vantrel-orvane-it", {32, 32, icon}, &table};
-  Application::build(std::move(builder), std::move(context))->start();
-  std::exit(0);
-}
-
-TEST(ShellStart, ASetupFailureEndsTheProcessWith101AndItsReport) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(start_with_failing_setup(), ::testing::ExitedWithCode(101),
-              "Erreur lors du lancement de Vantrel Orvane: zone de notification absente");
 }
 
 }  // namespace

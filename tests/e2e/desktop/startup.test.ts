@@ -32,14 +32,22 @@ describe("the program started under Xvfb and openbox", () => {
   });
 });
 
-describe("a start-up failure", () => {
-  it("ends with status 101 and the report on standard error", () => {
-    const env = { ...process.env, NO_COLOR: "1" };
-    delete env.DISPLAY;
-    delete env.WAYLAND_DISPLAY;
-    const result = spawnSync(appBinary, [], { env, encoding: "utf8", timeout: 60_000 });
+describe("a start-up failure ends with status 101 and the report on standard error", () => {
+  const start = (env: NodeJS.ProcessEnv) =>
+    spawnSync(appBinary, [], { env: { ...process.env, NO_COLOR: "1", ...env }, encoding: "utf8", timeout: 120_000 });
+
+  it("without a display", () => {
+    const result = start({ DISPLAY: "", WAYLAND_DISPLAY: "" });
     expect(result.status).toBe(101);
-    expect(result.stderr).toMatch(/^Erreur lors du lancement de Vantrel Orvane: .+$/m);
+    expect(result.stderr).toMatch(/^Erreur lors du lancement de Vantrel Orvane: impossible d'ouvrir l'affichage$/m);
+    expect(result.stdout).not.toContain("démarré avec succès");
+  });
+
+  it("when the setup routine cannot build the tray icon", () => {
+    // The icon is written under the cache home, which cannot be created here.
+    const result = start({ XDG_CACHE_HOME: "/dev/null/cache" });
+    expect(result.status).toBe(101);
+    expect(result.stderr).toMatch(/^Erreur lors du lancement de Vantrel Orvane: .*\/dev\/null\/cache.*$/m);
     expect(result.stdout).not.toContain("démarré avec succès");
   });
 });
