@@ -1,13 +1,11 @@
 #include "lib.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "app_context.hpp"
@@ -24,46 +22,12 @@ namespace vantrel_orvane_lib {
 namespace {
 
 constexpr std::string_view kTarget = "vantrel_orvane_lib";
-constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
 [[noreturn]] void fail(std::string_view report) {
   std::fflush(stdout);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(report.size()), report.data());
   std::fflush(stderr);
   std::_Exit(101);
-}
-
-// The context is built by one very large generated routine: it gets a stack of its own.
-AppContext build_context_on_large_stack(assets::AssetTable table) {
-  struct Job {
-    assets::AssetTable table;
-    std::optional<AppContext> context;
-    std::string error;
-  } work{table, std::nullopt, {}};
-
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextStack);
-  pthread_t thread;
-  const int rc = pthread_create(
-      &thread, &attributes,
-      [](void* data) -> void* {
-        auto* job = static_cast<Job*>(data);
-        try {
-          job->context.emplace(build_app_context(job->table));
-        } catch (const std::exception& error) {
-          job->error = error.what();
-        } catch (...) {
-          job->error = "unknown error";
-        }
-        return nullptr;
-      },
-      &work);
-  pthread_attr_destroy(&attributes);
-  if (rc != 0) fail(std::string(texts::kThreadFailure) + ": " + std::strerror(rc));
-  pthread_join(thread, nullptr);
-  if (!work.context) fail(std::string(texts::kContextFailure) + ": " + work.error);
-  return std::move(*work.context);
 }
 
 }  // namespace
@@ -166,11 +130,16 @@ void run(const StartOptions& options) {
       .invoke_handler([](dispatch::CommandCall& call) { return invoke_handler(std::move(call)); })
       .automation(options.automation);
 
-  AppContext context = build_context_on_large_stack(assets::embedded_assets());
+  auto built = build_app_context_on_context_thread(assets::embedded_assets());
+  if (!built) fail(built.error().text);
+  AppContext& context = built.value();
+  builder.access_check([permissions = context.permissions](std::string_view name, std::string_view label) {
+    return permissions->check(name, plugins::CallOrigin{label, label, true});
+  });
 
   shell::ShellContext shell_context;
-  shell_context.windows = context.windows;
-  shell_context.data_directory_name = std::string(context.identifier);
+  shell_context.windows = context.config.windows;
+  shell_context.data_directory_name = std::string(context.config.identifier);
   shell_context.default_window_icon = context.default_window_icon;
   shell_context.assets = &context.assets;
   builder.tray_backend(std::make_unique<platform::linux_impl::AppIndicatorTrayBackend>(

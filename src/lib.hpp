@@ -33,8 +33,6 @@ void prepare_process();
 
 namespace texts {
 inline constexpr std::string_view kStarted = "Vantrel Orvane démarré avec succès";
-inline constexpr std::string_view kThreadFailure = "unable to create thread with 8MiB stack";
-inline constexpr std::string_view kContextFailure = "the application context failed during its creation";
 inline constexpr std::string_view kLoggerFailure = "a process-wide logger is installed already";
 inline constexpr std::string_view kTrayTooltip = "Vantrel Orvane";
 inline constexpr std::string_view kShow = "Afficher";
