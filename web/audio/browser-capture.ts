@@ -1,7 +1,7 @@
 import { type AudioCapture, CaptureCallbacks, systemAudioError } from "./capture";
 import { audioTrackSummary, openMicrophone, openSystemAudio } from "./media";
 import { createResampler, encodeWav, levelFromSamples, TARGET_SAMPLE_RATE } from "./web-audio";
-import { PCM_RECORDER_NAME, PCM_RECORDER_SOURCE } from "./worklet";
+import { PCM_RECORDER_NAME, PCM_RECORDER_URL } from "./worklet";
 
 export const BROWSER_FIRST_BLOCK_DEADLINE_MS = 2_500;
 export const BROWSER_STALL_LIMIT_MS = 4_000;
@@ -25,17 +25,14 @@ export interface BrowserAudioEnv {
   mediaDevices(): MediaDevices | undefined;
   createAudioContext(): AudioContext;
   createWorkletNode(context: AudioContext): AudioWorkletNode;
-  createWorkletUrl(): string;
-  revokeWorkletUrl(url: string): void;
+  workletUrl(): string;
 }
 
 export const pageAudioEnv: BrowserAudioEnv = {
   mediaDevices: () => (typeof navigator !== "undefined" ? navigator.mediaDevices : undefined),
   createAudioContext: () => new AudioContext({ latencyHint: "interactive" }),
   createWorkletNode: (context) => new AudioWorkletNode(context, PCM_RECORDER_NAME),
-  createWorkletUrl: () =>
-    URL.createObjectURL(new Blob([PCM_RECORDER_SOURCE], { type: "application/javascript" })),
-  revokeWorkletUrl: (url) => URL.revokeObjectURL(url),
+  workletUrl: () => PCM_RECORDER_URL,
 };
 
 /** The capture inside the page: microphone → worklet → 16 kHz WAV chunks. */
@@ -111,7 +108,7 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
       }, KEEP_ALIVE_CHECK_MS);
 
       const resampler = createResampler(context.sampleRate, TARGET_SAMPLE_RATE);
-      this.workletUrl = this.#env.createWorkletUrl();
+      this.workletUrl = this.#env.workletUrl();
       await context.audioWorklet.addModule(this.workletUrl);
       if (this.#generation !== g) return; // torn down while the worklet loaded
       const source = context.createMediaStreamSource(this.stream);
@@ -244,7 +241,6 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
       this.audioContext.onstatechange = null;
       void this.audioContext.close().catch(() => {});
     }
-    if (this.workletUrl) this.#env.revokeWorkletUrl(this.workletUrl);
     for (const track of this.stream?.getTracks() ?? []) track.stop();
     for (const track of this.systemStream?.getTracks() ?? []) track.stop();
     this.stream = this.systemStream = null;

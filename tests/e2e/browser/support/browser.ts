@@ -10,8 +10,11 @@ import {
 
 export const ARTIFACTS = join(import.meta.dirname, "..", "..", "artifacts");
 
-/** Debian's chromium, headless, quiet on the closed network; a fresh profile every launch. */
-export function launchChromium(): Promise<Browser> {
+/**
+ * Debian's chromium, headless, quiet on the closed network; a fresh profile every launch.
+ * `extraArgs` add switches (a fake microphone, for instance).
+ */
+export function launchChromium(extraArgs: string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.ORVANE_CHROMIUM ?? "/usr/bin/chromium",
     headless: true,
@@ -23,6 +26,7 @@ export function launchChromium(): Promise<Browser> {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      ...extraArgs,
     ],
   });
 }
@@ -43,7 +47,10 @@ export async function openPage(
   options: BrowserContextOptions = {},
   prepare?: (context: BrowserContext) => Promise<void>,
 ): Promise<OpenPage> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    ...options,
+  });
   await prepare?.(context);
   const page = await context.newPage();
   const errors: string[] = [];
