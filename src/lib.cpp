@@ -10,9 +10,17 @@
 
 #include "app_context.hpp"
 #include "commands.hpp"
+#include "identity.hpp"
 #include "log.hpp"
 #include "platform/linux/appindicator_tray.hpp"
+#include "platform/linux/desktop.hpp"
+#include "platform/linux/x11_global_shortcuts.hpp"
 #include "shell/application.hpp"
+#include "shell/plugins/event.hpp"
+#include "shell/plugins/global_shortcut.hpp"
+#include "shell/plugins/resources.hpp"
+#include "shell/plugins/small_plugins.hpp"
+#include "shell/plugins/store.hpp"
 #include "shell/texts.hpp"
 #include "speechmike.hpp"
 #include "system.hpp"
@@ -119,10 +127,47 @@ void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowE
   app.hide_window(label);
 }
 
+namespace {
+
+// The desktop facilities behind the plugins. They live as long as the process.
+struct Desktop {
+  std::unique_ptr<platform::GlobalShortcuts> shortcuts = platform::linux_impl::make_x11_global_shortcuts();
+  std::unique_ptr<platform::UrlOpener> urls = platform::linux_impl::make_url_opener();
+  std::unique_ptr<platform::KeyValueFiles> stores = platform::linux_impl::make_directory_files(
+      platform::linux_impl::xdg_data_home() / std::string(config::kIdentifier));
+  std::unique_ptr<platform::Autostart> autostart = platform::linux_impl::make_xdg_autostart(
+      platform::linux_impl::xdg_config_home() / "autostart", std::string(config::kIdentifier),
+      std::string(config::kProductName), platform::linux_impl::current_executable());
+  std::unique_ptr<platform::Relauncher> relauncher = platform::linux_impl::make_relauncher(
+      platform::linux_impl::current_executable(), platform::linux_impl::current_arguments());
+  std::shared_ptr<plugins::Resources> resources = std::make_shared<plugins::Resources>();
+};
+
+void register_plugins(shell::Builder& builder, Desktop& desktop, const std::optional<AppContext>& context) {
+  using shell::AppHandle;
+  using Made = std::unique_ptr<shell::Plugin>;
+  builder
+      .plugin([&](AppHandle& app) -> Made { return std::make_unique<plugins::GlobalShortcutPlugin>(*desktop.shortcuts, &app); })
+      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ShellPlugin>(*desktop.urls); })
+      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::StorePlugin>(*desktop.stores, desktop.resources); })
+      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::AutostartPlugin>(*desktop.autostart); })
+      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::UpdaterPlugin>(context->config.updater); })
+      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ProcessPlugin>(*desktop.relauncher); })
+      // The shell's own modules.
+      .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::EventModule>(); })
+      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ResourcesModule>(desktop.resources); });
+}
+
+}  // namespace
+
 void run(const StartOptions& options) {
   if (!log::install_from_environment()) fail(texts::kLoggerFailure);
 
+  static Desktop desktop;
+  // Filled before the application object is built, when the plugins are made.
+  static std::optional<AppContext> context;
   shell::Builder builder;
+  register_plugins(builder, desktop, context);
   builder.states().manage<speechmike::SpeechMikeState>();
   builder.states().manage<system::SystemAudioState>();
   builder.setup([](shell::Application& app) { return setup_app(app); })
@@ -132,16 +177,16 @@ void run(const StartOptions& options) {
 
   auto built = build_app_context_on_context_thread(assets::embedded_assets());
   if (!built) fail(built.error().text);
-  AppContext& context = built.value();
-  builder.access_check([permissions = context.permissions](std::string_view name, std::string_view label) {
+  context.emplace(std::move(built).value());
+  builder.access_check([permissions = context->permissions](std::string_view name, std::string_view label) {
     return permissions->check(name, plugins::CallOrigin{label, label, true});
   });
 
   shell::ShellContext shell_context;
-  shell_context.windows = context.config.windows;
-  shell_context.data_directory_name = std::string(context.config.identifier);
-  shell_context.default_window_icon = context.default_window_icon;
-  shell_context.assets = &context.assets;
+  shell_context.windows = context->config.windows;
+  shell_context.data_directory_name = std::string(context->config.identifier);
+  shell_context.default_window_icon = context->default_window_icon;
+  shell_context.assets = &context->assets;
   builder.tray_backend(std::make_unique<platform::linux_impl::AppIndicatorTrayBackend>(
       std::string(g_get_user_cache_dir()) + "/" + shell_context.data_directory_name + "/tray"));
 

@@ -150,9 +150,15 @@ class Application::Handle : public AppHandle {
 
 Builder::Builder() : states_(std::make_unique<ManagedStates>()) {}
 
-Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
-  plugins_.push_back(std::move(plugin));
+Builder& Builder::plugin(PluginFactory make) {
+  plugins_.push_back(std::move(make));
   return *this;
+}
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  // std::function needs a copyable callable: the plugin waits in a shared slot.
+  auto slot = std::make_shared<std::unique_ptr<Plugin>>(std::move(plugin));
+  return this->plugin([slot](AppHandle&) { return std::move(*slot); });
 }
 
 Builder& Builder::setup(SetupRoutine routine) {
@@ -193,7 +199,6 @@ std::unique_ptr<Application> Application::build(Builder builder, ShellContext co
 
 Application::Application(Builder builder, ShellContext context)
     : context_(std::move(context)),
-      plugins_(std::move(builder.plugins_)),
       states_(std::move(builder.states_)),
       setup_(std::move(builder.setup_)),
       window_events_(std::move(builder.window_events_)),
@@ -202,6 +207,7 @@ Application::Application(Builder builder, ShellContext context)
       handle_(std::make_unique<Handle>(*this)),
       main_thread_(std::this_thread::get_id()) {
   g_main_thread.store(main_thread_);
+  for (auto& make : builder.plugins_) plugins_.push_back(make(*handle_));
   router_ = std::make_unique<IpcRouter>(*handle_, std::move(builder.invoke_), std::move(builder.access_), plugins_);
 
   // One data store for the three windows, so web storage and IndexedDB are shared and survive

@@ -43,10 +43,14 @@ struct ShellContext {
   const assets::AssetTable* assets = nullptr;
 };
 
+// Makes a plugin when the application object is built, in registration order.
+using PluginFactory = std::function<std::unique_ptr<Plugin>(AppHandle& app)>;
+
 // Collects what `run` registers before the application object exists.
 class Builder {
  public:
   Builder();
+  Builder& plugin(PluginFactory make);
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   ManagedStates& states() { return *states_; }
   Builder& setup(SetupRoutine routine);
@@ -59,7 +63,7 @@ class Builder {
 
  private:
   friend class Application;
-  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::vector<PluginFactory> plugins_;
   std::unique_ptr<ManagedStates> states_;
   SetupRoutine setup_;
   WindowEventHandler window_events_;

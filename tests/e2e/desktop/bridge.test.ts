@@ -51,3 +51,28 @@ describe("the main page's bridge, driven through WebKitWebDriver", () => {
     });
   });
 });
+
+describe("events between the windows, through the event module", () => {
+  let driver: Driver;
+  let page: Session;
+
+  beforeAll(async () => {
+    driver = await Driver.start();
+    page = driver.session;
+  });
+
+  afterAll(async () => {
+    await driver?.stop();
+  });
+
+  it("delivers an emit to the page's listeners with the payload's key order kept", async () => {
+    const received = await page.executeAsync<string>(
+      `const done = arguments[0];
+       const id = window.__ORVANE__.listen("orvane:state", (e) => { window.__ORVANE__.unlisten(id); done(JSON.stringify(e)); });
+       window.__ORVANE__.invoke("plugin:event|emit", { event: "orvane:state", payload: { status: "recording", level: 0.5, a: 1 } })
+         .catch((error) => done("rejected: " + error));`,
+    );
+    expect(JSON.parse(received)).toMatchObject({ event: "orvane:state" });
+    expect(received).toContain('"payload":{"status":"recording","level":0.5,"a":1}');
+  });
+});
