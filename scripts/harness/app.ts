@@ -7,7 +7,10 @@ import { createServer } from "node:net";
 import { resolve } from "node:path";
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
-export const appBinary = resolve(process.env.ORVANE_BUILD ?? resolve(repoRoot, "build"), "app/vantrel-orvane");
+export const appBinary = resolve(
+  process.env.ORVANE_BUILD ?? resolve(repoRoot, "build"),
+  "app/vantrel-orvane",
+);
 
 export function requireDesktop(): void {
   if (!process.env.DISPLAY || !process.env.DBUS_SESSION_BUS_ADDRESS) {
@@ -26,7 +29,11 @@ export async function freePort(): Promise<number> {
   return address.port;
 }
 
-export async function waitFor<T>(what: string, probe: () => Promise<T | undefined> | T | undefined, timeoutMs = 30_000): Promise<T> {
+export async function waitFor<T>(
+  what: string,
+  probe: () => Promise<T | undefined> | T | undefined,
+  timeoutMs = 30_000,
+): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await probe();
@@ -44,10 +51,15 @@ export class Process {
   readonly exited: Promise<{ code: number | null; signal: NodeJS.Signals | null }>;
 
   constructor(command: string, args: string[], env: NodeJS.ProcessEnv = {}) {
-    this.child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
+    this.child = spawn(command, args, {
+      env: { ...process.env, ...env },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
     this.child.stdout!.setEncoding("utf8").on("data", (d: string) => (this.stdout += d));
     this.child.stderr!.setEncoding("utf8").on("data", (d: string) => (this.stderr += d));
-    this.exited = new Promise((res) => this.child.on("exit", (code, signal) => res({ code, signal })));
+    this.exited = new Promise((res) =>
+      this.child.on("exit", (code, signal) => res({ code, signal })),
+    );
   }
 
   get pid(): number {
@@ -59,11 +71,16 @@ export class Process {
   }
 
   async waitForOutput(text: string, timeoutMs = 60_000): Promise<void> {
-    await waitFor(`"${text}" in the output`, () => {
-      if (this.stdout.includes(text) || this.stderr.includes(text)) return true;
-      if (!this.running) throw new Error(`exited before "${text}":\n${this.stdout}\n${this.stderr}`);
-      return undefined;
-    }, timeoutMs);
+    await waitFor(
+      `"${text}" in the output`,
+      () => {
+        if (this.stdout.includes(text) || this.stderr.includes(text)) return true;
+        if (!this.running)
+          throw new Error(`exited before "${text}":\n${this.stdout}\n${this.stderr}`);
+        return undefined;
+      },
+      timeoutMs,
+    );
   }
 
   async stop(): Promise<void> {

@@ -17,7 +17,8 @@ async function call<T>(base: string, method: string, path: string, body?: unknow
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const data = (await response.json()) as { value: T & { error?: string; message?: string } };
-  if (!response.ok) throw new WebDriverError(data.value.error ?? String(response.status), data.value.message ?? "");
+  if (!response.ok)
+    throw new WebDriverError(data.value.error ?? String(response.status), data.value.message ?? "");
   return data.value;
 }
 
@@ -57,7 +58,11 @@ export class Session {
     return call(this.base, "POST", this.path("/window"), { handle });
   }
 
-  setTimeouts(timeouts: { script?: number; pageLoad?: number; implicit?: number }): Promise<unknown> {
+  setTimeouts(timeouts: {
+    script?: number;
+    pageLoad?: number;
+    implicit?: number;
+  }): Promise<unknown> {
     return call(this.base, "POST", this.path("/timeouts"), timeouts);
   }
 
@@ -120,7 +125,11 @@ export class Driver {
 }
 
 // Calls a command through the page's bridge: {ok, value} or {ok: false, error}.
-export async function invoke(session: Session, name: string, args?: unknown): Promise<{ ok: boolean; value?: unknown; error?: unknown }> {
+export async function invoke(
+  session: Session,
+  name: string,
+  args?: unknown,
+): Promise<{ ok: boolean; value?: unknown; error?: unknown }> {
   return session.executeAsync(
     `const [name, args, done] = arguments;
      window.__ORVANE__.invoke(name, args === null ? undefined : args).then(

@@ -24,7 +24,14 @@ export function windowsOf(pid: number): Map<string, XWindow> {
     const id = match[1];
     let props: string;
     try {
-      props = run("xprop", ["-id", id, "_NET_WM_PID", "WM_WINDOW_ROLE", "_NET_WM_STATE", "_NET_WM_DESKTOP"]);
+      props = run("xprop", [
+        "-id",
+        id,
+        "_NET_WM_PID",
+        "WM_WINDOW_ROLE",
+        "_NET_WM_STATE",
+        "_NET_WM_DESKTOP",
+      ]);
     } catch {
       continue; // gone meanwhile
     }
@@ -40,7 +47,10 @@ export function windowsOf(pid: number): Map<string, XWindow> {
       mapped: /Map State: IsViewable/.test(info),
       width: Number(/Width: (\d+)/.exec(info)?.[1]),
       height: Number(/Height: (\d+)/.exec(info)?.[1]),
-      state: stateLine.split(",").map((s) => s.trim()).filter(Boolean),
+      state: stateLine
+        .split(",")
+        .map((s) => s.trim())
+        .filter(Boolean),
       desktop: desktop === undefined ? undefined : Number(desktop),
     });
   }

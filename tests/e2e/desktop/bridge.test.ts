@@ -1,34 +1,28 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, invoke, type Session } from "../../../scripts/harness/webdriver";
+import { invoke } from "../../../scripts/harness/webdriver";
+import { useProgram } from "./support";
 
 describe("the main page's bridge, driven through WebKitWebDriver", () => {
-  let driver: Driver;
-  let page: Session;
+  const program = useProgram();
 
   beforeAll(async () => {
-    driver = await Driver.start();
-    page = driver.session;
-    await driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
-  });
-
-  afterAll(async () => {
-    await driver?.stop();
+    await program.driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
   });
 
   it("loads the main page from the program's own scheme", async () => {
-    expect(await page.url()).toBe("orvane://localhost/index.html");
+    expect(await program.page.url()).toBe("orvane://localhost/index.html");
   });
 
   it.each([
     ["get_app_info", {}, "Vantrel Orvane v0.3.0"],
     ["get_platform", {}, "linux"],
   ])("answers %s", async (name, args, expected) => {
-    expect(await invoke(page, name, args)).toEqual({ ok: true, value: expected });
+    expect(await invoke(program.page, name, args)).toEqual({ ok: true, value: expected });
   });
 
   it("rejects inject_text without text", async () => {
-    const answer = await invoke(page, "inject_text", {});
+    const answer = await invoke(program.page, "inject_text", {});
     expect(answer.ok).toBe(false);
     // The argument error once text delivery registers the command; until then the
     // dispatcher does not know the name.
@@ -40,12 +34,15 @@ describe("the main page's bridge, driven through WebKitWebDriver", () => {
 
   it("rejects unknown names, case variants included, with the name as sent", async () => {
     for (const name of ["Get_Platform", "get_platform ", "no_such_command"]) {
-      expect(await invoke(page, name)).toEqual({ ok: false, error: `Command ${name} not found` });
+      expect(await invoke(program.page, name)).toEqual({
+        ok: false,
+        error: `Command ${name} not found`,
+      });
     }
   });
 
   it("refuses a module command that the permission list does not grant", async () => {
-    expect(await invoke(page, "plugin:nosuch|nothing")).toEqual({
+    expect(await invoke(program.page, "plugin:nosuch|nothing")).toEqual({
       ok: false,
       error: "Command plugin:nosuch|nothing not allowed by ACL",
     });
@@ -53,20 +50,10 @@ describe("the main page's bridge, driven through WebKitWebDriver", () => {
 });
 
 describe("events between the windows, through the event module", () => {
-  let driver: Driver;
-  let page: Session;
-
-  beforeAll(async () => {
-    driver = await Driver.start();
-    page = driver.session;
-  });
-
-  afterAll(async () => {
-    await driver?.stop();
-  });
+  const program = useProgram();
 
   it("delivers an emit to the page's listeners with the payload's key order kept", async () => {
-    const received = await page.executeAsync<string>(
+    const received = await program.page.executeAsync<string>(
       `const done = arguments[0];
        const id = window.__ORVANE__.listen("orvane:state", (e) => { window.__ORVANE__.unlisten(id); done(JSON.stringify(e)); });
        window.__ORVANE__.invoke("plugin:event|emit", { event: "orvane:state", payload: { status: "recording", level: 0.5, a: 1 } })

@@ -1,26 +1,22 @@
 import { createHash } from "node:crypto";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { Driver, type Session } from "../../../scripts/harness/webdriver";
+import { useProgram } from "./support";
 
-const digest = (text: string) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
+const digest = (text: string) =>
+  `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 
 describe("the content security policy of the stored pages", () => {
-  let driver: Driver;
-  let page: Session;
-
-  beforeAll(async () => {
-    driver = await Driver.start();
-    page = driver.session;
-  });
-
-  afterAll(async () => {
-    await driver?.stop();
-  });
+  const program = useProgram();
 
   // Fetched from the page itself, as the web view sees the responses.
   const fetchFromPage = (path: string) =>
-    page.executeAsync<{ status: number; policy: string | null; type: string | null; body: string }>(
+    program.page.executeAsync<{
+      status: number;
+      policy: string | null;
+      type: string | null;
+      body: string;
+    }>(
       `const [path, done] = arguments;
        fetch(path).then(async (r) => done({ status: r.status, policy: r.headers.get("content-security-policy"),
          type: r.headers.get("content-type"), body: await r.text() }), (e) => done({ status: 0, policy: null, type: null, body: String(e) }));`,
@@ -63,7 +59,9 @@ describe("the content security policy of the stored pages", () => {
 
   it("sends no policy with scripts and style sheets", async () => {
     const index = await fetchFromPage("/index.html");
-    const files = [...index.body.matchAll(/<(?:script|link)\b[^>]*\b(?:src|href)="(\/assets\/[^"]+)"/g)].map((m) => m[1]);
+    const files = [
+      ...index.body.matchAll(/<(?:script|link)\b[^>]*\b(?:src|href)="(\/assets\/[^"]+)"/g),
+    ].map((m) => m[1]);
     expect(files.length).toBeGreaterThan(0);
     for (const file of files) {
       const response = await fetchFromPage(file);
@@ -74,7 +72,7 @@ describe("the content security policy of the stored pages", () => {
   });
 
   it("blocks an inline script whose digest is not listed", async () => {
-    const outcome = await page.executeAsync<{ ran: boolean; violated: string | null }>(
+    const outcome = await program.page.executeAsync<{ ran: boolean; violated: string | null }>(
       `const done = arguments[0];
        let violated = null;
        document.addEventListener("securitypolicyviolation", (e) => { violated = e.effectiveDirective; }, { once: true });

@@ -17,7 +17,9 @@ describe("the program started under Xvfb and openbox", () => {
   });
 
   it("logs its start at level info", () => {
-    expect(app.stdout).toMatch(/^\S+Z\s+INFO\s+vantrel_orvane_lib:?\s+Vantrel Orvane démarré avec succès$/m);
+    expect(app.stdout).toMatch(
+      /^\S+Z\s+INFO\s+vantrel_orvane_lib:?\s+Vantrel Orvane démarré avec succès$/m,
+    );
   });
 
   it("shows main at its definition size and keeps the floating windows unmapped", async () => {
@@ -34,12 +36,18 @@ describe("the program started under Xvfb and openbox", () => {
 
 describe("a start-up failure ends with status 101 and the report on standard error", () => {
   const start = (env: NodeJS.ProcessEnv) =>
-    spawnSync(appBinary, [], { env: { ...process.env, NO_COLOR: "1", ...env }, encoding: "utf8", timeout: 120_000 });
+    spawnSync(appBinary, [], {
+      env: { ...process.env, NO_COLOR: "1", ...env },
+      encoding: "utf8",
+      timeout: 120_000,
+    });
 
   it("without a display", () => {
     const result = start({ DISPLAY: "", WAYLAND_DISPLAY: "" });
     expect(result.status).toBe(101);
-    expect(result.stderr).toMatch(/^Erreur lors du lancement de Vantrel Orvane: impossible d'ouvrir l'affichage$/m);
+    expect(result.stderr).toMatch(
+      /^Erreur lors du lancement de Vantrel Orvane: impossible d'ouvrir l'affichage$/m,
+    );
     expect(result.stdout).not.toContain("démarré avec succès");
   });
 
@@ -47,7 +55,9 @@ describe("a start-up failure ends with status 101 and the report on standard err
     // The icon is written under the cache home, which cannot be created here.
     const result = start({ XDG_CACHE_HOME: "/dev/null/cache" });
     expect(result.status).toBe(101);
-    expect(result.stderr).toMatch(/^Erreur lors du lancement de Vantrel Orvane: .*\/dev\/null\/cache.*$/m);
+    expect(result.stderr).toMatch(
+      /^Erreur lors du lancement de Vantrel Orvane: .*\/dev\/null\/cache.*$/m,
+    );
     expect(result.stdout).not.toContain("démarré avec succès");
   });
 });

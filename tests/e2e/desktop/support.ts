@@ -1,0 +1,24 @@
+// The program under WebKitWebDriver for one describe block: started before its tests,
+// stopped after them.
+import { afterAll, beforeAll } from "vitest";
+
+import { Driver, type Session } from "../../../scripts/harness/webdriver";
+
+export function useProgram(): { readonly driver: Driver; readonly page: Session } {
+  let driver: Driver | undefined;
+  beforeAll(async () => {
+    driver = await Driver.start();
+  });
+  afterAll(async () => {
+    await driver?.stop();
+  });
+  return {
+    get driver() {
+      if (!driver) throw new Error("the program is not running");
+      return driver;
+    },
+    get page() {
+      return this.driver.session;
+    },
+  };
+}
