@@ -100,6 +100,15 @@ describe("readEnvConfig", () => {
     expect(env.environment).toBe("production");
   });
 
+  it("lets the page's host point a built bundle elsewhere, under the same checks", () => {
+    const build = { VITE_API_BASE_URL: "https://api.example.test", VITE_APP_ENV: "production" };
+    const env = readEnvConfig(build, { apiBaseUrl: "http://localhost:41234" });
+    expect(env).toMatchObject({ apiBaseUrl: "http://localhost:41234", environment: "production" });
+    expect(() => readEnvConfig(build, { apiBaseUrl: "ftp://x" })).toThrow(/apiBaseUrl/);
+    expect(() => readEnvConfig(build, { apiBase: "http://x" })).toThrow(/__ORVANE_ENV__/);
+    expect(() => readEnvConfig(build, "http://x")).toThrow(/__ORVANE_ENV__/);
+  });
+
   it.each([
     [{ VITE_APP_ENV: "staging" }, /environment/],
     [{ VITE_API_BASE_URL: "localhost:8000/api" }, /apiBaseUrl/],

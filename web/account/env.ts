@@ -29,14 +29,31 @@ export interface EnvSource {
   VITE_APP_ENV?: string;
 }
 
+/**
+ * What the host of the page may set before the bundle runs, over the build's values: the
+ * end-to-end tests point a built bundle at a service on a port chosen at run time this way.
+ */
+export const HOST_ENV_GLOBAL = "__ORVANE_ENV__";
+const HostEnvSchema = z
+  .object({
+    apiBaseUrl: z.string(),
+    hubBaseUrl: z.string(),
+    webAppBaseUrl: z.string(),
+    environment: z.string(),
+  })
+  .partial()
+  .strict();
+
 /** Validates the build's configuration; a bad value stops the page with a clear error. */
-export function readEnvConfig(source: EnvSource): EnvConfig {
+export function readEnvConfig(source: EnvSource, host?: unknown): EnvConfig {
   const given = (value: string | undefined) => (value?.trim() ? value.trim() : undefined);
+  const overrides = HostEnvSchema.safeParse(host ?? {});
+  if (!overrides.success) throw new Error(`${ACCOUNT_TEXTS.invalidEnvConfig} : ${HOST_ENV_GLOBAL}`);
   const result = EnvConfigSchema.safeParse({
-    apiBaseUrl: given(source.VITE_API_BASE_URL),
-    hubBaseUrl: given(source.VITE_HUB_BASE_URL),
-    webAppBaseUrl: given(source.VITE_WEB_APP_BASE_URL),
-    environment: given(source.VITE_APP_ENV),
+    apiBaseUrl: given(overrides.data.apiBaseUrl ?? source.VITE_API_BASE_URL),
+    hubBaseUrl: given(overrides.data.hubBaseUrl ?? source.VITE_HUB_BASE_URL),
+    webAppBaseUrl: given(overrides.data.webAppBaseUrl ?? source.VITE_WEB_APP_BASE_URL),
+    environment: given(overrides.data.environment ?? source.VITE_APP_ENV),
   });
   if (!result.success) {
     const fields = result.error.issues.map((i) => i.path.join(".")).join(", ");
@@ -45,7 +62,10 @@ export function readEnvConfig(source: EnvSource): EnvConfig {
   return result.data;
 }
 
-export const appEnv: EnvConfig = readEnvConfig(import.meta.env as EnvSource);
+export const appEnv: EnvConfig = readEnvConfig(
+  import.meta.env as EnvSource,
+  (globalThis as Record<string, unknown>)[HOST_ENV_GLOBAL],
+);
 
 /** Base of every REST path, e.g. apiBaseUrl() + "/auth/me". */
 export const apiBaseUrl = (): string => appEnv.apiBaseUrl;
