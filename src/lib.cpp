@@ -12,6 +12,7 @@
 #include "commands.hpp"
 #include "identity.hpp"
 #include "log.hpp"
+#include "native_audio.hpp"
 #include "platform/linux/appindicator_tray.hpp"
 #include "platform/linux/desktop.hpp"
 #include "platform/linux/x11_global_shortcuts.hpp"
@@ -170,6 +171,7 @@ void run(const StartOptions& options) {
   register_plugins(builder, desktop, context);
   builder.states().manage<speechmike::SpeechMikeState>();
   builder.states().manage<system::SystemAudioState>();
+  builder.states().manage<native_audio::NativeAudioState>();
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)
       .invoke_handler([](dispatch::CommandCall& call) { return invoke_handler(std::move(call)); })
