@@ -1,0 +1,147 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { waitFor } from "../../../scripts/harness/app";
+import { Driver, type Session } from "../../../scripts/harness/webdriver";
+
+interface ViewState {
+  url: string;
+  heading: string | null;
+  navButtons: number;
+  rootClasses: string;
+  htmlBackground: string;
+  bodyBackground: string;
+  rendered: string;
+  kitRules: number;
+  iconFontLoaded: boolean;
+}
+
+const STATE_OF = (doc: string) => `({
+  url: ${doc}.location.href,
+  heading: ${doc}.querySelector("h1")?.textContent ?? null,
+  navButtons: ${doc}.querySelectorAll("aside nav button").length,
+  rootClasses: ${doc}.documentElement.className,
+  htmlBackground: ${doc}.documentElement.style.backgroundColor,
+  bodyBackground: ${doc}.body.style.backgroundColor,
+  rendered: ${doc}.getElementById("root")?.textContent ?? "",
+  kitRules: [...${doc}.styleSheets].find((s) => (s.href || "").endsWith("/fontawesome/kit.css"))?.cssRules.length ?? 0,
+  iconFontLoaded: [...${doc}.fonts].some((f) => f.family.replace(/"/g, "") === "Orvane Icons" && f.status === "loaded"),
+})`;
+
+const viewState = (session: Session) =>
+  session.executeAsync<ViewState>(
+    `const done = arguments[arguments.length - 1];
+     document.fonts.ready.then(() => done(${STATE_OF("document")}));`,
+    [],
+  );
+
+/**
+ * Loads `path` in a frame of the main page with a listener of policy violations in place before
+ * the frame's page runs: the frame's first window (about:blank, same origin) is the one its page
+ * keeps, so the listener sees everything the page's load is refused.
+ */
+const loadWatched = (session: Session, path: string, ready: string) =>
+  session.executeAsync<{ violations: string[]; sameWindow: boolean; state: ViewState }>(
+    `const [path, ready, done] = arguments;
+     const frame = document.createElement("iframe");
+     frame.style.cssText = "position: fixed; left: -3000px; width: 1100px; height: 700px";
+     document.body.append(frame);
+     const first = frame.contentWindow;
+     const violations = [];
+     first.addEventListener("securitypolicyviolation", (e) => violations.push(e.effectiveDirective + " " + e.blockedURI));
+     frame.src = path;
+     const deadline = Date.now() + 30000;
+     const poll = () => {
+       const doc = frame.contentDocument;
+       if (doc && doc.readyState === "complete" && doc.getElementById("root")?.textContent.includes(ready)) {
+         doc.fonts.ready.then(() => setTimeout(() => {
+           const result = { violations, sameWindow: frame.contentWindow === first, state: ${STATE_OF("doc")} };
+           frame.remove();
+           done(result);
+         }, 300));
+       } else if (Date.now() > deadline) {
+         done({ violations: ["timeout"], sameWindow: false, state: null });
+       } else {
+         setTimeout(poll, 50);
+       }
+     };
+     poll();`,
+    [path, ready],
+  );
+
+describe("the web UI in the desktop windows", () => {
+  let driver: Driver;
+  let page: Session;
+
+  beforeAll(async () => {
+    driver = await Driver.start();
+    page = driver.session;
+    await driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
+  });
+
+  afterAll(async () => {
+    await driver?.stop();
+  });
+
+  it("renders the main router from the stored assets", async () => {
+    const state = await waitFor("the home page", async () => {
+      const s = await viewState(page);
+      return s.heading === "Accueil" ? s : undefined;
+    });
+    expect(state).toMatchObject({
+      // The page address "index.html" is no route of the router: it shows the home page at "/".
+      url: "orvane://localhost/",
+      navButtons: 6,
+      rootClasses: expect.stringMatching(/^(light|dark)$/),
+      htmlBackground: "",
+      iconFontLoaded: true,
+    });
+    expect(state.kitRules).toBeGreaterThan(100);
+  });
+
+  it.each([
+    ["/index.html", "Accueil", true],
+    ["/documents/42", "Document", true],
+    ["/index.html?view=overlay", "superposition", false],
+  ])("loads %s without a policy violation", async (path, ready, icons) => {
+    const loaded = await loadWatched(page, path, ready);
+    expect(loaded.sameWindow).toBe(true);
+    expect(loaded.violations).toEqual([]);
+    // The placeholder of the overlay draws no icon, so its icon font is never fetched.
+    expect(loaded.state.iconFontLoaded).toBe(icons);
+  });
+
+  it("would see a violation: an inline script added by hand is refused", async () => {
+    const refused = await page.executeAsync<string[]>(
+      `const done = arguments[arguments.length - 1];
+       const seen = [];
+       document.addEventListener("securitypolicyviolation", (e) => seen.push(e.effectiveDirective));
+       const s = document.createElement("script");
+       s.textContent = "window.__refused = true";
+       document.head.append(s);
+       setTimeout(() => done(seen), 200);`,
+      [],
+    );
+    expect(refused).toEqual([expect.stringMatching(/^script-src/)]);
+  });
+
+  it.each([
+    ["overlay", "superposition"],
+    ["ambient-widget", "consultation"],
+  ])("loads the same bundle in %s with its view", async (view, label) => {
+    let found: ViewState | undefined;
+    for (const handle of await page.windowHandles()) {
+      await page.switchToWindow(handle);
+      const state = await viewState(page);
+      if (state.url.endsWith(`/index.html?view=${view}`)) found = state;
+    }
+    // No router in a floating window; the theme class comes from the page's own script alone.
+    expect(found).toMatchObject({
+      heading: null,
+      navButtons: 0,
+      rendered: expect.stringContaining(label),
+      rootClasses: expect.stringMatching(/^(light|dark)$/),
+      htmlBackground: "transparent",
+      bodyBackground: "transparent",
+    });
+  });
+});
