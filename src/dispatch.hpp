@@ -7,11 +7,10 @@
 //   dispatch::command("read_caret_window", &deep_text::read_caret_window,
 //                     dispatch::arg<std::uint64_t>("before", 1500),
 //                     dispatch::arg<std::uint64_t>("after", 1500)),
-//   dispatch::command("start_native_capture", &native_audio::start_native_capture,
+//   dispatch::command("start_native_capture", &native_audio::start_native_capture_command,
 //                     dispatch::app_handle(), dispatch::state<native_audio::NativeAudioState>(),
 //                     dispatch::optional_arg<std::string>("deviceName"),
-//                     dispatch::arg<bool>("captureSystemAudio", false),
-//                     dispatch::reply<void>()),
+//                     dispatch::arg<bool>("captureSystemAudio"), dispatch::reply<void>()),
 //
 // The function gives its value (T, Result<T>, void) or throws; a function that ends with a
 // reply<T>() parameter answers through it instead, later and from any thread, so that work

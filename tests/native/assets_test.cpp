@@ -198,7 +198,13 @@ TEST(EmbeddedAssets, TheWebBuildIsStoredWithItsPage) {
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(page->resolved_path, "/index.html");
   EXPECT_NE(text_of(page->body).find("<div id=\"root\">"), std::string::npos);
-  for (const auto& record : table.records) EXPECT_EQ(table.find_asset(record.path), &record);
+  std::size_t scripts = 0;
+  for (const auto& record : table.records) {
+    EXPECT_EQ(table.find_asset(record.path), &record);
+    scripts += record.path.ends_with(".js");
+  }
+  EXPECT_EQ(table.global_digests.size(), scripts);
+  EXPECT_EQ(table.index.displacements.size(), perfect_hash::pair_count(table.records.size()));
 }
 
 }  // namespace
