@@ -42,7 +42,9 @@ export function startTimeMs(pid: number): number {
 // Proportional set size in KiB, or 0 when the process is gone.
 export function pssKiB(pid: number): number {
   try {
-    return Number(/^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
+    return Number(
+      /^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0,
+    );
   } catch {
     return 0;
   }

@@ -19,7 +19,12 @@ function run(command: string, args: string[]): string {
 // its label).
 export function windowsOf(pid: number): Map<string, XWindow> {
   const found = new Map<string, XWindow>();
-  const tree = run("xwininfo", ["-root", "-tree"]);
+  let tree: string;
+  try {
+    tree = run("xwininfo", ["-root", "-tree"]);
+  } catch {
+    return found; // a window went away during the walk: callers poll again
+  }
   for (const match of tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)) {
     const id = match[1];
     let props: string;
@@ -38,7 +43,12 @@ export function windowsOf(pid: number): Map<string, XWindow> {
     const windowPid = /_NET_WM_PID\(CARDINAL\) = (\d+)/.exec(props)?.[1];
     const role = /WM_WINDOW_ROLE\(STRING\) = "([^"]*)"/.exec(props)?.[1];
     if (Number(windowPid) !== pid || !role) continue;
-    const info = run("xwininfo", ["-id", id]);
+    let info: string;
+    try {
+      info = run("xwininfo", ["-id", id]);
+    } catch {
+      continue;
+    }
     const stateLine = /_NET_WM_STATE\(ATOM\) = (.*)/.exec(props)?.[1] ?? "";
     const desktop = /_NET_WM_DESKTOP\(CARDINAL\) = (\d+)/.exec(props)?.[1];
     found.set(role, {

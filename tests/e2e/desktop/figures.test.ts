@@ -26,17 +26,26 @@ describe.skipIf(!out)("desktop figures", () => {
       expect(app).toBeDefined();
       const started = startTimeMs(app);
       await driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
-      const line = /^(\S+Z)\s+INFO.*Vantrel Orvane démarré avec succès/m.exec(driver.process.stdout)!;
-      report(`start to the start log line       ${Date.parse(line[1]) - started} ms (10 ms resolution)`);
-      report(`start to first answered command   ${answeredAt - started} ms (driver attach included)`);
+      const line = /^(\S+Z)\s+INFO.*Vantrel Orvane démarré avec succès/m.exec(
+        driver.process.stdout,
+      )!;
+      report(
+        `start to the start log line       ${Date.parse(line[1]) - started} ms (10 ms resolution)`,
+      );
+      report(
+        `start to first answered command   ${answeredAt - started} ms (driver attach included)`,
+      );
 
       // Memory once the three pages have loaded and settled.
       await page.executeAsync(`setTimeout(arguments[0], 3000);`);
       const tree = processTree(app);
       const perProcess = tree.map((pid) => ({ name: commandName(pid), kib: pssKiB(pid) }));
       const total = perProcess.reduce((sum, p) => sum + p.kib, 0);
-      report(`memory, three windows (PSS)       ${(total / 1024).toFixed(1)} MiB over ${tree.length} processes`);
-      for (const p of perProcess) report(`    ${p.name.padEnd(20)} ${(p.kib / 1024).toFixed(1)} MiB`);
+      report(
+        `memory, three windows (PSS)       ${(total / 1024).toFixed(1)} MiB over ${tree.length} processes`,
+      );
+      for (const p of perProcess)
+        report(`    ${p.name.padEnd(20)} ${(p.kib / 1024).toFixed(1)} MiB`);
 
       const trips = await page.executeAsync<number[]>(
         `const done = arguments[0];
