@@ -22,6 +22,7 @@
 #include "shell/plugins/resources.hpp"
 #include "shell/plugins/small_plugins.hpp"
 #include "shell/plugins/store.hpp"
+#include "shell/plugins/window_module.hpp"
 #include "shell/texts.hpp"
 #include "speechmike.hpp"
 #include "system.hpp"
@@ -156,7 +157,8 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ProcessPlugin>(*desktop.relauncher); })
       // The shell's own modules.
       .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::EventModule>(); })
-      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ResourcesModule>(desktop.resources); });
+      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ResourcesModule>(desktop.resources); })
+      .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::WindowModule>(); });
 }
 
 }  // namespace
