@@ -2,19 +2,19 @@ import { join } from "node:path";
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { artifact, launchChromium, openPage, PHONE, type OpenPage } from "./support/browser";
-import { startLocalService, type LocalService } from "./support/service";
+import { HOST_ENV_GLOBAL, startTestService, type TestService } from "../support/service";
 import { serveBundle, type StaticServer } from "./support/static-server";
 
 const WEB_DIST = process.env.ORVANE_WEB_DIST ?? join(import.meta.dirname, "..", "..", "..", "web", "dist");
 
 let server: StaticServer;
-let service: LocalService;
+let service: TestService;
 let browser: Browser;
 
 beforeAll(async () => {
   [server, service, browser] = await Promise.all([
     serveBundle(WEB_DIST),
-    startLocalService(),
+    startTestService(),
     launchChromium(),
   ]);
 });
@@ -26,7 +26,13 @@ afterAll(async () => {
 });
 
 /** A page of the web edition talking to the local service. */
-const open = (options = {}) => openPage(browser, options, (context) => service.serve(context));
+const open = (options = {}) =>
+  openPage(browser, options, (context) =>
+    context.addInitScript(
+      ([name, apiBaseUrl]) => Object.assign(window, { [name]: { apiBaseUrl } }),
+      [HOST_ENV_GLOBAL, service.url] as const,
+    ),
+  );
 
 const THEME_KEY = "orvane-theme";
 
@@ -74,6 +80,8 @@ describe("routes", () => {
   it("opens an anonymous session with the service for nobody signed in", async () => {
     await p.page.goto(`${server.url}/`);
     await expect.poll(() => p.page.evaluate(() => window.localStorage.getItem("anon_id"))).toBeTruthy();
+    const stored = await p.page.evaluate(() => window.localStorage.getItem("anon_id"));
+    expect((await service.anonymousSessions()).map((s) => s.id)).toContain(stored);
     expect(await p.page.getByRole("button", { name: "Connexion" }).count()).toBe(1);
   });
 

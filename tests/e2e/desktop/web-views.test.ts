@@ -1,7 +1,8 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
 import { waitFor } from "../../../scripts/harness/app";
-import { Driver, type Session } from "../../../scripts/harness/webdriver";
+import type { Session } from "../../../scripts/harness/webdriver";
+import { useProgram } from "./support";
 
 interface ViewState {
   url: string;
@@ -39,9 +40,9 @@ const viewState = (session: Session) =>
  * the frame's page runs: the frame's first window (about:blank, same origin) is the one its page
  * keeps, so the listener sees everything the page's load is refused.
  */
-const loadWatched = (session: Session, path: string, ready: string) =>
+const loadWatched = (session: Session, path: string, ready: string, icons: boolean) =>
   session.executeAsync<{ violations: string[]; sameWindow: boolean; state: ViewState }>(
-    `const [path, ready, done] = arguments;
+    `const [path, ready, icons, done] = arguments;
      const frame = document.createElement("iframe");
      frame.style.cssText = "position: fixed; left: -3000px; width: 1100px; height: 700px";
      document.body.append(frame);
@@ -52,7 +53,8 @@ const loadWatched = (session: Session, path: string, ready: string) =>
      const deadline = Date.now() + 30000;
      const poll = () => {
        const doc = frame.contentDocument;
-       if (doc && doc.readyState === "complete" && doc.getElementById("root")?.textContent.includes(ready)) {
+       const iconsIn = () => [...doc.fonts].some((f) => f.family.replace(/"/g, "") === "Orvane Icons" && f.status === "loaded");
+       if (doc && doc.readyState === "complete" && doc.getElementById("root")?.textContent.includes(ready) && (!icons || iconsIn())) {
          doc.fonts.ready.then(() => setTimeout(() => {
            const result = { violations, sameWindow: frame.contentWindow === first, state: ${STATE_OF("doc")} };
            frame.remove();
@@ -65,27 +67,23 @@ const loadWatched = (session: Session, path: string, ready: string) =>
        }
      };
      poll();`,
-    [path, ready],
+    [path, ready, icons],
   );
 
 describe("the web UI in the desktop windows", () => {
-  let driver: Driver;
+  const program = useProgram();
   let page: Session;
 
   beforeAll(async () => {
-    driver = await Driver.start();
-    page = driver.session;
-    await driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
-  });
-
-  afterAll(async () => {
-    await driver?.stop();
+    page = program.page;
+    await program.driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
   });
 
   it("renders the main router from the stored assets", async () => {
-    const state = await waitFor("the home page", async () => {
+    // The icon font loads once the first icon is laid out: wait for it too.
+    const state = await waitFor("the home page with its icons", async () => {
       const s = await viewState(page);
-      return s.heading === "Accueil" ? s : undefined;
+      return s.heading === "Accueil" && s.iconFontLoaded ? s : undefined;
     });
     expect(state).toMatchObject({
       // The page address "index.html" is no route of the router: it shows the home page at "/".
@@ -103,7 +101,7 @@ describe("the web UI in the desktop windows", () => {
     ["/documents/42", "Document", true],
     ["/index.html?view=overlay", "superposition", false],
   ])("loads %s without a policy violation", async (path, ready, icons) => {
-    const loaded = await loadWatched(page, path, ready);
+    const loaded = await loadWatched(page, path, ready, icons);
     expect(loaded.sameWindow).toBe(true);
     expect(loaded.violations).toEqual([]);
     // The placeholder of the overlay draws no icon, so its icon font is never fetched.
