@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "identity.hpp"
+#include "json.hpp"
 #include "shell/bridge.hpp"
 #include "shell/texts.hpp"
 
@@ -275,6 +276,11 @@ void Application::create_windows() {
   for (const auto& plugin : plugins_) {
     auto script = plugin->page_script();
     if (!script.empty()) scripts += "\n" + script;
+  }
+  // The service the pages call, when the environment names another one than the build's (the
+  // local service on another port, a test service).
+  if (const char* api = std::getenv("ORVANE_API_BASE_URL"); api != nullptr && *api != '\0') {
+    scripts += "\nwindow.__ORVANE_ENV__ = " + to_json_text(Json{{"apiBaseUrl", api}}) + ";";
   }
   for (const auto& definition : context_.windows) {
     if (!definition.create) continue;
