@@ -2,6 +2,7 @@ import { spawnSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { appBinary, startApp, waitFor, type Process } from "../../../scripts/harness/app";
+import { Driver } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 
 describe("the program started under Xvfb and openbox", () => {
@@ -59,5 +60,38 @@ describe("a start-up failure ends with status 101 and the report on standard err
       /^Erreur lors du lancement de Vantrel Orvane: .*\/dev\/null\/cache.*$/m,
     );
     expect(result.stdout).not.toContain("démarré avec succès");
+  });
+});
+
+describe("web storage", () => {
+  it("is one store for the three windows and survives a restart", async () => {
+    const first = await Driver.start();
+    try {
+      const handles = await first.session.windowHandles();
+      expect(handles).toHaveLength(3);
+      await first.session.execute(`localStorage.setItem("orvane-probe", "gardé");`);
+      // Read back in another window's page.
+      const main = await first.session.execute<string>("return location.href;");
+      let seenElsewhere: string | null = null;
+      for (const handle of handles) {
+        await first.session.switchToWindow(handle);
+        if ((await first.session.execute<string>("return location.href;")) === main) continue;
+        seenElsewhere = await first.session.execute<string | null>(
+          `return localStorage.getItem("orvane-probe");`,
+        );
+        break;
+      }
+      expect(seenElsewhere).toBe("gardé");
+    } finally {
+      await first.stop();
+    }
+    const second = await Driver.start();
+    try {
+      expect(await second.session.execute(`return localStorage.getItem("orvane-probe");`)).toBe(
+        "gardé",
+      );
+    } finally {
+      await second.stop();
+    }
   });
 });
