@@ -357,6 +357,8 @@ describe("transcription", () => {
       await client.next("audio_received");
       await new Promise((r) => setTimeout(r, 1100));
       expect(short.ctx.recordings.purgeExpiredAudio()).toBe(1);
+      expect(short.ctx.recordings.receipts(sessionId)).toEqual([]);
+      expect(short.ctx.recordings.audio(sessionId).frames).toBe(0);
       transcribe(client, sessionId);
       expect((await client.next("transcription_failed")).data.error_message).toMatch(
         /^AUDIO_EXPIRED/,

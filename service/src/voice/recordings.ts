@@ -247,12 +247,14 @@ export class RecordingStore {
           "SELECT id FROM recording_sessions WHERE audio_purged_at IS NULL AND audio_expires_at <= ?",
         )
         .all(at) as { id: string }[];
-      const drop = this.db.prepare("DELETE FROM audio_frames WHERE session_id = ?");
+      const dropFrames = this.db.prepare("DELETE FROM audio_frames WHERE session_id = ?");
+      const dropReceipts = this.db.prepare("DELETE FROM audio_receipts WHERE session_id = ?");
       const mark = this.db.prepare(
         "UPDATE recording_sessions SET audio_purged_at = ? WHERE id = ?",
       );
       for (const { id } of expired) {
-        drop.run(id);
+        dropFrames.run(id);
+        dropReceipts.run(id);
         mark.run(at, id);
       }
       return expired.length;

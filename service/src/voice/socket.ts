@@ -272,9 +272,11 @@ class VoiceConnection {
     const recordId = this.ctx.recordings.beginRecord(session, mode, model, durationMs);
     this.send("transcription_started", { session_id: session.id, dictation_record_id: recordId });
     this.endpoint.transcribing.add(session.id);
-    void this.transcribe(session, mode, audio.pcm, recordId).finally(() =>
-      this.endpoint.transcribing.delete(session.id),
-    );
+    void this.transcribe(session, mode, audio.pcm, recordId)
+      .catch((err: unknown) => {
+        this.ctx.log.error(`voice: transcription of ${session.id} lost (${(err as Error).name})`);
+      })
+      .finally(() => this.endpoint.transcribing.delete(session.id));
   }
 
   /** Runs the recogniser; the record keeps the outcome even if the socket has gone meanwhile. */
