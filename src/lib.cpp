@@ -158,7 +158,8 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
       // The shell's own modules.
       .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::EventModule>(); })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ResourcesModule>(desktop.resources); })
-      .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::WindowModule>(); });
+      .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::WindowModule>(); })
+      .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::AppModule>(); });
 }
 
 }  // namespace

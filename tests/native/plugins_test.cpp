@@ -240,7 +240,7 @@ TEST(EventModule, ListensInTheCallersWindowOnly) {
   ok(call(events, app, "unlisten", {{"event", "orvane:state"}, {"eventId", id}}, "overlay"));
 }
 
-TEST(SmallPlugins, StartAtLoginProcessAndUpdater) {
+TEST(SmallPlugins, StartAtLoginProcessAppAndUpdater) {
   fake::FakeAppHandle app;
   fake::FakeAutostart autostart;
   plugins::AutostartPlugin start(autostart);
@@ -260,6 +260,12 @@ TEST(SmallPlugins, StartAtLoginProcessAndUpdater) {
   ok(call(process, app, "restart", Json::object()));
   EXPECT_EQ(relauncher.relaunches, 1);
   EXPECT_EQ(app.exit_status(), 0);
+
+  plugins::AppModule application;
+  EXPECT_EQ(ok(call(application, app, "version", Json::object())), "0.3.0");
+  EXPECT_EQ(ok(call(application, app, "name", Json::object())), "Vantrel Orvane");
+  EXPECT_EQ(ok(call(application, app, "identifier", Json::object())), "com.vantrel.orvane");
+  EXPECT_FALSE(call(application, app, "register_listener", Json::object()).ok);
 
   plugins::UpdaterPlugin updater(config::kUpdater);
   EXPECT_EQ(error(call(updater, app, "check", Json::object())), "La mise à jour automatique n’est pas encore disponible");

@@ -45,4 +45,10 @@ class UpdaterPlugin : public CommandTable {
   config::UpdaterSettings settings_;
 };
 
+// `app`: the application's name, version and identifier as the configuration fixes them.
+class AppModule : public CommandTable {
+ public:
+  AppModule();
+};
+
 }  // namespace vantrel_orvane_lib::plugins

@@ -199,6 +199,10 @@ describe("the shell's modules and plugins from the pages", () => {
 
   it("refuses window commands that are not granted, and unknown windows", async () => {
     await page.switchToWindow(main);
+    expect(await withClient(page, `return await client.invoke("plugin:app|version");`)).toEqual({
+      ok: true,
+      value: "0.3.0",
+    });
     expect(
       await withClient(page, `await client.invoke("plugin:window|set_title", { title: "x" });`),
     ).toEqual({
