@@ -92,7 +92,8 @@ TEST(LogLine, ControlCharactersCannotSplitOrForgeALine) {
 }
 
 TEST(LogInstall, OnceOnlyAndLinesNeverInterleave) {
-  std::vector<std::string> lines;
+  // The logger stays installed for the rest of the process, so its sink must outlive the test.
+  static std::vector<std::string> lines;
   Settings settings;
   settings.colour = false;
   settings.sink = [&](std::string_view line) { lines.emplace_back(line); };
