@@ -5,6 +5,9 @@ import { afterAll, afterEach, beforeAll } from "vitest";
 import { WebSocket } from "ws";
 import { readServiceConfig, type ServiceConfig } from "../src/config.js";
 import { startService, type RunningService } from "../src/service.js";
+import type { TestUser } from "../testing/launch.js";
+
+export type { TestUser };
 
 export interface TestService extends RunningService {
   dataDir: string;
@@ -67,15 +70,6 @@ export function http(base: string) {
       call("POST", path, body ?? {}, headers),
     bearer: (token: string) => ({ Authorization: `Bearer ${token}` }),
   };
-}
-
-export interface TestUser {
-  user_id: string;
-  email: string;
-  professional_id: string;
-  workspaces: { id: string; name: string; workspace_type: string }[];
-  access_token: string;
-  refresh_token: string;
 }
 
 export async function createUser(base: string, spec: object = {}): Promise<TestUser> {

@@ -24,7 +24,7 @@ describe("the program with the local service", () => {
       async () => ((await service.anonymousSessions()).length ? true : undefined),
       60_000,
     );
-    const { requests } = await service.control("GET", "/requests");
+    const { requests } = (await service.control("GET", "/requests")) as { requests: unknown[] };
     expect(requests).toContainEqual(
       expect.objectContaining({ operation: "auth.anonymous", status: 200, auth: "none" }),
     );

@@ -1,18 +1,12 @@
 import { inject } from "vitest";
+import { testControls, type TestUser } from "../../../service/testing/launch";
+
+export type { TestUser };
 
 /**
  * The test controls of the local service, for client suites: accounts with token pairs, faults,
  * delays and the log of what the service received.
  */
-export interface TestUser {
-  user_id: string;
-  email: string;
-  professional_id: string;
-  workspaces: { id: string; name: string; workspace_type: string }[];
-  access_token: string;
-  refresh_token: string;
-}
-
 export interface LoggedRequest {
   operation: string;
   method: string;
@@ -21,16 +15,8 @@ export interface LoggedRequest {
   status: number;
 }
 
-async function control(method: string, path: string, body?: unknown): Promise<unknown> {
-  const response = await fetch(`${inject("serviceUrl")}/__test${path}`, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`test control ${path}: ${response.status} ${text}`);
-  return text ? JSON.parse(text) : undefined;
-}
+const control = (method: string, path: string, body?: unknown) =>
+  testControls(inject("serviceUrl"))(method, path, body);
 
 export const testService = {
   url: () => inject("serviceUrl"),
