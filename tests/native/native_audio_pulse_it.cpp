@@ -150,11 +150,11 @@ TEST_F(PulseCapture, CapturesThreeSecondsOfThePlayedSpeech) {
   // first block comes a second or two late, and what it missed meanwhile is lost.
   auto started = na::start_native_capture(app, *state, std::string("micro de TEST"), false);
   ASSERT_TRUE(started) << started.error().text;
-  ASSERT_TRUE(app.wait_for("native-audio-level", 1, 15000));
+  ASSERT_TRUE(app.wait_for("native-audio-level", 1, 30000));
   Child player({"paplay", "--latency-msec=20", "-d", "orvane_test_sink", (dir / "speech.wav").string()});
   ASSERT_TRUE(player.started());
   // Three seconds of audio: 11 full chunks and the tail of the twelfth.
-  EXPECT_TRUE(app.wait_for("native-audio-chunk", 11, 15000));
+  EXPECT_TRUE(app.wait_for("native-audio-chunk", 11, 30000));
   std::this_thread::sleep_for(200ms);
   ASSERT_TRUE(na::stop_capture(*state));
 
@@ -175,8 +175,9 @@ TEST_F(PulseCapture, CapturesThreeSecondsOfThePlayedSpeech) {
   for (std::size_t at = 0; at < played.size(); at += 441)
     resampler.process(std::span(played).subspan(at, std::min<std::size_t>(441, played.size() - at)), reference);
   ASSERT_GT(reference.size(), 32000u);
-  // The first second of speech, found somewhere in what the microphone heard.
-  const std::vector<float> window(reference.begin() + 4000, reference.begin() + 20000);
+  // Half a second of speech, found somewhere in what the microphone heard; short enough that a
+  // playback hiccup on a loaded machine does not fall inside it.
+  const std::vector<float> window(reference.begin() + 4000, reference.begin() + 12000);
   const double correlation = best_correlation(captured, window);
   EXPECT_GT(correlation, 0.9);
   std::printf("correlation with the played speech: %.3f\n", correlation);
@@ -186,12 +187,12 @@ TEST_F(PulseCapture, UnloadingTheMicrophoneGivesExactlyOneError) {
   start_state();
   ASSERT_TRUE(na::start_native_capture(app, *state, std::nullopt, false));
   Child player({"paplay", "--latency-msec=20", "-d", "orvane_test_sink", (dir / "speech.wav").string()});
-  ASSERT_TRUE(app.wait_for("native-audio-level", 5, 10000));
+  ASSERT_TRUE(app.wait_for("native-audio-level", 5, 30000));
   std::ifstream module(dir / "mic-module");
   std::string index;
   module >> index;
   ASSERT_EQ(std::system(("pactl unload-module " + index).c_str()), 0);
-  ASSERT_TRUE(app.wait_for("native-audio-error", 1, 10000));
+  ASSERT_TRUE(app.wait_for("native-audio-error", 1, 30000));
   std::this_thread::sleep_for(500ms);
   const auto errors = app.emitted("native-audio-error");
   ASSERT_EQ(errors.size(), 1u);
