@@ -6,11 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${ORVANE_BUILD:-build}"
 cmake --build "$build" --target orvane_asset_bench >/dev/null
-out=$(mktemp -d)
+source bench/support/lib.sh
 for scenario in lookup request bundle; do
-  bytes=$(valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/$scenario" \
-            "$build/bench/orvane_asset_bench" "$scenario" 2>/dev/null)
-  instructions=$(sed -n 's/^summary: //p' "$out/$scenario")
+  read -r instructions bytes < <(callgrind_count "$build/bench/orvane_asset_bench" "$scenario")
   printf '%-8s %12s instructions  %9s bytes\n' "$scenario" "$instructions" "$bytes"
 done
-rm -rf "$out"

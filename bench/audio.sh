@@ -8,13 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${ORVANE_BUILD:-build}"
 cmake --build "$build" --target orvane_audio_bench >/dev/null
-out=$(mktemp -d)
+source bench/support/lib.sh
 echo "floor: 32000 bytes/s of 16 kHz mono 16-bit PCM"
 for scenario in emit-mic emit-mixed; do
-  bytes=$(valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/$scenario" \
-            "$build/bench/orvane_audio_bench" "$scenario" 2>/dev/null)
-  instructions=$(sed -n 's/^summary: //p' "$out/$scenario")
+  read -r instructions bytes < <(callgrind_count "$build/bench/orvane_audio_bench" "$scenario")
   printf '%-10s %12s instructions per second of audio  %6s payload bytes/s\n' "$scenario" "$instructions" "$bytes"
 done
-rm -rf "$out"
 "$build/bench/orvane_audio_bench" latency "${ORVANE_AUDIO_BENCH_SECONDS:-60}"

@@ -167,11 +167,17 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
 void run(const StartOptions& options) {
   if (!log::install_from_environment()) fail(texts::kLoggerFailure);
 
-  static Desktop desktop;
+  // The plugins' facilities and the context live as long as the process.
+  static std::optional<Desktop> desktop;
+  try {
+    desktop.emplace();
+  } catch (const std::exception& error) {
+    fail(std::string(shell::texts::kStartFailure) + ": " + error.what());
+  }
   // Filled before the application object is built, when the plugins are made.
   static std::optional<AppContext> context;
   shell::Builder builder;
-  register_plugins(builder, desktop, context);
+  register_plugins(builder, *desktop, context);
   builder.states().manage<speechmike::SpeechMikeState>();
   builder.states().manage<system::SystemAudioState>();
   builder.states().manage<native_audio::NativeAudioState>();

@@ -8,31 +8,13 @@
 
 #include "commands.hpp"
 #include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_responder.hpp"
 
 namespace vantrel_orvane_lib::dispatch {
 namespace {
 
-// Records the one answer of a call.
-struct Answer {
-  int count = 0;
-  bool resolved = false;
-  std::string json;
-};
-
-class RecordingResponder : public Responder {
- public:
-  explicit RecordingResponder(std::shared_ptr<Answer> answer) : answer_(std::move(answer)) {}
-  void resolve(std::string json) override { record(true, std::move(json)); }
-  void reject(std::string json) override { record(false, std::move(json)); }
-
- private:
-  void record(bool resolved, std::string json) {
-    ++answer_->count;
-    answer_->resolved = resolved;
-    answer_->json = std::move(json);
-  }
-  std::shared_ptr<Answer> answer_;
-};
+using fake::Answer;
+using fake::FakeResponder;
 
 struct TestEdit {
   std::string anchor_before;
@@ -110,7 +92,7 @@ struct Dispatch : ::testing::Test {
   // Dispatches one call; nothing when no entry has the name.
   std::optional<Answer> call(std::string name, Body body) {
     auto answer = std::make_shared<Answer>();
-    CommandCall c{app, "main", std::move(name), std::move(body), std::make_unique<RecordingResponder>(answer)};
+    CommandCall c{app, "main", std::move(name), std::move(body), std::make_unique<FakeResponder>(answer)};
     if (!dispatch(table, c)) {
       EXPECT_NE(c.responder, nullptr) << "an unknown call keeps its responder";
       EXPECT_EQ(answer->count, 0);
@@ -204,7 +186,7 @@ TEST_F(Dispatch, ArgumentShapesTable) {
     SCOPED_TRACE(c.name + " " + (std::holds_alternative<std::string>(c.body) ? std::get<std::string>(c.body) : "bytes"));
     const auto answer = call(c.name, c.body);
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->resolved, c.resolved);
+    EXPECT_EQ(answer->ok, c.resolved);
     EXPECT_EQ(answer->json, c.resolved ? c.json : json_string(c.json));
   }
   EXPECT_EQ(injected, (std::vector<std::string>{"Bonjour", ""}));
@@ -247,13 +229,13 @@ TEST_F(Dispatch, DeferredAnswerArrivesFromAWorkerExactlyOnce) {
   auto answers = std::vector<std::shared_ptr<Answer>>{};
   for (const char* body : {R"({"fail":false})", R"({"fail":true})", R"({})"}) {
     auto answer = std::make_shared<Answer>();
-    CommandCall c{app, "overlay", "slow", std::string(body), std::make_unique<RecordingResponder>(answer)};
+    CommandCall c{app, "overlay", "slow", std::string(body), std::make_unique<FakeResponder>(answer)};
     ASSERT_TRUE(dispatch(table, c));
     answers.push_back(answer);
   }
   for (auto& worker : workers) worker.join();
   EXPECT_EQ(answers[0]->json, R"("prêt")");
-  EXPECT_TRUE(answers[0]->resolved);
+  EXPECT_TRUE(answers[0]->ok);
   EXPECT_EQ(answers[1]->json, R"("Micro indisponible")");
   EXPECT_EQ(answers[2]->json, json_string("invalid args `fail` for command `slow`: command slow missing required key fail"));
   for (const auto& a : answers) EXPECT_EQ(a->count, 1);
@@ -267,16 +249,16 @@ TEST(CoreCommands, AnswerIdentityAndPlatformWhateverTheBody) {
     for (Body body : {Body(std::string("{}")), Body(std::string("nonsense")), Body(std::vector<std::uint8_t>{9})}) {
       auto answer = std::make_shared<Answer>();
       for (const char* window : {"main", "overlay", "ambient-widget"}) {
-        ASSERT_TRUE(invoke_handler(CommandCall{app, window, name, body, std::make_unique<RecordingResponder>(answer)}));
+        ASSERT_TRUE(invoke_handler(CommandCall{app, window, name, body, std::make_unique<FakeResponder>(answer)}));
       }
       EXPECT_EQ(answer->count, 3);
-      EXPECT_TRUE(answer->resolved);
+      EXPECT_TRUE(answer->ok);
       EXPECT_EQ(answer->json, name == "get_app_info" ? R"("Vantrel Orvane v0.3.0")" : R"("linux")");
     }
   }
   // No other command pretends to exist until its module registers it.
   auto answer = std::make_shared<Answer>();
-  CommandCall c{app, "main", "inject_text", std::string("{}"), std::make_unique<RecordingResponder>(answer)};
+  CommandCall c{app, "main", "inject_text", std::string("{}"), std::make_unique<FakeResponder>(answer)};
   EXPECT_FALSE(invoke_handler(std::move(c)));
   std::set<std::string_view> names;
   for (const auto& entry : commands::table()) EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
