@@ -36,6 +36,27 @@ vitest_result() {
   rm -f "$json"
 }
 
+# sanitized_gtest <build dir> <target> <cmake args...>: configures a build tree of its own with
+# the given arguments, builds one GoogleTest target and runs it (environment from the caller's
+# *SAN_OPTIONS), printing "RESULT passed failed". A sanitizer report aborts the run, so every
+# test not recorded as passed counts as failed.
+sanitized_gtest() {
+  local build=$1 target=$2; shift 2
+  local json
+  json=$(mktemp --suffix=.json)
+  if cmake -S "$ORVANE_ROOT" -B "$build" -G Ninja "$@" ${CMAKE_FLAGS:-} >/dev/null &&
+     cmake --build "$build" --target "$target" -j "$(nproc)"; then
+    "$build/tests/native/$target" --gtest_brief=1 --gtest_output="json:$json"
+  fi
+  node -e '
+    const fs = require("fs");
+    let r; try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("RESULT 0 1"); process.exit(0); }
+    const failed = r.failures + r.errors;
+    console.log(`RESULT ${r.tests - failed} ${failed}`);
+  ' "$json"
+  rm -f "$json"
+}
+
 # check_result <name> <command...>: one check that passes or fails as a whole.
 check_result() {
   local name=$1; shift

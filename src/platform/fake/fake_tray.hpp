@@ -14,7 +14,7 @@ class FakeTrayBackend : public platform::TrayBackend {
  public:
   struct Built {
     platform::TrayIconSpec spec;
-    std::vector<std::uint8_t> icon_pixels;  // a copy: the spec only borrows them
+    std::vector<std::uint8_t> icon_pixels;  // a copy: spec.icon only borrows them
     platform::TrayHandlers handlers;
     bool alive = true;
   };
