@@ -41,10 +41,12 @@ function scriptedPage() {
   const ports: Array<{ onmessage: ((m: MessageEvent<Float32Array>) => void) | null }> = [];
   const contexts: Array<{ closed: boolean }> = [];
   let failOpen: Error | null = null;
+  let hold: Promise<void> | null = null;
   const env: BrowserAudioEnv = {
     mediaDevices: () =>
       ({
         getUserMedia: async (constraints: MediaStreamConstraints) => {
+          if (hold) await hold;
           if (failOpen) throw failOpen;
           const audio = constraints.audio as MediaTrackConstraints;
           const { stream, track } = fakeStream(audio.deviceId ? "Micro choisi" : "Défaut");
@@ -87,6 +89,15 @@ function scriptedPage() {
     opened,
     contexts,
     failNextOpens: (error: Error) => (failOpen = error),
+    /** Later opens wait, as behind a permission prompt, until the returned function runs. */
+    holdOpens: () => {
+      let release = () => {};
+      hold = new Promise<void>((resolve) => (release = resolve));
+      return () => {
+        hold = null;
+        release();
+      };
+    },
     /** One frame from the audio thread of the newest graph. */
     frame: (samples = new Float32Array(4_096).fill(0.25)) =>
       ports.at(-1)!.onmessage?.({ data: samples } as MessageEvent<Float32Array>),
@@ -157,6 +168,30 @@ describe("BrowserAudioCapture", () => {
     page.failNextOpens(Object.assign(new Error("refusé"), { name: "NotAllowedError" }));
     await vi.advanceTimersByTimeAsync(2_500);
     expect(got.errors).toEqual([BROWSER_TEXTS.fallbackFailed]);
+  });
+
+  it("leaves the microphone closed when stopped while it opens", async () => {
+    const release = page.holdOpens();
+    const starting = capture.start(null, false);
+    await capture.stop();
+    release();
+    await starting;
+    expect(page.opened).toHaveLength(1);
+    expect(page.opened[0]!.track.stopped).toBe(true);
+    expect(page.contexts).toHaveLength(0);
+    expect(capture.isCapturing()).toBe(false);
+
+    // The same during the move to the default microphone.
+    await capture.start("usb-mic", false);
+    const releaseFallback = page.holdOpens();
+    await vi.advanceTimersByTimeAsync(2_500);
+    await capture.stop();
+    releaseFallback();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(page.opened).toHaveLength(3);
+    expect(page.opened[2]!.track.stopped).toBe(true);
+    expect(page.contexts).toHaveLength(1);
+    expect(got.errors).toEqual([]);
   });
 
   it("keeps quiet while frames arrive or the capture is paused", async () => {

@@ -62,7 +62,7 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
 
   async start(deviceId?: string | null, captureSystemAudio?: boolean): Promise<void> {
     this.#triedDefaultFallback = false;
-    await this.#openGraph(deviceId ?? null, captureSystemAudio ?? false);
+    if (!(await this.#openGraph(deviceId ?? null, captureSystemAudio ?? false))) return;
     this.#capturing = true;
     this.#paused = false;
   }
@@ -86,8 +86,17 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
     return this.#capturing && !this.#paused;
   }
 
-  async #openGraph(deviceId: string | null, captureSystemAudio: boolean): Promise<void> {
-    this.stream = await openMicrophone(deviceId, this.#env.mediaDevices());
+  /** False when a stop came while it opened: nothing is left running then. */
+  async #openGraph(deviceId: string | null, captureSystemAudio: boolean): Promise<boolean> {
+    const opening = this.#generation;
+    const stream = await openMicrophone(deviceId, this.#env.mediaDevices());
+    if (this.#generation !== opening) {
+      // Stopped while the microphone opened (a permission prompt, the move to the default
+      // microphone): it must not start recording behind the user's back.
+      for (const track of stream.getTracks()) track.stop();
+      return false;
+    }
+    this.stream = stream;
     const g = ++this.#generation;
     const live = () => this.#generation === g && !this.#paused;
     this.#framesReceived = 0;
@@ -110,7 +119,7 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
       const resampler = createResampler(context.sampleRate, TARGET_SAMPLE_RATE);
       this.workletUrl = this.#env.workletUrl();
       await context.audioWorklet.addModule(this.workletUrl);
-      if (this.#generation !== g) return; // torn down while the worklet loaded
+      if (this.#generation !== g) return false; // torn down while the worklet loaded
       const source = context.createMediaStreamSource(this.stream);
       const node = this.#env.createWorkletNode(context);
       this.workletNode = node;
@@ -119,7 +128,7 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
         const system = await openSystemAudio(this.#env.mediaDevices());
         if (this.#generation !== g) {
           for (const track of system?.getTracks() ?? []) track.stop();
-          return;
+          return false;
         }
         if (system) {
           this.systemStream = system;
@@ -168,6 +177,7 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
       }
       this.#armWatchdog(g, deviceId);
       this.#armStallMonitor(g);
+      return true;
     } catch (error) {
       // A graph half built must not keep the microphone open.
       if (this.#generation === g) this.#teardownGraph();
