@@ -31,11 +31,27 @@ std::uint32_t rate_from_hz(double hz) {
 }
 
 namespace {
+// Every Unicode white space, as UTF-8: labels can carry no-break or wide spaces.
+constexpr std::string_view kWhiteSpace[] = {
+    "\t",     "\n",     "\v",     "\f",     "\r",     " ",       "\u0085", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+
 std::string trim(std::string_view s) {
-  constexpr std::string_view kBlanks = " \t\n\r\f\v";
-  const auto b = s.find_first_not_of(kBlanks);
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(kBlanks) - b + 1));
+  for (bool cut = true; cut && !s.empty();) {
+    cut = false;
+    for (auto space : kWhiteSpace) {
+      if (s.starts_with(space)) {
+        s.remove_prefix(space.size());
+        cut = true;
+      }
+      if (s.ends_with(space)) {
+        s.remove_suffix(space.size());
+        cut = true;
+      }
+    }
+  }
+  return std::string(s);
 }
 }  // namespace
 

@@ -78,7 +78,8 @@ TEST_F(CaptureTest, DeviceChoice) {
   const std::vector<Case> cases{
       {"  usb \t", "usb", false},       {"micro étude", "etude", false}, {"ünïcode", "etude", false},
       {"hdmi", "builtin", true},        {"0a1b2c3d4e5f", "builtin", true}, {std::nullopt, "builtin", false},
-      {"   ", "builtin", false},        {"", "builtin", false}};
+      {"   ", "builtin", false},        {"", "builtin", false},
+      {"\u00A0usb\u3000", "usb", false}, {"\u202F\u00A0", "builtin", false}};
   std::size_t n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.requested.value_or("<none>"));
