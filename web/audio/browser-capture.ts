@@ -107,13 +107,13 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
       this.audioContext = context;
       context.onstatechange = () => {
         console.info("[audio] AudioContext state =", context.state);
-        if (context.state !== "running" && context.state !== "closed") void context.resume();
+        if (context.state !== "running" && context.state !== "closed") resumeSoon(context);
       };
-      void context.resume();
+      resumeSoon(context);
       this.#keepAliveTimer = setInterval(() => {
         if (!live() || context.state === "closed" || context.state === "running") return;
         console.info("[audio] keep-alive resume (state was", context.state, ")");
-        void context.resume();
+        resumeSoon(context);
       }, KEEP_ALIVE_CHECK_MS);
 
       const resampler = createResampler(context.sampleRate, TARGET_SAMPLE_RATE);
@@ -259,6 +259,12 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
     this.workletUrl = null;
     this.keepAliveOsc = this.keepAliveGain = null;
   }
+}
+
+// A refused resume is tried again by the keep-alive check; it must not surface as an
+// unhandled rejection.
+function resumeSoon(context: AudioContext): void {
+  context.resume().catch(() => {});
 }
 
 export function createBrowserAudioCapture(): BrowserAudioCapture {

@@ -13,9 +13,11 @@ class ScriptedCapture implements AudioCapture {
   constructor(
     readonly kind: string,
     private readonly failure?: unknown,
+    private readonly gate?: Promise<void>,
   ) {}
   async start(deviceId?: string | null, system?: boolean) {
     this.log.push(`start ${deviceId} ${system}`);
+    await this.gate;
     if (this.failure !== undefined) throw this.failure;
   }
   async stop() {
@@ -43,10 +45,11 @@ describe("AudioCaptureSelector", () => {
   let made: ScriptedCapture[];
   let nativeFailure: unknown;
   let browserFailure: unknown;
+  let nativeGate: Promise<void> | undefined;
   const selector = () =>
     new AudioCaptureSelector({
       native: () => {
-        const c = new ScriptedCapture("native", nativeFailure);
+        const c = new ScriptedCapture("native", nativeFailure, nativeGate);
         c.onWarning = (cb) => (c.warning = cb);
         made.push(c);
         return c;
@@ -60,7 +63,7 @@ describe("AudioCaptureSelector", () => {
 
   beforeEach(() => {
     made = [];
-    nativeFailure = browserFailure = undefined;
+    nativeFailure = browserFailure = nativeGate = undefined;
     vi.spyOn(console, "warn").mockImplementation(() => {});
   });
   afterEach(() => vi.restoreAllMocks());
@@ -115,6 +118,39 @@ describe("AudioCaptureSelector", () => {
       nativeFailure = new Error("native");
       browserFailure = new Error("NotAllowedError");
       await expect(selector().start()).rejects.toThrow("NotAllowedError");
+    });
+
+    it.each([
+      ["opens", undefined],
+      ["fails", new Error("native")],
+    ])("stops a capture whose start %s after a stop, without falling back", async (_, failure) => {
+      let open!: () => void;
+      nativeGate = new Promise((resolve) => (open = resolve));
+      nativeFailure = failure;
+      const s = selector();
+      const starting = s.start("mic-1", false);
+      await vi.waitFor(() => expect(made).toHaveLength(1));
+      await s.stop();
+      open();
+      await starting;
+      expect(made.map((c) => [c.kind, c.log])).toEqual([["native", ["start mic-1 false", "stop"]]]);
+      expect(s.isCapturing()).toBe(false);
+    });
+
+    it("keeps only the newer of two overlapping starts", async () => {
+      let open!: () => void;
+      nativeGate = new Promise((resolve) => (open = resolve));
+      const s = selector();
+      const first = s.start("mic-1", false);
+      await vi.waitFor(() => expect(made).toHaveLength(1));
+      const second = s.start("mic-2", false);
+      open();
+      await Promise.all([first, second]);
+      expect(made.map((c) => c.log)).toEqual([
+        ["start mic-1 false", "stop"],
+        ["start mic-2 false"],
+      ]);
+      expect(s.isCapturing()).toBe(true);
     });
 
     it("stops the previous capture before a new start, and forgets it on stop", async () => {

@@ -25,6 +25,8 @@ const defaultFactories: CaptureFactories = {
  */
 export class AudioCaptureSelector implements AudioCapture {
   #active: AudioCapture | null = null;
+  // Bumped by every start and stop, so a start still under way learns that it was called off.
+  #generation = 0;
   #dataCallback: AudioDataCallback | null = null;
   #levelCallback: AudioLevelCallback | null = null;
   #errorCallback: AudioErrorCallback | null = null;
@@ -36,27 +38,35 @@ export class AudioCaptureSelector implements AudioCapture {
   }
 
   async start(deviceId?: string | null, captureSystemAudio?: boolean): Promise<void> {
-    await this.stop();
+    const generation = ++this.#generation;
+    await this.#release();
+    if (this.#generation !== generation) return;
     if (isDesktopShell()) {
       const native = this.#hand(this.#factories.native());
       try {
         await native.start(deviceId, captureSystemAudio);
-        this.#active = native;
+        await this.#adopt(native, generation);
         return;
       } catch (error) {
+        await native.stop().catch(() => {});
+        if (this.#generation !== generation) return;
         console.warn(
           "[audio] capture native indisponible, bascule WebAudio —",
           errorMessage(error),
         );
-        await native.stop().catch(() => {});
       }
     }
     const browser = this.#hand(this.#factories.browser());
     await browser.start(deviceId, captureSystemAudio);
-    this.#active = browser;
+    await this.#adopt(browser, generation);
   }
 
   async stop(): Promise<void> {
+    this.#generation += 1;
+    await this.#release();
+  }
+
+  async #release(): Promise<void> {
     const active = this.#active;
     this.#active = null;
     await active?.stop();
@@ -92,6 +102,12 @@ export class AudioCaptureSelector implements AudioCapture {
 
   isCapturing(): boolean {
     return this.#active?.isCapturing() ?? false;
+  }
+
+  /** A capture whose start ended after a stop or a newer start is stopped instead of kept. */
+  async #adopt(capture: AudioCapture, generation: number): Promise<void> {
+    if (this.#generation === generation) this.#active = capture;
+    else await capture.stop();
   }
 
   #hand(capture: AudioCapture): AudioCapture {
