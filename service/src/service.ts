@@ -12,7 +12,7 @@ import { migrate, openDatabase } from "./db.js";
 import { FAMILIES } from "./families/index.js";
 import { HttpError } from "./http/errors.js";
 import { Router } from "./http/router.js";
-import { createRequestHandler } from "./http/server.js";
+import { createRequestHandler, requestUrl } from "./http/server.js";
 import { createLogger, type Logger } from "./log.js";
 import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
@@ -108,7 +108,8 @@ export async function startService(
 
   async function upgrade(req: IncomingMessage, socket: Duplex, head: Buffer) {
     socket.on("error", () => socket.destroy());
-    const url = new URL(req.url ?? "/", "http://localhost");
+    const url = requestUrl(req.url);
+    if (!url) return refuseUpgrade(socket, 400, HttpError.of(400, "INVALID_TARGET").body());
     const endpoint = endpoints.find((e) => e.path === url.pathname);
     if (!endpoint) return refuseUpgrade(socket, 404, HttpError.of(404, "NOT_FOUND").body());
     const fault = controls ? await controls.before(endpoint.operation) : null;

@@ -1,5 +1,6 @@
 import { createHmac } from "node:crypto";
 import { readFileSync } from "node:fs";
+import { connect } from "node:net";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { anonymousId, claimsOf, createUser, useTestService } from "./helpers.js";
@@ -205,6 +206,24 @@ describe("requests outside the API", () => {
     const answer = await env.api.call(method, path);
     expect(answer.status).toBe(status);
     expect(answer.json.code).toBe(code);
+  });
+
+  it.each([
+    ["a request", ""],
+    ["a socket upgrade", "Upgrade: websocket\r\nConnection: Upgrade\r\n"],
+  ])("answers %s whose target is no URL with 400, and goes on serving", async (_name, extra) => {
+    const statusLine = await new Promise<string>((resolve, reject) => {
+      const socket = connect(env.service.port, "127.0.0.1", () =>
+        socket.write(`GET http://[ HTTP/1.1\r\nHost: localhost\r\n${extra}\r\n`),
+      );
+      socket.once("data", (data) => {
+        resolve(String(data).split("\r\n")[0] ?? "");
+        socket.destroy();
+      });
+      socket.once("error", reject);
+    });
+    expect(statusLine).toMatch(/^HTTP\/1\.1 400 /);
+    expect((await env.api.call("GET", "/nothing-here")).status).toBe(404);
   });
 
   it("refuses a body over 1 MiB", async () => {

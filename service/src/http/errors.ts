@@ -7,6 +7,7 @@ export const ERROR_TEXTS = {
   TOKEN_EXPIRED: "Token expiré",
   AUTH_REQUIRED: "Authentification requise",
   ANONYMOUS_SESSION_INVALID: "Session anonyme inconnue ou expirée",
+  INVALID_TARGET: "Adresse de requête illisible",
   INVALID_JSON: "Corps JSON illisible",
   BODY_NOT_OBJECT: "Le corps de la requête doit être un objet JSON",
   BODY_TOO_LARGE: "Corps de requête trop volumineux",

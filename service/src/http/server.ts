@@ -27,6 +27,15 @@ export function originAllowed(origin: string, allowed: string[]): boolean {
   });
 }
 
+/** The target of a request; a target that is no URL (the request line is the client's) is null. */
+export function requestUrl(target: string | undefined): URL | null {
+  try {
+    return new URL(target ?? "/", "http://localhost");
+  } catch {
+    return null;
+  }
+}
+
 function send(res: ServerResponse, status: number, body: unknown): void {
   if (body === undefined || body === null) {
     res.writeHead(status === 200 ? 204 : status).end();
@@ -127,7 +136,11 @@ export function createRequestHandler(deps: HandlerDeps) {
       res.writeHead(204).end();
       return;
     }
-    const url = new URL(req.url ?? "/", "http://localhost");
+    const url = requestUrl(req.url);
+    if (!url) {
+      send(res, 400, HttpError.of(400, "INVALID_TARGET").body());
+      return;
+    }
     // The query is never logged: it may carry a credential (the sockets take theirs there).
     const path = url.pathname;
     const seen = { operation: "unknown" };
