@@ -122,9 +122,15 @@ export async function startService(
         token ? bearerOf(`Bearer ${token}`) : undefined,
         anonId ?? undefined,
       );
-      wss.handleUpgrade(req, socket, head, (ws) =>
-        endpoint.accept(ws, { principal, query: url.searchParams, request: req }),
-      );
+      wss.handleUpgrade(req, socket, head, (ws) => {
+        // A bad frame (too large, broken UTF-8...) closes that socket; unheard, it would end the process.
+        ws.on("error", (err) =>
+          log.warn(
+            `${url.pathname}: socket closed on a bad frame (${(err as { code?: string }).code ?? err.name})`,
+          ),
+        );
+        endpoint.accept(ws, { principal, query: url.searchParams, request: req });
+      });
     } catch (err) {
       if (!(err instanceof HttpError)) {
         log.error(`upgrade ${url.pathname}: ${(err as Error).name}`);

@@ -43,6 +43,13 @@ describe("connection", () => {
     expect((await client.next("error")).data).toMatchObject({ code: "UNKNOWN_MESSAGE_TYPE" });
     await client.startRecording();
   });
+
+  it("closes a socket that sends a frame over its size limit, and goes on serving", async () => {
+    const { client } = await anonymousClient();
+    client.ws.send(Buffer.alloc(9 * 1024 * 1024), { binary: true });
+    expect((await client.closed).code).toBe(1009);
+    await (await anonymousClient()).client.startRecording();
+  });
 });
 
 describe("recording with numbered audio", () => {
