@@ -346,12 +346,29 @@ describe("transcription", () => {
   });
 
   it.each([
-    ["no audio", async (c: VoiceClient) => c.startRecording(), /Aucun audio reçu/],
-    ["an unknown session", async () => "inconnue", /introuvable/],
-  ])("fails at once for %s", async (_name, prepare, text) => {
+    [
+      "no audio",
+      async (c: VoiceClient) => c.startRecording(),
+      "voice_dictation",
+      /Aucun audio reçu/,
+    ],
+    ["an unknown session", async () => "inconnue", "voice_dictation", /introuvable/],
+    ["an unknown mode", (c: VoiceClient) => recorded(c), "chanson", /invalide : mode/],
+  ])("fails at once for %s", async (_name, prepare, mode, text) => {
     const { client } = await anonymousClient();
-    transcribe(client, await prepare(client));
+    transcribe(client, await prepare(client), mode);
     expect((await client.next("transcription_failed")).data.error_message).toMatch(text);
+  });
+
+  it("fails a second request while the session is being transcribed, and finishes the first", async () => {
+    const { client } = await anonymousClient();
+    const sessionId = await recorded(client);
+    await env.api.post("/__test/transcripts", { text: "Premier.", delay_ms: 300 });
+    transcribe(client, sessionId);
+    await client.next("transcription_started");
+    transcribe(client, sessionId);
+    expect((await client.next("transcription_failed")).data.error_message).toMatch(/déjà en cours/);
+    expect((await client.next("transcription_completed")).data.processed_text).toBe("Premier.");
   });
 
   it("fails with AUDIO_EXPIRED once the audio is past its retention", async () => {

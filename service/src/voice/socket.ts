@@ -247,13 +247,13 @@ class VoiceConnection {
 
   private startTranscription(fields: JsonObject): void {
     const sessionId = textField(fields, "recording_session_id", "session_id");
-    const mode = (fields.mode ?? "voice_dictation") as RecordKind;
-    if (!RECORD_KINDS.includes(mode)) throw new MessageError("INVALID_FIELD", "mode");
-    const model = typeof fields.model === "string" ? fields.model.slice(0, 128) : null;
     // A transcription that cannot start is answered as a failed transcription, which is what the
     // caller is waiting for; an `error` would leave it waiting for its own timeout.
     const fail = (error_message: string) =>
       this.send("transcription_failed", { session_id: sessionId, error_message });
+    const mode = (fields.mode ?? "voice_dictation") as RecordKind;
+    if (!RECORD_KINDS.includes(mode)) return fail(VOICE_ERRORS.INVALID_FIELD + "mode");
+    const model = typeof fields.model === "string" ? fields.model.slice(0, 128) : null;
     let session: RecordingSession;
     try {
       session = this.ownedSession(sessionId);
@@ -262,7 +262,7 @@ class VoiceConnection {
       return fail(VOICE_ERRORS[err.code]);
     }
     if (this.endpoint.transcribing.has(session.id)) {
-      throw new MessageError("TRANSCRIPTION_IN_PROGRESS");
+      return fail(VOICE_ERRORS.TRANSCRIPTION_IN_PROGRESS);
     }
     this.ctx.recordings.stop(session.id);
     if (session.audioPurged) return fail(TRANSCRIPTION_FAILURES.audioExpired);
