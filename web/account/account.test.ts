@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { apiErrorMessage, isAuthFailure, isInvalidTokenText } from "./api";
 import { userFromAccessToken } from "./authStore";
 import { isTokenExpiring } from "./claims";
@@ -77,6 +77,55 @@ describe("userFromAccessToken", () => {
     });
     expect(userFromAccessToken(tokenWith({ uid: 42 }))).toEqual({});
     expect(userFromAccessToken("nope")).toBeNull();
+  });
+});
+
+describe("the stored account record", () => {
+  async function loadPageWith(stored: unknown) {
+    localStorage.setItem("orvane-auth", JSON.stringify({ state: stored, version: 0 }));
+    vi.resetModules();
+    const { AuthStore } = await import("./authStore");
+    localStorage.clear();
+    return AuthStore.getState();
+  }
+
+  it("takes back the four persisted fields", async () => {
+    const token = tokenWith({ uid: "u1", exp: secondsFromNow(600) });
+    const state = await loadPageWith({
+      accessToken: token,
+      refreshToken: "r",
+      user: { id: "u1", firstName: "Anne" },
+      isAuthenticated: true,
+    });
+    expect(state).toMatchObject({
+      accessToken: token,
+      refreshToken: "r",
+      user: { id: "u1", firstName: "Anne" },
+      isAuthenticated: true,
+      authReady: true,
+    });
+  });
+
+  it("leaves a field of the wrong type, or one that is not persisted, at its initial value", async () => {
+    const state = await loadPageWith({
+      accessToken: 42,
+      refreshToken: { x: 1 },
+      user: { id: 7, email: "a@b.c", firstName: ["x"] },
+      isAuthenticated: "yes",
+      authReady: false,
+      anonId: "injecté",
+      logout: "not a function",
+    });
+    expect(state).toMatchObject({
+      accessToken: null,
+      refreshToken: null,
+      user: { email: "a@b.c" },
+      isAuthenticated: false,
+      authReady: true,
+      anonId: null,
+    });
+    expect(state.user).toEqual({ email: "a@b.c" });
+    expect(typeof state.logout).toBe("function");
   });
 });
 

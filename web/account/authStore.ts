@@ -81,6 +81,43 @@ export function userFromAccessToken(token: string): SessionUser | null {
   };
 }
 
+const USER_FIELDS = [
+  "id",
+  "email",
+  "professionalId",
+  "workspaceId",
+  "scope",
+  "firstName",
+  "lastName",
+  "avatar",
+] as const satisfies readonly (keyof SessionUser)[];
+
+/**
+ * The persisted fields as read back from web storage: a field of the wrong type keeps its
+ * initial value, and nothing but these four fields can come from there.
+ */
+export function readStoredAuth(stored: unknown): Partial<AuthState> {
+  const record = (typeof stored === "object" && stored !== null ? stored : {}) as Record<
+    string,
+    unknown
+  >;
+  const text = (value: unknown) => (typeof value === "string" ? value : null);
+  let user: SessionUser | null = null;
+  if (typeof record.user === "object" && record.user !== null) {
+    const raw = record.user as Record<string, unknown>;
+    user = {};
+    for (const field of USER_FIELDS) {
+      if (typeof raw[field] === "string") user[field] = raw[field];
+    }
+  }
+  return {
+    accessToken: text(record.accessToken),
+    refreshToken: text(record.refreshToken),
+    user,
+    isAuthenticated: record.isAuthenticated === true,
+  };
+}
+
 function isExpired(token: string | null): boolean {
   if (!token) return true;
   const claims = decodeAccessToken(token);
@@ -176,6 +213,7 @@ export const AuthStore = create<AuthStoreState>()(
     {
       name: AUTH_STORAGE_KEY,
       storage: persistedStorage<Partial<AuthState>>(),
+      merge: (stored, current) => ({ ...current, ...readStoredAuth(stored) }),
       partialize: (s) => ({
         accessToken: s.accessToken,
         refreshToken: s.refreshToken,
