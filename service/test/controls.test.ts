@@ -100,6 +100,24 @@ describe("socket closing", () => {
     },
   );
 
+  it("closes by its session a socket that only transcribes it", async () => {
+    const { client, anonId } = await voiceClient();
+    const sessionId = await client.startRecording();
+    client.sendAudio(sessionId, 1);
+    await client.next("audio_received");
+    client.close();
+    const later = env.track(await VoiceClient.open(env.url, { anon_session_id: anonId }));
+    await env.api.post("/__test/transcripts", { text: "x", delay_ms: 5_000 });
+    later.send({ type: "start_transcription", recording_session_id: sessionId });
+    await later.next("transcription_started");
+    const answer = await env.api.post("/__test/sockets/close", {
+      code: 4002,
+      session_id: sessionId,
+    });
+    expect(answer.json).toEqual({ closed: 1 });
+    expect((await later.closed).code).toBe(4002);
+  });
+
   it("closes at a coming message, before handling it", async () => {
     const { client } = await voiceClient();
     const sessionId = await client.startRecording();

@@ -78,7 +78,7 @@ class VoiceConnection {
   private readonly deviceInstance: string | null;
   /** Messages are handled one after another, in arrival order, even when a test delays one. */
   private chain: Promise<void> = Promise.resolve();
-  /** Recording sessions started or resumed on this socket. */
+  /** Recording sessions this socket has started or named in a message. */
   private readonly sessions = new Set<string>();
 
   constructor(
@@ -175,6 +175,7 @@ class VoiceConnection {
     const session = this.ctx.recordings.get(id);
     if (!session) throw new MessageError("SESSION_NOT_FOUND");
     if (session.owner !== this.owner) throw new MessageError("SESSION_ACCESS_DENIED");
+    this.sessions.add(session.id);
     return session;
   }
 
@@ -202,7 +203,6 @@ class VoiceConnection {
   private resumeRecording(fields: JsonObject): void {
     const session = this.ownedSession(textField(fields, "session_id"));
     if (session.status !== "recording") throw new MessageError("SESSION_CANNOT_RESUME");
-    this.sessions.add(session.id);
     this.ctx.log.info(`voice: recording ${session.id} resumed at ${session.ackedThrough}`);
     this.send("recording_resumed", {
       session_id: session.id,
