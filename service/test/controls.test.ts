@@ -21,12 +21,13 @@ describe("faults", () => {
   });
 
   it.each([
-    ["a text body", "pas du JSON", "pas du JSON"],
-    ["no body", null, ""],
-  ])("can answer %s", async (_name, body, text) => {
-    await env.api.post("/__test/faults", { operation: "auth.refresh", status: 500, body });
+    ["a text body", 500, "pas du JSON", "pas du JSON"],
+    ["no body", 500, null, ""],
+    ["a 200 without body", 200, null, ""],
+  ])("can answer %s", async (_name, status, body, text) => {
+    await env.api.post("/__test/faults", { operation: "auth.refresh", status, body });
     const answer = await env.api.post("/auth/refresh-token", { refresh_token: "x" });
-    expect(answer.status).toBe(500);
+    expect(answer.status).toBe(status);
     expect(answer.text).toBe(text);
   });
 

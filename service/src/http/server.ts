@@ -38,7 +38,7 @@ export function requestUrl(target: string | undefined): URL | null {
 
 function send(res: ServerResponse, status: number, body: unknown): void {
   if (body === undefined || body === null) {
-    res.writeHead(status === 200 ? 204 : status).end();
+    res.writeHead(status).end();
   } else if (typeof body === "string") {
     res.writeHead(status, { "Content-Type": "text/plain; charset=utf-8" }).end(body);
   } else {
@@ -147,7 +147,7 @@ export function createRequestHandler(deps: HandlerDeps) {
     let status: number;
     try {
       const result = await answer(req, path, url, seen);
-      status = result.status ?? (result.body === undefined ? 204 : 200);
+      status = result.status ?? (result.body === undefined || result.body === null ? 204 : 200);
       send(res, status, result.body);
     } catch (err) {
       const error =
