@@ -10,7 +10,7 @@
 //   dispatch::command("start_native_capture", &native_audio::start_native_capture_command,
 //                     dispatch::app_handle(), dispatch::state<native_audio::NativeAudioState>(),
 //                     dispatch::optional_arg<std::string>("deviceName"),
-//                     dispatch::arg<bool>("captureSystemAudio"), dispatch::reply<void>()),
+//                     dispatch::arg<bool>("captureSystemAudio", false), dispatch::reply<void>()),
 //
 // The function gives its value (T, Result<T>, void) or throws; a function that ends with a
 // reply<T>() parameter answers through it instead, later and from any thread, so that work

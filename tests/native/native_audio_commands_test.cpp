@@ -52,13 +52,17 @@ TEST(CaptureCommands, AnswerThroughTheDispatchOnceTheWorkIsDone) {
   EXPECT_TRUE(state->paused->load());
   EXPECT_EQ(call(app, "resume_native_capture", "{}"), "resolve null");
   EXPECT_FALSE(state->paused->load());
-  EXPECT_EQ(call(app, "start_native_capture", R"({"deviceName":"usb"})"),
-            R"(reject "invalid args `captureSystemAudio` for command `start_native_capture`: command start_native_capture missing required key captureSystemAudio")");
+  EXPECT_EQ(call(app, "start_native_capture", R"({"deviceName":"usb","captureSystemAudio":"oui"})"),
+            R"(reject "invalid args `captureSystemAudio` for command `start_native_capture`: invalid type: string, expected a boolean")");
   EXPECT_EQ(call(app, "start_native_capture", R"({"deviceName":42,"captureSystemAudio":false})"),
             R"(reject "invalid args `deviceName` for command `start_native_capture`: invalid type: integer `42`, expected a string")");
   EXPECT_TRUE(state->has_session()) << "a call refused for its arguments leaves the capture alone";
   EXPECT_EQ(call(app, "stop_native_capture", "{}"), "resolve null");
   EXPECT_FALSE(state->has_session());
+  // Both arguments may be left out: the default microphone, without the computer's sound.
+  EXPECT_EQ(call(app, "start_native_capture", "{}"), "resolve null");
+  EXPECT_TRUE(state->has_session());
+  EXPECT_EQ(call(app, "stop_native_capture", "{}"), "resolve null");
 
   input->set_default_device(std::nullopt);
   EXPECT_EQ(call(app, "start_native_capture", R"({"captureSystemAudio":false})"),
