@@ -80,7 +80,12 @@ describe("the tray icon", () => {
     clickMenu(item, entry("─────────").id);
     await new Promise((r) => setTimeout(r, 300));
     expect(app.running).toBe(true);
-    clickMenu(item, entry("Quitter").id);
+    try {
+      clickMenu(item, entry("Quitter").id);
+    } catch (error) {
+      // The program ends at once, and may be gone before the bus has sent its reply.
+      expect(String(error)).toContain("NoReply");
+    }
     expect(await app.exited).toEqual({ code: 0, signal: null });
   });
 });
