@@ -18,7 +18,11 @@ void IpcRouter::route(IncomingCall incoming) {
   dispatch::CommandCall call{app_, std::move(incoming.window_label), std::move(incoming.name),
                              std::move(incoming.body), std::move(incoming.responder)};
   if (!is_own_page(incoming.page_uri)) {
-    dispatch::reject_with_text(*call.responder, texts::foreign_page(call.name));
+    // Every grant is for our own pages, so a module or plugin command gets the access check's
+    // own refusal; the application's commands are closed to such pages too.
+    dispatch::reject_with_text(*call.responder, call.name.starts_with(kPluginPrefix)
+                                                    ? plugins::not_allowed_text(call.name)
+                                                    : texts::foreign_page(call.name));
     return;
   }
   const std::string name = call.name;

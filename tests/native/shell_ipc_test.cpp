@@ -115,11 +115,13 @@ TEST_F(IpcRouterTest, WithoutAPermissionListEveryPluginCommandIsRefused) {
 
 TEST_F(IpcRouterTest, PagesOfOtherOriginsMayCallNothing) {
   for (const char* uri : {"https://example.com/", "about:blank", "orvane://evil/index.html", ""}) {
-    for (const char* name : {"get_platform", "plugin:event|listen"}) {
+    // A module or plugin command is refused as the permission list refuses it: every grant is local.
+    for (const auto& [name, refusal] :
+         {std::pair{"get_platform", " refused: only pages of orvane://localhost may call commands"},
+          std::pair{"plugin:event|listen", " not allowed by ACL"}}) {
       auto answer = route(name, uri);
       EXPECT_FALSE(answer.ok);
-      EXPECT_EQ(answer.json, to_json_text(Json("Command " + std::string(name) +
-                                                " refused: only pages of orvane://localhost may call commands")));
+      EXPECT_EQ(answer.json, to_json_text(Json("Command " + std::string(name) + refusal))) << uri;
     }
   }
   EXPECT_TRUE(invoked_.empty());
