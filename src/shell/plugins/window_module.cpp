@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "shell/application.hpp"
@@ -48,6 +49,9 @@ std::pair<int, int> logical_pair(const Args& args, GtkWindow* w, const char* fir
     a /= scale_of(w);
     b /= scale_of(w);
   }
+  // X11 sizes and positions are 16-bit: anything beyond would wrap to another place or size.
+  if (std::max(std::abs(a), std::abs(b)) > 32767)
+    args.fail("value", "invalid value: beyond 32767 pixels");
   return {static_cast<int>(std::lround(a)), static_cast<int>(std::lround(b))};
 }
 

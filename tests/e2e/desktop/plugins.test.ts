@@ -213,6 +213,15 @@ describe("the shell's modules and plugins from the pages", () => {
       ok: false,
       error: "Fenêtre « settings » inconnue",
     });
+    // Sizes and positions that X cannot hold are refused, not wrapped.
+    for (const call of [
+      `setSize(new client.LogicalSize(1e9, 120))`,
+      `setPosition(new client.PhysicalPosition(0, -40000))`,
+    ]) {
+      const refused = await withClient(page, `await new client.Window("overlay").${call};`);
+      expect(refused.ok).toBe(false);
+      expect(refused.error).toMatch(/^invalid args `value` for command `set_(size|position)`: .*32767/);
+    }
   });
 
   it("opens only web, mail and phone addresses", async () => {
