@@ -220,7 +220,9 @@ describe("the shell's modules and plugins from the pages", () => {
     ]) {
       const refused = await withClient(page, `await new client.Window("overlay").${call};`);
       expect(refused.ok).toBe(false);
-      expect(refused.error).toMatch(/^invalid args `value` for command `set_(size|position)`: .*32767/);
+      expect(refused.error).toMatch(
+        /^invalid args `value` for command `set_(size|position)`: .*32767/,
+      );
     }
   });
 
