@@ -3,7 +3,8 @@
 namespace vantrel_orvane_lib::platform {
 
 // Starts the program anew once this process has exited, so the new one finds the global
-// shortcuts, ports and files released. Throws PlatformError when it cannot be arranged.
+// shortcuts, ports and files released; asking again changes nothing. Throws PlatformError
+// when it cannot be arranged.
 class Relauncher {
  public:
   virtual ~Relauncher() = default;

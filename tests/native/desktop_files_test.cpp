@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -94,4 +97,31 @@ TEST(DirectoryFiles, ReportsAWriteThatCannotHappen) {
   std::ofstream(dir.path() / "file") << "x";
   auto files = linux_impl::make_directory_files(dir.path() / "file");  // a file, not a directory
   EXPECT_THROW(files->write("store.json", "{}"), PlatformError);
+}
+
+// A restart asked again before this process has ended must not start the program twice.
+TEST(Relauncher, StartsTheProgramOnceWhenAskedTwice) {
+  const pid_t reaper = fork();
+  ASSERT_GE(reaper, 0);
+  if (reaper == 0) {
+    // Orphans come back to this process, so it sees every program that was started.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    if (fork() == 0) {
+      try {
+        auto relauncher = linux_impl::make_relauncher("/bin/true", {"true"});
+        relauncher->relaunch_after_exit();
+        relauncher->relaunch_after_exit();
+      } catch (...) {
+        _exit(100);
+      }
+      _exit(0);
+    }
+    int ended = 0, status = 0;
+    while (waitpid(-1, &status, 0) > 0) ++ended;
+    _exit(ended);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(reaper, &status, 0), reaper);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);  // the asking process and one program
 }

@@ -167,6 +167,8 @@ class ExecRelauncher final : public Relauncher {
       : executable_(std::move(executable)), arguments_(std::move(arguments)) {}
 
   void relaunch_after_exit() override {
+    // Already arranged: a restart asked again before the exit must not start a second program.
+    if (keep_alive_fd_ >= 0) return;
     // The child waits on a pipe whose only writer is this process (close-on-exec, so no
     // other child holds it): end of file means we are gone, and it becomes the new program.
     int fds[2];
