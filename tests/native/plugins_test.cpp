@@ -222,8 +222,13 @@ TEST(EventModule, EmitsToEveryWindowOrToAKnownOne) {
 
   EXPECT_EQ(error(call(events, app, "emit_to", {{"target", "settings"}, {"event", "orvane:state"}})),
             "Fenêtre « settings » inconnue");
-  for (const char* name : {"", "bad name", "orvane://channel/7", "orvane://focus", "é"}) {
+  for (const char* name : {"", "bad name", "é"}) {
     EXPECT_FALSE(call(events, app, "emit", {{"event", name}}).ok) << name;
+  }
+  for (const char* name : {"orvane://channel/7", "orvane://focus"}) {
+    const std::string refusal = std::string("Nom d’événement « ") + name + " » réservé à l’application";
+    EXPECT_EQ(error(call(events, app, "emit", {{"event", name}})), refusal);
+    EXPECT_EQ(error(call(events, app, "emit_to", {{"target", "main"}, {"event", name}})), refusal);
   }
   EXPECT_FALSE(call(events, app, "emit_to", {{"target", {{"kind", "Nope"}}}, {"event", "x"}}).ok);
   EXPECT_EQ(app.emitted().size(), 3u);

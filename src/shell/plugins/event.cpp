@@ -31,6 +31,13 @@ std::optional<std::string> target_label(const Args& args) {
   return target["label"].get<std::string>();
 }
 
+// Names under "orvane://" are the shell's own (focus changes, channels): pages only hear them.
+std::string emitted_event_arg(const Args& args) {
+  std::string name = event_arg(args);
+  if (name.starts_with(kReservedEventPrefix)) throw CommandError(texts::reserved_event_name(name));
+  return name;
+}
+
 std::string payload_arg(const Args& args) {
   const Json* payload = args.optional("payload");
   return payload ? dump(*payload) : "null";
@@ -60,15 +67,13 @@ EventModule::EventModule() : CommandTable("event") {
     return nullptr;
   });
   add("emit", [](const Args& args, dispatch::CommandCall& call) -> Json {
-    const std::string event = event_arg(args);
-    if (event.starts_with(kReservedEventPrefix)) throw CommandError(texts::invalid_event_name(event));
+    const std::string event = emitted_event_arg(args);
     call.app.emit(event, payload_arg(args));
     return nullptr;
   });
   add("emit_to", [](const Args& args, dispatch::CommandCall& call) -> Json {
     const auto label = target_label(args);
-    const std::string event = event_arg(args);
-    if (event.starts_with(kReservedEventPrefix)) throw CommandError(texts::invalid_event_name(event));
+    const std::string event = emitted_event_arg(args);
     const std::string payload = payload_arg(args);
     if (!label) {
       call.app.emit(event, payload);

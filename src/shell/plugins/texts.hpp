@@ -39,6 +39,9 @@ inline std::string invalid_event_name(std::string_view name) {
   return "Nom d’événement invalide « " + std::string(name) +
          " » : lettres, chiffres, « - », « / », « : » et « _ » seulement";
 }
+inline std::string reserved_event_name(std::string_view name) {
+  return "Nom d’événement « " + std::string(name) + " » réservé à l’application";
+}
 inline constexpr std::string_view kListenTargetUnsupported =
     "Écoute refusée : une page n’écoute que les événements de sa propre fenêtre";
 
