@@ -33,13 +33,6 @@ namespace {
 
 constexpr std::string_view kTarget = "vantrel_orvane_lib";
 
-[[noreturn]] void fail(std::string_view report) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(report.size()), report.data());
-  std::fflush(stderr);
-  std::_Exit(101);
-}
-
 }  // namespace
 
 StartOptions parse_start_options(int argc, char** argv) {
@@ -165,14 +158,14 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
 }  // namespace
 
 void run(const StartOptions& options) {
-  if (!log::install_from_environment()) fail(texts::kLoggerFailure);
+  if (!log::install_from_environment()) shell::fail_start(texts::kLoggerFailure);
 
   // The plugins' facilities and the context live as long as the process.
   static std::optional<Desktop> desktop;
   try {
     desktop.emplace();
   } catch (const std::exception& error) {
-    fail(std::string(shell::texts::kStartFailure) + ": " + error.what());
+    shell::fail_start(std::string(shell::texts::kStartFailure) + ": " + error.what());
   }
   // Filled before the application object is built, when the plugins are made.
   static std::optional<AppContext> context;
@@ -187,7 +180,7 @@ void run(const StartOptions& options) {
       .automation(options.automation);
 
   auto built = build_app_context_on_context_thread(assets::embedded_assets());
-  if (!built) fail(built.error().text);
+  if (!built) shell::fail_start(built.error().text);
   context.emplace(std::move(built).value());
   builder.access_check([permissions = context->permissions](std::string_view name, std::string_view label) {
     return permissions->check(name, plugins::CallOrigin{label, label, true});
@@ -205,7 +198,7 @@ void run(const StartOptions& options) {
   try {
     app = shell::Application::build(std::move(builder), std::move(shell_context));
   } catch (const std::exception& error) {
-    fail(std::string(shell::texts::kStartFailure) + ": " + error.what());
+    shell::fail_start(std::string(shell::texts::kStartFailure) + ": " + error.what());
   }
   app->run();
 }

@@ -417,9 +417,9 @@ WebKitWebView* Application::on_automation_create_web_view(WebKitAutomationSessio
   return main ? main->web_view() : nullptr;
 }
 
-[[noreturn]] static void fail_start(const std::string& report) {
+void fail_start(std::string_view report) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", report.c_str());
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(report.size()), report.data());
   std::fflush(stderr);
   std::_Exit(101);
 }

@@ -142,6 +142,9 @@ class Application {
   int exit_status_ = 0;
 };
 
+// Ends a start-up that cannot go on: the report on standard error, exit status 101.
+[[noreturn]] void fail_start(std::string_view report);
+
 // Runs `task` on the main loop: at once on the main thread, else queued. Any thread.
 void run_on_main_loop(std::function<void()> task);
 
