@@ -13,9 +13,13 @@ let loading: Promise<ShellLink> | null = null;
 
 export function shellLink(): Promise<ShellLink> {
   if (!isDesktopShell()) return Promise.reject(new Error("SHELL_UNAVAILABLE"));
-  loading ??= import("../shell-client").then((client) => ({
-    invoke: (command, args) => client.invoke(command, args ?? {}),
-    listen: (event, handler) => client.listen(event, (e) => handler(e.payload as never)),
-  }));
+  // Only the two modules it needs, each its own chunk: the library's index would bring the
+  // whole library, test bridge included, into the desktop bundle.
+  loading ??= Promise.all([import("../shell-client/core"), import("../shell-client/event")]).then(
+    ([core, events]) => ({
+      invoke: (command, args) => core.invoke(command, args ?? {}),
+      listen: (event, handler) => events.listen(event, (e) => handler(e.payload as never)),
+    }),
+  );
   return loading;
 }
