@@ -212,7 +212,7 @@ fs::path xdg_config_home() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
 
 void write_file_atomically(const fs::path& path, std::string_view text) {
   std::string temp = path.string() + ".tmp-XXXXXX";
-  const int fd = mkstemp(temp.data());
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw PlatformError(system_error("écriture de « " + path.filename().string() + " » impossible", errno));
   const auto fail = [&](int error) {
     ::close(fd);
