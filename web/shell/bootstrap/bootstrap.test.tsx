@@ -1,6 +1,8 @@
 import { act, render, screen } from "@testing-library/react";
+import { Component, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bootstrap } from "./bootstrap";
+import { ErrorBoundary } from "../ui/ErrorBoundary";
+import { bootstrap, createViewRoot } from "./bootstrap";
 import { collectErrorMessages, logViewError, redactStack } from "./errors";
 import { viewFromQuery } from "./view";
 import { ViewErrorBoundary } from "./ViewErrorBoundary";
@@ -120,5 +122,59 @@ describe("error redaction", () => {
     expect(ours[0]![1]).toMatchObject({ component: "OverlayPage", name: "Error" });
     expect(JSON.stringify(ours[0]![1])).not.toContain("secret");
     log.mockRestore();
+  });
+
+  describe("in a window's root", () => {
+    function Broken(): never {
+      throw new Error("patient Dupont");
+    }
+    class OtherBoundary extends Component<{ children: ReactNode }, { failed: boolean }> {
+      state = { failed: false };
+      static getDerivedStateFromError() {
+        return { failed: true };
+      }
+      render() {
+        return this.state.failed ? null : this.props.children;
+      }
+    }
+
+    type Wrap = (child: ReactNode) => ReactNode;
+    it.each<[string, Wrap, string[]]>([
+      [
+        "a floating view",
+        (child) => <ViewErrorBoundary component="OverlayPage">{child}</ViewErrorBoundary>,
+        ["[orvane:error-boundary]"],
+      ],
+      [
+        "a quiet boundary",
+        (child) => (
+          <ErrorBoundary quiet fallback={null}>
+            {child}
+          </ErrorBoundary>
+        ),
+        [],
+      ],
+      [
+        "a boundary that reports",
+        (child) => <ErrorBoundary>{child}</ErrorBoundary>,
+        ["ErrorBoundary a intercepté une exception :"],
+      ],
+      [
+        "a boundary of another library",
+        (child) => <OtherBoundary>{child}</OtherBoundary>,
+        ["Error"],
+      ],
+    ])("leaves the report of %s alone", async (_name, wrap, reports) => {
+      const log = vi.spyOn(console, "error").mockImplementation(() => {});
+      const root = createViewRoot(document.createElement("div"));
+      await act(async () => {
+        root.render(wrap(<Broken />));
+      });
+      expect(log.mock.calls.map((c) => (c[0] instanceof Error ? "Error" : c[0]))).toEqual(reports);
+      const overlay = log.mock.calls.find((c) => c[0] === "[orvane:error-boundary]");
+      if (overlay) expect(JSON.stringify(overlay)).not.toContain("patient Dupont");
+      act(() => root.unmount());
+      log.mockRestore();
+    });
   });
 });

@@ -1,9 +1,10 @@
 import { StrictMode, type ReactNode } from "react";
-import { createRoot } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 import { bootstrapAccountStorage } from "../../account";
 import { AmbientWidgetPage, OverlayPage } from "../../windows";
 import { MainRouter } from "../router/MainRouter";
+import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { isSecondaryView, startupView, type WindowView } from "./view";
 import { ViewErrorBoundary } from "./ViewErrorBoundary";
 
@@ -31,6 +32,20 @@ export function viewTree(view: WindowView): ReactNode {
 }
 
 /**
+ * A React root whose own report of a caught error leaves ours alone: our boundaries log what
+ * they catch themselves (the floating views without the error's message, which may hold
+ * dictated text), and React's report would repeat it in full.
+ */
+export function createViewRoot(container: HTMLElement): Root {
+  return createRoot(container, {
+    onCaughtError(error, info) {
+      if (info.errorBoundary instanceof ErrorBoundary) return;
+      console.error(error);
+    },
+  });
+}
+
+/**
  * The last step of the bundle's evaluation: by now every module has run and every persisted
  * store holds what web storage had. Picks this window's view once and renders it.
  */
@@ -42,5 +57,5 @@ export function bootstrap(container: HTMLElement, view: WindowView = startupView
     document.documentElement.style.background = "transparent";
     document.body.style.background = "transparent";
   }
-  createRoot(container).render(<StrictMode>{viewTree(view)}</StrictMode>);
+  createViewRoot(container).render(<StrictMode>{viewTree(view)}</StrictMode>);
 }
