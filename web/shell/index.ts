@@ -12,6 +12,7 @@ export {
   DARK_SCHEME_QUERY,
   resolveTheme,
   THEME_STORAGE_KEY,
+  ThemeStore,
   useThemeClass,
   useThemeStore,
   type Theme,

@@ -29,6 +29,9 @@ export const useThemeStore = create<ThemeState>()(
   ),
 );
 
+/** The store by its own name; `useThemeStore` is the same object, named as a hook. */
+export const ThemeStore = useThemeStore;
+
 export function systemPrefersDark(): boolean {
   return typeof window !== "undefined" && typeof window.matchMedia === "function"
     ? window.matchMedia(DARK_SCHEME_QUERY).matches

@@ -2,6 +2,7 @@ export * from "./record";
 export {
   loadTeleconsultationSetting,
   setSystemAudioPermissionRequest,
+  SettingsStore,
   useSettingsStore,
   type SettingsActions,
   type SettingsState,

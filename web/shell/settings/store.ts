@@ -123,6 +123,9 @@ export const useSettingsStore = create<SettingsState>()(
   ),
 );
 
+/** The store by its own name; `useSettingsStore` is the same object, named as a hook. */
+export const SettingsStore = useSettingsStore;
+
 /**
  * Each window holds its own copy of the record and rewrites it whole at every change, so a copy
  * that missed another window's change would revert it at its next write. Re-read the record

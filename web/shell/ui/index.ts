@@ -3,6 +3,7 @@ export { normalizeIconClasses } from "./icons";
 export { Icon, type IconProps } from "./Icon";
 export {
   toast,
+  ToastStore,
   useToastStore,
   type QueuedToast,
   type Toast,

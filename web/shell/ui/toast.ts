@@ -31,6 +31,9 @@ export const useToastStore = create<ToastState>()((set) => ({
   removeToast: (id) => set((state) => ({ toasts: state.toasts.filter((t) => t.id !== id) })),
 }));
 
+/** The queue by its own name; `useToastStore` is the same object, named as a hook. */
+export const ToastStore = useToastStore;
+
 /** The one way to tell the user something; callable from anywhere, also outside components. */
 export function toast(notice: Toast): void {
   useToastStore.getState().addToast(notice);
