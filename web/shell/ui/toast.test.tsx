@@ -42,6 +42,19 @@ describe("toasts", () => {
     expect(useToastStore.getState().toasts).toEqual([]);
   });
 
+  it("still queues with distinct ids where the page has no randomUUID (plain HTTP)", () => {
+    const randomUUID = crypto.randomUUID;
+    Object.defineProperty(crypto, "randomUUID", { configurable: true, value: undefined });
+    try {
+      toast({ title: "A" });
+      toast({ title: "B" });
+      const ids = useToastStore.getState().toasts.map((t) => t.id);
+      expect(new Set(ids).size).toBe(2);
+    } finally {
+      Object.defineProperty(crypto, "randomUUID", { configurable: true, value: randomUUID });
+    }
+  });
+
   it("draws failures in the destructive look and offers the action", () => {
     const onClick = vi.fn();
     render(<Toaster />);

@@ -24,10 +24,18 @@ export interface ToastState {
   removeToast: (id: string) => void;
 }
 
+let issued = 0;
+
+// randomUUID exists only in secure contexts; the web edition may be served over plain HTTP on a
+// local network, where a toast must still show. The id only has to be unique in the page.
+function toastId(): string {
+  issued += 1;
+  return globalThis.crypto?.randomUUID?.() ?? `toast-${Date.now().toString(36)}-${issued}`;
+}
+
 export const useToastStore = create<ToastState>()((set) => ({
   toasts: [],
-  addToast: (toast) =>
-    set((state) => ({ toasts: [...state.toasts, { ...toast, id: crypto.randomUUID() }] })),
+  addToast: (toast) => set((state) => ({ toasts: [...state.toasts, { ...toast, id: toastId() }] })),
   removeToast: (id) => set((state) => ({ toasts: state.toasts.filter((t) => t.id !== id) })),
 }));
 
