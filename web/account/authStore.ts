@@ -195,10 +195,12 @@ export const AuthStore = create<AuthStoreState>()(
 
         fetchCurrentUser: async () => {
           if (!get().isAuthenticated) return;
+          const asked = get().user?.id;
           try {
             const profile = await fetchProfile();
             set((s) => {
-              if (!s.user) return; // signed out meanwhile
+              // Signed out or switched account meanwhile: the profile is another user's.
+              if (!s.user || s.user.id !== asked) return;
               s.user.email = profile.email || s.user.email;
               s.user.firstName = profile.firstName ?? s.user.firstName;
               s.user.lastName = profile.lastName ?? s.user.lastName;

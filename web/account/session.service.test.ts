@@ -153,6 +153,17 @@ describe("profile", () => {
     expect(AuthStore.getState().user?.firstName).toBeUndefined();
   });
 
+  it("never gives one user's profile to the account that replaced it during the fetch", async () => {
+    await signedIn({ first_name: "Inès" });
+    await testService.delay("auth.me", 300);
+    const fetching = AuthStore.getState().fetchCurrentUser();
+    const other = await testService.createUser({ first_name: "Paul" });
+    AuthStore.getState().setTokens(other.access_token, other.refresh_token);
+    await fetching;
+    expect(AuthStore.getState().user).toMatchObject({ id: other.user_id });
+    expect(AuthStore.getState().user?.firstName).toBeUndefined();
+  });
+
   it("keeps what it had when the profile is empty or fails", async () => {
     const user = await signedIn({ first_name: "Inès" });
     await testService.fail("auth.me", 200, { user: {}, professional: { first_name: "" } });
