@@ -12,6 +12,11 @@ export interface ServiceConfig {
   allowedOrigins: string[];
   accessTokenTtlS: number;
   refreshTokenTtlS: number;
+  /**
+   * How long a spent refresh token still refreshes: an answer lost on the way (a time-out, a
+   * dropped connection) or windows refreshing the same pair at once must not end the session.
+   */
+  refreshReuseGraceS: number;
   anonymousSessionTtlS: number;
   /** How long the audio of a recording session is kept for later transcriptions. */
   audioRetentionS: number;
@@ -63,6 +68,7 @@ export function readServiceConfig(env: NodeJS.ProcessEnv, argv: string[] = []): 
     allowedOrigins: origins?.length ? origins : DEFAULT_ORIGINS,
     accessTokenTtlS: integer(env, "ORVANE_SERVICE_ACCESS_TTL_S", 15 * 60, 1, 86_400),
     refreshTokenTtlS: integer(env, "ORVANE_SERVICE_REFRESH_TTL_S", 30 * 86_400, 60, 365 * 86_400),
+    refreshReuseGraceS: integer(env, "ORVANE_SERVICE_REFRESH_REUSE_GRACE_S", 60, 0, 600),
     anonymousSessionTtlS: integer(env, "ORVANE_SERVICE_ANON_TTL_S", 30 * 86_400, 60, 365 * 86_400),
     audioRetentionS: integer(env, "ORVANE_SERVICE_AUDIO_RETENTION_S", 86_400, 1, 30 * 86_400),
   };

@@ -31,7 +31,7 @@ describe("anonymous sessions", () => {
 });
 
 describe("token refresh", () => {
-  it("rotates the pair: the new one works, the spent refresh token is refused", async () => {
+  it("rotates the pair: the new one works, and the spent one still refreshes for a short while", async () => {
     const user = await createUser(env.url);
     const first = await env.api.post("/auth/refresh-token", { refresh_token: user.refresh_token });
     expect(first.status).toBe(200);
@@ -43,9 +43,10 @@ describe("token refresh", () => {
       200,
     );
 
+    // As when the first answer was lost on the way: the client still holds the spent pair.
     const again = await env.api.post("/auth/refresh-token", { refresh_token: user.refresh_token });
-    expect(again.status).toBe(401);
-    expect(again.text).toContain("INVALID_TOKEN");
+    expect(again.status).toBe(200);
+    expect(again.json.refresh_token).not.toBe(first.json.refresh_token);
     // The session itself stays usable with the newest pair.
     const next = await env.api.post("/auth/refresh-token", {
       refresh_token: first.json.refresh_token,

@@ -189,22 +189,27 @@ export class AccountStore {
   }
 
   /**
-   * Spends a refresh token: each one is good for one refresh. A token presented a second time
-   * is refused, but the session stays open: the windows of one installation each hold their
-   * own copy of the pair, and one stale copy must not sign the others out.
+   * Spends a refresh token: each one is good for one refresh, and again within `reuseGraceMs`
+   * of that first use (its answer may have been lost, or another window of the installation
+   * refreshed the same pair at the same moment). Later it is refused, but the session stays
+   * open: one stale copy of the pair must not sign the others out.
    */
-  useRefreshToken(jti: string, sessionId: string): RefreshUse {
+  useRefreshToken(jti: string, sessionId: string, reuseGraceMs = 0): RefreshUse {
     return this.db.transaction((): RefreshUse => {
       const row = this.db
         .prepare("SELECT session_id, expires_at, used_at FROM refresh_tokens WHERE jti = ?")
         .get(jti) as { session_id: string; expires_at: number; used_at: number | null } | undefined;
       if (!row || row.session_id !== sessionId) return { ok: false, reason: "unknown" };
-      if (row.used_at !== null) return { ok: false, reason: "used" };
+      if (row.used_at !== null && this.now() - row.used_at > reuseGraceMs) {
+        return { ok: false, reason: "used" };
+      }
       if (row.expires_at <= this.now()) return { ok: false, reason: "expired" };
       const session = this.loginSession(sessionId);
       if (!session) return { ok: false, reason: "unknown" };
       if (session.revoked_at !== null) return { ok: false, reason: "revoked" };
-      this.db.prepare("UPDATE refresh_tokens SET used_at = ? WHERE jti = ?").run(this.now(), jti);
+      if (row.used_at === null) {
+        this.db.prepare("UPDATE refresh_tokens SET used_at = ? WHERE jti = ?").run(this.now(), jti);
+      }
       return { ok: true, session };
     })();
   }

@@ -30,7 +30,11 @@ export class SessionService {
   refresh(refreshToken: string): TokenPair {
     const verified = this.tokens.verifyRefresh(refreshToken);
     if (!verified.ok) throw invalidToken(verified.expired);
-    const use = this.accounts.useRefreshToken(verified.claims.jti, verified.claims.sid);
+    const use = this.accounts.useRefreshToken(
+      verified.claims.jti,
+      verified.claims.sid,
+      this.config.refreshReuseGraceS * 1000,
+    );
     if (!use.ok) throw invalidToken(use.reason === "expired");
     const user = this.accounts.userById(use.session.user_id);
     if (!user) throw invalidToken();
