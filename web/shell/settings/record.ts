@@ -206,3 +206,27 @@ export function migrateSettings(stored: unknown, _version?: number): Partial<Dic
   }
   return state as Partial<DictationSettings>;
 }
+
+function sameKind(value: unknown, reference: unknown): boolean {
+  if (reference === null) return value === null || typeof value === "string";
+  if (typeof reference === "object")
+    return typeof value === "object" && value !== null && !Array.isArray(value);
+  return typeof value === typeof reference;
+}
+
+/**
+ * The stored fields a loaded record may lay over the store's state. A stored record is used as
+ * it stands, except that a field of the wrong kind (a map stored as null, a switch as text) keeps
+ * the store's value, and no stored key may replace one of the store's operations.
+ */
+export function storedFieldsToKeep(
+  stored: unknown,
+  current: Record<string, unknown>,
+): Record<string, unknown> {
+  const kept: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(asObject(stored))) {
+    if (!(key in current)) kept[key] = value;
+    else if (typeof current[key] !== "function" && sameKind(value, current[key])) kept[key] = value;
+  }
+  return kept;
+}

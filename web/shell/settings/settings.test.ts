@@ -119,6 +119,34 @@ describe("SettingsStore loading", () => {
     expect(state.deviceButtons).toEqual(DEFAULT_DEVICE_BUTTONS);
   });
 
+  it("keeps the defaults and the operations where a version-15 field has the wrong kind", async () => {
+    const { useSettingsStore } = await loadStore({
+      state: {
+        shortcuts: null,
+        deviceButtons: ["record"],
+        autoSave: "oui",
+        audioInputDeviceId: 7,
+        setShortcut: "x",
+        language: "en-GB",
+        minimizeToTray: false,
+        someFutureField: 3,
+      },
+      version: 15,
+    });
+    const state = useSettingsStore.getState();
+    expect(state).toMatchObject({
+      shortcuts: DEFAULT_SHORTCUTS,
+      deviceButtons: DEFAULT_DEVICE_BUTTONS,
+      autoSave: true,
+      audioInputDeviceId: null,
+      language: "en-GB",
+      minimizeToTray: false,
+      someFutureField: 3,
+    });
+    state.setShortcut("toggleRecording", "F6");
+    expect(useSettingsStore.getState().shortcuts.toggleRecording).toBe("F6");
+  });
+
   it.each([
     ["text that is not JSON", "{pas du json"],
     ["a JSON value that is not a record", "42"],

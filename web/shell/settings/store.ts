@@ -8,6 +8,7 @@ import {
   defaultSettings,
   migrateSettings,
   SETTINGS_STORAGE_KEY,
+  storedFieldsToKeep,
   SETTINGS_VERSION,
   type AmbientWidgetVisibility,
   type DeepTextConfirmMode,
@@ -119,6 +120,10 @@ export const useSettingsStore = create<SettingsState>()(
       version: SETTINGS_VERSION,
       storage: persistedStorage<SettingsState>(),
       migrate: (state, version) => migrateSettings(state, version) as SettingsState,
+      merge: (stored, current) => ({
+        ...current,
+        ...storedFieldsToKeep(stored, current as unknown as Record<string, unknown>),
+      }),
     },
   ),
 );
