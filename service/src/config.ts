@@ -20,6 +20,11 @@ export interface ServiceConfig {
   anonymousSessionTtlS: number;
   /** How long the audio of a recording session is kept for later transcriptions. */
   audioRetentionS: number;
+  /**
+   * How long a transcription may run: past it, it fails and frees its session for another try
+   * (the client gives up waiting after 10 minutes and sends the user to retry it).
+   */
+  transcriptionLimitS: number;
 }
 
 export type LogLevel = "debug" | "info" | "warn" | "error";
@@ -71,5 +76,6 @@ export function readServiceConfig(env: NodeJS.ProcessEnv, argv: string[] = []): 
     refreshReuseGraceS: integer(env, "ORVANE_SERVICE_REFRESH_REUSE_GRACE_S", 60, 0, 600),
     anonymousSessionTtlS: integer(env, "ORVANE_SERVICE_ANON_TTL_S", 30 * 86_400, 60, 365 * 86_400),
     audioRetentionS: integer(env, "ORVANE_SERVICE_AUDIO_RETENTION_S", 86_400, 1, 30 * 86_400),
+    transcriptionLimitS: 600,
   };
 }

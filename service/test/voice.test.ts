@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   anonymousId,
   createUser,
+  http,
   startTestService,
   useTestService,
   VoiceClient,
@@ -389,6 +390,42 @@ describe("transcription", () => {
       );
     } finally {
       await short.stop();
+    }
+  });
+
+  it("fails a transcription the engine does not finish in time, and lets it be asked again", async () => {
+    const bounded = await startTestService({ transcriptionLimitS: 1 });
+    const api = http(bounded.url);
+    try {
+      const anonId = await anonymousId(bounded.url);
+      const client = env.track(await VoiceClient.open(bounded.url, { anon_session_id: anonId }));
+      const sessionId = await client.startRecording();
+      client.sendAudio(sessionId, 1);
+      await client.next("audio_received");
+      await api.post("/__test/transcripts", { text: "Trop tard.", delay_ms: 60_000 });
+      transcribe(client, sessionId);
+      await client.next("transcription_started");
+      expect((await client.next("transcription_failed")).data.error_message).toMatch(
+        /pas répondu à temps/,
+      );
+      expect(bounded.ctx.recordings.recordOfSession(sessionId)?.status).toBe("failed");
+
+      await api.post("/__test/transcripts", { text: "Cette fois.", delay_ms: 200 });
+      transcribe(client, sessionId);
+      await client.next("transcription_started");
+      expect((await client.next("transcription_completed")).data.processed_text).toBe(
+        "Cette fois.",
+      );
+      // The stalled first call answers now, late: its answer is dropped.
+      await api.post("/__test/reset");
+      await new Promise((r) => setTimeout(r, 100));
+      expect(client.pending().map((m) => m.type)).toEqual([]);
+      expect(bounded.ctx.recordings.recordOfSession(sessionId)).toMatchObject({
+        status: "success",
+        final_text: "Cette fois.",
+      });
+    } finally {
+      await bounded.stop();
     }
   });
 });

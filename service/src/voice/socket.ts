@@ -287,12 +287,28 @@ class VoiceConnection {
     recordId: string,
   ) {
     const base = { session_id: session.id, dictation_record_id: recordId };
-    const { recordings, engine, log } = this.ctx;
-    try {
-      const result = await engine.transcribe(
-        { sessionId: session.id, mode, pcm, sampleRate: session.format.sampleRate },
-        (partial) => this.send("transcription_progress", { ...base, partial_text: partial }),
+    const { recordings, engine, log, config } = this.ctx;
+    // An engine that never answers must not hold the session (and its record) for good; what
+    // it says after the limit is dropped.
+    let over = false;
+    let timer: NodeJS.Timeout | undefined;
+    const limit = new Promise<never>((_, reject) => {
+      timer = setTimeout(
+        () => reject(new TranscriptionFailed(TRANSCRIPTION_FAILURES.timeout)),
+        config.transcriptionLimitS * 1000,
       );
+      timer.unref();
+    });
+    try {
+      const result = await Promise.race([
+        engine.transcribe(
+          { sessionId: session.id, mode, pcm, sampleRate: session.format.sampleRate },
+          (partial) => {
+            if (!over) this.send("transcription_progress", { ...base, partial_text: partial });
+          },
+        ),
+        limit,
+      ]);
       recordings.finishRecord(recordId, "success", result.rawText, result.processedText);
       log.info(`voice: transcription of ${session.id} completed (record ${recordId})`);
       this.send("transcription_completed", {
@@ -318,6 +334,9 @@ class VoiceConnection {
         error_message: known ? err.message : TRANSCRIPTION_FAILURES.engine,
         ...(partial ? { partial_text: partial } : {}),
       });
+    } finally {
+      over = true;
+      clearTimeout(timer);
     }
   }
 }

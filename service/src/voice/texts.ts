@@ -19,4 +19,5 @@ export const TRANSCRIPTION_FAILURES = {
   noAudio: "Aucun audio reçu pour cette session d’enregistrement",
   audioExpired: "AUDIO_EXPIRED : l’audio de cette session n’est plus conservé",
   engine: "Échec de la reconnaissance vocale",
+  timeout: "La reconnaissance vocale n’a pas répondu à temps",
 } as const;
