@@ -10,15 +10,23 @@ export interface Migration {
 }
 
 export function openDatabase(dataDir: string): Db {
-  const db = new Database(join(dataDir, "service.sqlite3"));
-  db.pragma("journal_mode = WAL");
-  db.pragma("foreign_keys = ON");
-  db.pragma("busy_timeout = 5000");
-  db.exec(`CREATE TABLE IF NOT EXISTS schema_migrations (
-    id TEXT PRIMARY KEY,
-    applied_at INTEGER NOT NULL
-  )`);
-  return db;
+  const path = join(dataDir, "service.sqlite3");
+  let db: Db | undefined;
+  try {
+    db = new Database(path);
+    db.pragma("journal_mode = WAL");
+    db.pragma("foreign_keys = ON");
+    db.pragma("busy_timeout = 5000");
+    db.exec(`CREATE TABLE IF NOT EXISTS schema_migrations (
+      id TEXT PRIMARY KEY,
+      applied_at INTEGER NOT NULL
+    )`);
+    return db;
+  } catch (err) {
+    db?.close();
+    // SQLite's own words ("file is not a database") do not say which file.
+    throw new Error(`${path}: ${(err as Error).message}`);
+  }
 }
 
 /** Applies, in order, the migrations not applied yet; each one in its own transaction. */

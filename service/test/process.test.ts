@@ -1,5 +1,6 @@
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, rmSync, statSync } from "node:fs";
+import { randomBytes } from "node:crypto";
+import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
@@ -79,13 +80,32 @@ describe("the service process", () => {
     );
   });
 
-  it.each([
+  const key = (bytes: number) => randomBytes(bytes).toString("base64") + "\n";
+  it.each<[string, Record<string, string>, RegExp, Record<string, string | Buffer>?]>([
     ["a port that is not a number", { ORVANE_SERVICE_PORT: "80a" }, /ORVANE_SERVICE_PORT/],
     ["an unknown log level", { ORVANE_SERVICE_LOG: "loud" }, /ORVANE_SERVICE_LOG/],
-  ])("refuses to start with %s", async (_name, env, message) => {
-    const proc = run({ ORVANE_SERVICE_DATA_DIR: tempDir(), ...env });
+    ["an empty signing key", {}, /jwt-signing\.key.*damaged/, { "jwt-signing.key": "" }],
+    ["a signing key too long", {}, /jwt-signing\.key.*damaged/, { "jwt-signing.key": key(48) }],
+    [
+      "a signing key that is not base64",
+      {},
+      /jwt-signing\.key.*damaged/,
+      { "jwt-signing.key": randomBytes(200) },
+    ],
+    [
+      "a database file that is no database",
+      {},
+      /service\.sqlite3: file is not a database/,
+      { "service.sqlite3": "garbage\n".repeat(100) },
+    ],
+  ])("refuses to start with %s", async (_name, env, message, files = {}) => {
+    const dataDir = tempDir();
+    for (const [name, content] of Object.entries(files))
+      writeFileSync(join(dataDir, name), content);
+    const proc = run({ ORVANE_SERVICE_PORT: "0", ORVANE_SERVICE_DATA_DIR: dataDir, ...env });
     expect(await proc.exited).toBe(1);
     expect(proc.output()).toMatch(message);
+    expect(proc.output()).not.toMatch(/^\s+at /m);
   });
 
   it("says so when its port is taken", async () => {

@@ -1,6 +1,7 @@
 import { createHmac, randomBytes, randomUUID, timingSafeEqual } from "node:crypto";
 import { closeSync, openSync, readFileSync, writeSync } from "node:fs";
 import { join } from "node:path";
+import { decodeBase64 } from "../voice/wav.js";
 
 /**
  * JSON Web Tokens signed with HMAC-SHA256. The key is made at the first start and kept in the
@@ -50,8 +51,14 @@ export function loadOrCreateSigningKey(dataDir: string): Buffer {
   } catch (err) {
     if ((err as NodeJS.ErrnoException).code !== "EEXIST") throw err;
   }
-  const key = Buffer.from(readFileSync(path, "utf8").trim(), "base64");
-  if (key.length < KEY_BYTES) throw new Error(`signing key in ${path} is too short`);
+  // A damaged key must stop the start: signing with whatever it decodes to would end every
+  // session without a word.
+  const key = decodeBase64(readFileSync(path, "utf8").trim());
+  if (key?.length !== KEY_BYTES) {
+    throw new Error(
+      `signing key ${path} is damaged: ${KEY_BYTES} bytes in base64 expected (moving it aside makes a new key and ends every session)`,
+    );
+  }
   return key;
 }
 
