@@ -234,6 +234,20 @@ describe("requests outside the API", () => {
     expect(answer.status).toBe(413);
   });
 
+  it("counts a body cut off by the client as the client's failure, and goes on serving", async () => {
+    const socket = connect(env.service.port, "127.0.0.1");
+    socket.on("error", () => {});
+    socket.write(
+      "POST /auth/refresh-token HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1000\r\n\r\n{",
+    );
+    await new Promise((r) => setTimeout(r, 100));
+    socket.destroy();
+    await new Promise((r) => setTimeout(r, 100));
+    const log = (await env.api.get("/__test/requests?operation=auth.refresh")).json;
+    expect(log.requests.map((r: { status: number }) => r.status)).toEqual([400]);
+    expect((await env.api.call("GET", "/nothing-here")).status).toBe(404);
+  });
+
   it("lets allowed page origins call with credentials, and no others", async () => {
     const preflight = async (origin: string) =>
       (

@@ -11,6 +11,7 @@ export const ERROR_TEXTS = {
   INVALID_JSON: "Corps JSON illisible",
   BODY_NOT_OBJECT: "Le corps de la requête doit être un objet JSON",
   BODY_TOO_LARGE: "Corps de requête trop volumineux",
+  BODY_INCOMPLETE: "Corps de requête interrompu",
   MISSING_FIELD: "Champ manquant ou invalide : ",
   NOT_FOUND: "Ressource introuvable",
   METHOD_NOT_ALLOWED: "Méthode non autorisée",

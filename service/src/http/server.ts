@@ -62,7 +62,8 @@ function readBody(req: IncomingMessage): Promise<string> {
       if (size > MAX_BODY_BYTES) reject(HttpError.of(413, "BODY_TOO_LARGE"));
       else resolve(Buffer.concat(chunks).toString("utf8"));
     });
-    req.on("error", reject);
+    // The client went away mid-body: its request, not the service, failed.
+    req.on("error", () => reject(HttpError.of(400, "BODY_INCOMPLETE")));
   });
 }
 
