@@ -157,6 +157,7 @@ export async function startService(
     servers.pop(); // no IPv6 loopback on this machine: IPv4 serves alone
   }
 
+  ctx.recordings.failInterruptedRecords();
   ctx.recordings.purgeExpiredAudio();
   const purge = setInterval(() => ctx.recordings.purgeExpiredAudio(), PURGE_INTERVAL_MS);
   purge.unref();

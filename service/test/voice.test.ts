@@ -1,4 +1,9 @@
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
+import { readServiceConfig } from "../src/config.js";
+import { startService } from "../src/service.js";
 import {
   anonymousId,
   createUser,
@@ -390,6 +395,32 @@ describe("transcription", () => {
       );
     } finally {
       await short.stop();
+    }
+  });
+
+  it("fails, at the next start, a transcription cut off by a stop of the service", async () => {
+    const dataDir = mkdtempSync(join(tmpdir(), "orvane-service-test-"));
+    const config = {
+      ...readServiceConfig({ ORVANE_SERVICE_PORT: "0", ORVANE_SERVICE_DATA_DIR: dataDir }),
+      logLevel: "error" as const,
+    };
+    const first = await startService(config, {
+      engine: { transcribe: () => new Promise(() => {}) },
+    });
+    const anonId = await anonymousId(first.url);
+    const client = env.track(await VoiceClient.open(first.url, { anon_session_id: anonId }));
+    const sessionId = await client.startRecording();
+    client.sendAudio(sessionId, 1);
+    await client.next("audio_received");
+    transcribe(client, sessionId);
+    await client.next("transcription_started");
+    await first.close();
+    const second = await startService(config);
+    try {
+      expect(second.ctx.recordings.recordOfSession(sessionId)?.status).toBe("failed");
+    } finally {
+      await second.close();
+      rmSync(dataDir, { recursive: true, force: true });
     }
   });
 

@@ -261,6 +261,18 @@ export class RecordingStore {
     })();
   }
 
+  /**
+   * At start no transcription runs yet: a record still "transcribing" was cut off by the last
+   * stop, and would otherwise stay so for good.
+   */
+  failInterruptedRecords(): number {
+    return this.db
+      .prepare(
+        "UPDATE dictation_records SET status = 'failed', updated_at = ? WHERE status = 'transcribing'",
+      )
+      .run(this.now()).changes;
+  }
+
   /** The dictation record of a session, created at its first transcription and reused after. */
   beginRecord(
     session: RecordingSession,
