@@ -134,10 +134,7 @@ export async function startService(
     } catch (err) {
       if (!(err instanceof HttpError)) {
         log.error(`upgrade ${url.pathname}: ${(err as Error).name}`);
-        return refuseUpgrade(socket, 500, {
-          code: "INTERNAL",
-          detail: "Erreur interne du service",
-        });
+        return refuseUpgrade(socket, 500, HttpError.of(500, "INTERNAL").body());
       }
       refuseUpgrade(socket, err.status, err.body());
     }
@@ -146,7 +143,13 @@ export async function startService(
   const servers: Server[] = [];
   const open = () => {
     const server = createServer((req, res) => void handler(req, res));
-    server.on("upgrade", (req, socket, head) => void upgrade(req, socket, head));
+    server.on("upgrade", (req, socket, head) => {
+      // Unheard, a failure here would end the process.
+      upgrade(req, socket, head).catch((err: unknown) => {
+        log.error(`upgrade: ${(err as Error).name}`);
+        refuseUpgrade(socket, 500, HttpError.of(500, "INTERNAL").body());
+      });
+    });
     servers.push(server);
     return server;
   };

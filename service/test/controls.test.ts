@@ -53,6 +53,22 @@ describe("faults", () => {
     });
   });
 
+  it("answers 500, and goes on serving, when a fault's body is too deep to send", async () => {
+    const deep = "[".repeat(20_000) + "]".repeat(20_000);
+    const fault = (operation: string) =>
+      env.api.post("/__test/faults", `{"operation":"${operation}","status":418,"body":${deep}}`);
+    await fault("auth.anonymous");
+    const answer = await fetch(`${env.url}/auth/sessions/anonymous`, {
+      method: "POST",
+      signal: AbortSignal.timeout(3000),
+    });
+    expect(answer.status).toBe(500);
+    await fault("ws.voice.connect");
+    const anonId = await anonymousId(env.url);
+    expect(await VoiceClient.refusal(env.url, { anon_session_id: anonId })).toBe(500);
+    env.track(await VoiceClient.open(env.url, { anon_session_id: anonId }));
+  });
+
   it("checks the control's own input", async () => {
     expect((await env.api.post("/__test/faults", { operation: "auth.me" })).status).toBe(422);
     expect((await env.api.post("/__test/sockets/close", { code: 1005 })).status).toBe(422);

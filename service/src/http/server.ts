@@ -42,9 +42,10 @@ function send(res: ServerResponse, status: number, body: unknown): void {
   } else if (typeof body === "string") {
     res.writeHead(status, { "Content-Type": "text/plain; charset=utf-8" }).end(body);
   } else {
-    res
-      .writeHead(status, { "Content-Type": "application/json; charset=utf-8" })
-      .end(JSON.stringify(body));
+    // Serialised before the head goes out, so that a body too deep to serialise still gets
+    // an answer from the caller's error path.
+    const text = JSON.stringify(body);
+    res.writeHead(status, { "Content-Type": "application/json; charset=utf-8" }).end(text);
   }
 }
 
