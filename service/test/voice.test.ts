@@ -377,14 +377,20 @@ describe("transcription", () => {
     expect((await client.next("transcription_completed")).data.processed_text).toBe("Premier.");
   });
 
+  /** A client of another service, with a recording that holds one chunk. */
+  async function oneChunkOn(url: string) {
+    const anonId = await anonymousId(url);
+    const client = env.track(await VoiceClient.open(url, { anon_session_id: anonId }));
+    const sessionId = await client.startRecording();
+    client.sendAudio(sessionId, 1);
+    await client.next("audio_received");
+    return { client, sessionId };
+  }
+
   it("fails with AUDIO_EXPIRED once the audio is past its retention", async () => {
     const short = await startTestService({ audioRetentionS: 1 });
     try {
-      const anonId = await anonymousId(short.url);
-      const client = env.track(await VoiceClient.open(short.url, { anon_session_id: anonId }));
-      const sessionId = await client.startRecording();
-      client.sendAudio(sessionId, 1);
-      await client.next("audio_received");
+      const { client, sessionId } = await oneChunkOn(short.url);
       await new Promise((r) => setTimeout(r, 1100));
       expect(short.ctx.recordings.purgeExpiredAudio()).toBe(1);
       expect(short.ctx.recordings.receipts(sessionId)).toEqual([]);
@@ -407,11 +413,7 @@ describe("transcription", () => {
     const first = await startService(config, {
       engine: { transcribe: () => new Promise(() => {}) },
     });
-    const anonId = await anonymousId(first.url);
-    const client = env.track(await VoiceClient.open(first.url, { anon_session_id: anonId }));
-    const sessionId = await client.startRecording();
-    client.sendAudio(sessionId, 1);
-    await client.next("audio_received");
+    const { client, sessionId } = await oneChunkOn(first.url);
     transcribe(client, sessionId);
     await client.next("transcription_started");
     await first.close();
@@ -428,11 +430,7 @@ describe("transcription", () => {
     const bounded = await startTestService({ transcriptionLimitS: 1 });
     const api = http(bounded.url);
     try {
-      const anonId = await anonymousId(bounded.url);
-      const client = env.track(await VoiceClient.open(bounded.url, { anon_session_id: anonId }));
-      const sessionId = await client.startRecording();
-      client.sendAudio(sessionId, 1);
-      await client.next("audio_received");
+      const { client, sessionId } = await oneChunkOn(bounded.url);
       await api.post("/__test/transcripts", { text: "Trop tard.", delay_ms: 60_000 });
       transcribe(client, sessionId);
       await client.next("transcription_started");
