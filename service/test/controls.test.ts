@@ -73,6 +73,13 @@ describe("faults", () => {
     expect((await env.api.post("/__test/faults", { operation: "auth.me" })).status).toBe(422);
     expect((await env.api.post("/__test/sockets/close", { code: 1005 })).status).toBe(422);
     expect((await env.api.post("/__test/acks", {})).status).toBe(422);
+    for (const bad of [{ token_workspace: 3 }, { access_ttl_s: "1" }, { scope: 5 }]) {
+      const user = { email: "refuse@example.test", ...bad };
+      expect((await env.api.post("/__test/users", user)).status).toBe(422);
+    }
+    expect((await env.api.post("/__test/users", { email: "refuse@example.test" })).status).toBe(
+      200,
+    );
   });
 });
 

@@ -61,6 +61,14 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
       if (!Array.isArray(workspaceSpecs) || !workspaceSpecs.every(isObject)) {
         throw HttpError.of(422, "MISSING_FIELD", "workspaces");
       }
+      // Every field is checked before the account exists: a refused call leaves nothing behind.
+      // The token's workspace: the one named by index, else none.
+      const index = optionalInteger(b, "token_workspace", 0, workspaceSpecs.length - 1);
+      const scope = b.scope === null ? null : (optionalText(b, "scope") ?? "orvane");
+      const ttl = b.access_ttl_s;
+      if (ttl !== undefined && (typeof ttl !== "number" || !Number.isInteger(ttl))) {
+        throw HttpError.of(422, "MISSING_FIELD", "access_ttl_s");
+      }
       const { user, workspaces } = ctx.accounts.createUser({
         email,
         firstName: optionalText(b, "first_name"),
@@ -71,13 +79,6 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
           type: optionalText(w, "workspace_type") ?? "team",
         })),
       });
-      // The token's workspace: the one named by index, else none.
-      const index = optionalInteger(b, "token_workspace", 0, workspaces.length - 1);
-      const scope = b.scope === null ? null : (optionalText(b, "scope") ?? "orvane");
-      const ttl = b.access_ttl_s;
-      if (ttl !== undefined && (typeof ttl !== "number" || !Number.isInteger(ttl))) {
-        throw HttpError.of(422, "MISSING_FIELD", "access_ttl_s");
-      }
       const pair = ctx.sessions.signIn(
         user,
         index === undefined ? null : (workspaces[index]?.id ?? null),
