@@ -8,12 +8,18 @@ import {
   refreshTokens,
   requestAnonymousSession,
   settleAuthAtStartup,
+  upgradeTokenScope,
 } from "./session";
 import { freshAccount, signedIn } from "./testing/account";
 import { seenByService, testService } from "./testing/service";
 import { useSessionBootstrap } from "./useSessionBootstrap";
 
 beforeEach(freshAccount);
+
+async function signInAnother(): Promise<void> {
+  const other = await testService.createUser();
+  AuthStore.getState().initializeFromTokens(other.access_token, other.refresh_token);
+}
 
 describe("refreshTokens", () => {
   it("installs the new pair and reads the user from it", async () => {
@@ -48,6 +54,33 @@ describe("refreshTokens", () => {
       refreshToken: user.refresh_token,
       isAuthenticated: true,
     });
+  });
+
+  it.each([
+    ["a sign-out", false, () => AuthStore.getState().logout()],
+    ["another account's sign-in", false, signInAnother],
+    ["another account's sign-in", true, signInAnother],
+  ])(
+    "keeps what %s put in the record while the refresh was on its way (refused: %s)",
+    async (_name, refused, change) => {
+      await signedIn();
+      await testService.delay("auth.refresh", 300);
+      if (refused) await testService.fail("auth.refresh", 401);
+      const refreshing = refreshTokens();
+      await change();
+      const after = AuthStore.getState();
+      expect(await refreshing).toBe("unavailable");
+      expect(AuthStore.getState()).toEqual(after);
+    },
+  );
+
+  it("installs no upgraded token after a sign-out during the scope upgrade", async () => {
+    await signedIn({ scope: null });
+    await testService.delay("auth.scope", 300);
+    const upgrading = upgradeTokenScope();
+    AuthStore.getState().logout();
+    await upgrading;
+    expect(AuthStore.getState()).toMatchObject({ accessToken: null, isAuthenticated: false });
   });
 
   it("signs out when the service refuses the refresh (403)", async () => {

@@ -73,6 +73,9 @@ async function runRefresh(): Promise<RefreshOutcome> {
   } catch {
     return "unavailable";
   }
+  // Signed out, or another account signed in, while the answer was on its way: neither the
+  // new pair nor a refusal is theirs.
+  if (AuthStore.getState().refreshToken !== refreshToken) return "unavailable";
   if (!answer.ok) {
     if (answer.status === 401 || answer.status === 403) {
       AuthStore.getState().logout();
@@ -103,7 +106,10 @@ export async function upgradeTokenScope(): Promise<void> {
     );
     if (!answer.ok) return;
     const token = nonEmptyText((answer.json as Record<string, unknown> | undefined)?.token);
-    if (token && refreshToken) AuthStore.getState().setTokens(token, refreshToken);
+    // Not after a sign-out or a change of account during the call.
+    if (token && refreshToken && AuthStore.getState().refreshToken === refreshToken) {
+      AuthStore.getState().setTokens(token, refreshToken);
+    }
   } catch {
     // the token keeps its scope
   }

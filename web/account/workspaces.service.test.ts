@@ -107,6 +107,27 @@ describe("connectPreferredWorkspace", () => {
     expect(localStorage.getItem("orvane-workspace-id")).toBeNull();
   });
 
+  it.each([
+    ["a sign-out", () => AuthStore.getState().logout()],
+    [
+      "another account's sign-in",
+      async () => {
+        const other = await testService.createUser();
+        AuthStore.getState().initializeFromTokens(other.access_token, other.refresh_token);
+      },
+    ],
+  ])("installs nothing after %s during the connection", async (_name, change) => {
+    await threeWorkspaces();
+    await testService.delay("workspaces.connect", 300);
+    const connecting = connectPreferredWorkspace();
+    while (!(await seenByService()).includes("workspaces.list 200")) await realSleep(20);
+    await change();
+    const after = AuthStore.getState();
+    await connecting;
+    expect(AuthStore.getState()).toEqual(after);
+    expect(localStorage.getItem("orvane-workspace-id")).toBeNull();
+  });
+
   it("does nothing without an access token or a professional id", async () => {
     await connectPreferredWorkspace();
     await signedIn();

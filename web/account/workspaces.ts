@@ -1,5 +1,5 @@
 import { apiFetch } from "./api";
-import { AuthStore, safeStorage, WORKSPACE_ID_KEY } from "./authStore";
+import { AuthStore, safeStorage, WORKSPACE_ID_KEY, type AuthState } from "./authStore";
 import { decodeAccessToken } from "./claims";
 import { withTimeLimit } from "./timeLimit";
 
@@ -58,12 +58,16 @@ async function listWorkspaces(professionalId: string): Promise<Workspace[]> {
   );
 }
 
+function professionalIdOf({ accessToken, user }: AuthState): string | undefined {
+  if (!accessToken) return undefined;
+  return decodeAccessToken(accessToken)?.pid ?? user?.professionalId;
+}
+
 async function connectSteps(run: { aborted: boolean }): Promise<void> {
-  const { accessToken, user } = AuthStore.getState();
-  if (!accessToken) return;
-  const claims = decodeAccessToken(accessToken);
-  const professionalId = claims?.pid ?? user?.professionalId;
-  if (!professionalId) return;
+  const start = AuthStore.getState();
+  const professionalId = professionalIdOf(start);
+  if (!professionalId || !start.accessToken) return;
+  const claims = decodeAccessToken(start.accessToken);
   const list = await listWorkspaces(professionalId);
   const chosen = chooseWorkspace(list, safeStorage.get(WORKSPACE_ID_KEY), claims?.wid);
   if (!chosen || run.aborted) return;
@@ -73,6 +77,8 @@ async function connectSteps(run: { aborted: boolean }): Promise<void> {
   );
   const token = answer?.access_token ?? answer?.accessToken;
   if (typeof token !== "string" || !token || run.aborted) return;
+  // Signed out, or another account signed in, meanwhile: the token is not theirs.
+  if (professionalIdOf(AuthStore.getState()) !== professionalId) return;
   AuthStore.getState().setTokens(token, AuthStore.getState().refreshToken ?? "");
   safeStorage.set(WORKSPACE_ID_KEY, chosen.id);
 }
