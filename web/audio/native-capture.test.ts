@@ -145,6 +145,17 @@ describe("NativeAudioCapture", () => {
     expect(bridge.callsTo("stop_native_capture")).toHaveLength(1);
   });
 
+  it("never sends its start after a stop that came while it was starting", async () => {
+    const capture = new NativeAudioCapture();
+    const starting = capture.start("a1b2", false);
+    await capture.stop();
+    await starting;
+    expect(bridge.callsTo("start_native_capture")).toHaveLength(0);
+    expect(bridge.callsTo("stop_native_capture")).toHaveLength(1);
+    expect(bridge.listenerCount()).toBe(0);
+    expect(capture.isCapturing()).toBe(false);
+  });
+
   it("rejects with the command's error text, and a failing stop is only logged", async () => {
     bridge.on("start_native_capture", () => {
       throw "Aucun microphone détecté.";

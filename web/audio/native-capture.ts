@@ -121,8 +121,12 @@ export class NativeAudioCapture extends CaptureCallbacks implements AudioCapture
       else unlisten();
     }
 
+    const deviceName = await nativeDeviceName(deviceId);
+    // Stopped meanwhile: its stop_native_capture has gone already, so a start sent now would
+    // leave the microphone open with nobody to close it.
+    if (!current()) return;
     await shell.invoke("start_native_capture", {
-      deviceName: await nativeDeviceName(deviceId),
+      deviceName,
       captureSystemAudio: captureSystemAudio ?? false,
     });
     if (!current()) return;
