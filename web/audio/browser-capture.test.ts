@@ -194,6 +194,24 @@ describe("BrowserAudioCapture", () => {
     expect(got.errors).toEqual([]);
   });
 
+  it("closes the previous microphone when started again, even while it still opens", async () => {
+    await capture.start(null, false);
+    await capture.start("usb-mic", false);
+    expect(page.opened[0]!.track.stopped).toBe(true);
+    expect(page.contexts[0]!.closed).toBe(true);
+
+    const release = page.holdOpens();
+    const older = capture.start(null, false);
+    const newer = capture.start(null, false);
+    release();
+    await Promise.all([older, newer]);
+    expect(page.opened.map((o) => o.track.stopped)).toEqual([true, true, true, false]);
+    expect(page.contexts.map((c) => c.closed)).toEqual([true, true, false]);
+    expect(capture.isCapturing()).toBe(true);
+    page.frame();
+    expect(got.chunks).toHaveLength(1);
+  });
+
   it("keeps quiet while frames arrive or the capture is paused", async () => {
     await capture.start("usb-mic", false);
     page.frame();
@@ -236,3 +254,4 @@ describe("BrowserAudioCapture", () => {
     expect(got.chunks).toHaveLength(1);
   });
 });
+
