@@ -204,4 +204,28 @@ TEST_F(PulseCapture, UnloadingTheMicrophoneGivesExactlyOneError) {
   EXPECT_EQ(audio_test::threads_named("native-audio-st") + audio_test::threads_named("native-audio-em"), 0u);
 }
 
+TEST_F(PulseCapture, TheSoundServerDyingGivesExactlyOneError) {
+  start_state();
+  ASSERT_TRUE(na::start_native_capture(app, *state, std::nullopt, false));
+  Child player({"paplay", "--latency-msec=20", "-d", "orvane_test_sink", (dir / "speech.wav").string()});
+  ASSERT_TRUE(app.wait_for("native-audio-level", 5, 30000));
+  std::ifstream pid_file(dir / "pid");
+  pid_t server = 0;
+  pid_file >> server;
+  ASSERT_GT(server, 0);
+  ASSERT_EQ(kill(server, SIGKILL), 0);
+  ASSERT_TRUE(app.wait_for("native-audio-error", 1, 10000));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(app.emitted("native-audio-error").size(), 1u);
+  ASSERT_TRUE(na::stop_capture(*state));
+  EXPECT_EQ(audio_test::threads_named("native-audio-st") + audio_test::threads_named("native-audio-em") +
+                audio_test::threads_named("orvane-pulse"),
+            0u);
+  // No server any more: the next start finds no microphone and leaves nothing behind.
+  const auto again = na::start_native_capture(app, *state, std::nullopt, false);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().text.rfind("Aucun microphone détecté.", 0), 0u);
+  EXPECT_FALSE(state->has_session());
+}
+
 }  // namespace
