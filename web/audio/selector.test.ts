@@ -3,6 +3,10 @@ import { installFakeBridge } from "../shell-client";
 import type { AudioCapture } from "./capture";
 import { AudioCaptureSelector } from "./selector";
 
+// What every capture was told, in order across captures: the native pipeline is one per
+// application, so a command of an old capture lands on the new one.
+let trail: Array<[AudioCapture, string]> = [];
+
 // A capture that records what it is told and fails its start when asked to.
 class ScriptedCapture implements AudioCapture {
   readonly log: string[] = [];
@@ -17,11 +21,13 @@ class ScriptedCapture implements AudioCapture {
   ) {}
   async start(deviceId?: string | null, system?: boolean) {
     this.log.push(`start ${deviceId} ${system}`);
+    trail.push([this, "start"]);
     await this.gate;
     if (this.failure !== undefined) throw this.failure;
   }
   async stop() {
     this.log.push("stop");
+    trail.push([this, "stop"]);
   }
   pause() {
     this.log.push("pause");
@@ -63,6 +69,7 @@ describe("AudioCaptureSelector", () => {
 
   beforeEach(() => {
     made = [];
+    trail = [];
     nativeFailure = browserFailure = nativeGate = undefined;
     vi.spyOn(console, "warn").mockImplementation(() => {});
   });
@@ -137,7 +144,7 @@ describe("AudioCaptureSelector", () => {
       expect(s.isCapturing()).toBe(false);
     });
 
-    it("keeps only the newer of two overlapping starts", async () => {
+    it("keeps only the newer of two overlapping starts, the older stopped before it starts", async () => {
       let open!: () => void;
       nativeGate = new Promise((resolve) => (open = resolve));
       const s = selector();
@@ -149,6 +156,12 @@ describe("AudioCaptureSelector", () => {
       expect(made.map((c) => c.log)).toEqual([
         ["start mic-1 false", "stop"],
         ["start mic-2 false"],
+      ]);
+      // The older capture's stop after the newer start would end the newer native capture.
+      expect(trail.map(([c, what]) => `${made.indexOf(c as ScriptedCapture)} ${what}`)).toEqual([
+        "0 start",
+        "0 stop",
+        "1 start",
       ]);
       expect(s.isCapturing()).toBe(true);
     });

@@ -27,6 +27,9 @@ export class AudioCaptureSelector implements AudioCapture {
   #active: AudioCapture | null = null;
   // Bumped by every start and stop, so a start still under way learns that it was called off.
   #generation = 0;
+  // Starts run one after another. The native pipeline is one per application: an older
+  // capture's stop sent after a newer capture's start would end the newer one.
+  #startsDone: Promise<void> = Promise.resolve();
   #dataCallback: AudioDataCallback | null = null;
   #levelCallback: AudioLevelCallback | null = null;
   #errorCallback: AudioErrorCallback | null = null;
@@ -39,6 +42,17 @@ export class AudioCaptureSelector implements AudioCapture {
 
   async start(deviceId?: string | null, captureSystemAudio?: boolean): Promise<void> {
     const generation = ++this.#generation;
+    const run = this.#startsDone.then(() => this.#start(generation, deviceId, captureSystemAudio));
+    this.#startsDone = run.catch(() => {});
+    return run;
+  }
+
+  async #start(
+    generation: number,
+    deviceId?: string | null,
+    captureSystemAudio?: boolean,
+  ): Promise<void> {
+    if (this.#generation !== generation) return;
     await this.#release();
     if (this.#generation !== generation) return;
     if (isDesktopShell()) {
