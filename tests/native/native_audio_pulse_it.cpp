@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "audio_test_util.hpp"
@@ -120,6 +121,28 @@ class PulseCapture : public ::testing::Test {
 
   void start_state() { state = std::make_unique<na::NativeAudioState>(); }
 
+  // Captures the speech, runs `pull_out` (the microphone goes away one way or another), and
+  // checks that exactly one error came and that the stop leaves nothing running.
+  void pull_out_mid_capture(const std::function<void()>& pull_out) {
+    start_state();
+    ASSERT_TRUE(na::start_native_capture(app, *state, std::nullopt, false));
+    Child player({"paplay", "--latency-msec=20", "-d", "orvane_test_sink", (dir / "speech.wav").string()});
+    ASSERT_TRUE(app.wait_for("native-audio-level", 5, 30000));
+    pull_out();
+    ASSERT_TRUE(app.wait_for("native-audio-error", 1, 30000));
+    std::this_thread::sleep_for(500ms);
+    const auto errors = app.emitted("native-audio-error");
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string message = nlohmann::json::parse(errors[0].payload_json)["message"];
+    EXPECT_EQ(message.rfind("Le microphone s’est interrompu (", 0), 0u) << message;
+    EXPECT_TRUE(state->has_session());
+    ASSERT_TRUE(na::stop_capture(*state));
+    EXPECT_FALSE(state->has_session());
+    EXPECT_EQ(audio_test::threads_named("native-audio-st") + audio_test::threads_named("native-audio-em") +
+                  audio_test::threads_named("orvane-pulse"),
+              0u);
+  }
+
   fs::path dir;
   FakeAppHandle app;
   std::unique_ptr<na::NativeAudioState> state;
@@ -184,43 +207,22 @@ TEST_F(PulseCapture, CapturesThreeSecondsOfThePlayedSpeech) {
 }
 
 TEST_F(PulseCapture, UnloadingTheMicrophoneGivesExactlyOneError) {
-  start_state();
-  ASSERT_TRUE(na::start_native_capture(app, *state, std::nullopt, false));
-  Child player({"paplay", "--latency-msec=20", "-d", "orvane_test_sink", (dir / "speech.wav").string()});
-  ASSERT_TRUE(app.wait_for("native-audio-level", 5, 30000));
-  std::ifstream module(dir / "mic-module");
-  std::string index;
-  module >> index;
-  ASSERT_EQ(std::system(("pactl unload-module " + index).c_str()), 0);
-  ASSERT_TRUE(app.wait_for("native-audio-error", 1, 30000));
-  std::this_thread::sleep_for(500ms);
-  const auto errors = app.emitted("native-audio-error");
-  ASSERT_EQ(errors.size(), 1u);
-  const std::string message = nlohmann::json::parse(errors[0].payload_json)["message"];
-  EXPECT_EQ(message.rfind("Le microphone s’est interrompu (", 0), 0u) << message;
-  EXPECT_TRUE(state->has_session());
-  ASSERT_TRUE(na::stop_capture(*state));
-  EXPECT_FALSE(state->has_session());
-  EXPECT_EQ(audio_test::threads_named("native-audio-st") + audio_test::threads_named("native-audio-em"), 0u);
+  pull_out_mid_capture([&] {
+    std::ifstream module(dir / "mic-module");
+    std::string index;
+    module >> index;
+    ASSERT_EQ(std::system(("pactl unload-module " + index).c_str()), 0);
+  });
 }
 
 TEST_F(PulseCapture, TheSoundServerDyingGivesExactlyOneError) {
-  start_state();
-  ASSERT_TRUE(na::start_native_capture(app, *state, std::nullopt, false));
-  Child player({"paplay", "--latency-msec=20", "-d", "orvane_test_sink", (dir / "speech.wav").string()});
-  ASSERT_TRUE(app.wait_for("native-audio-level", 5, 30000));
-  std::ifstream pid_file(dir / "pid");
-  pid_t server = 0;
-  pid_file >> server;
-  ASSERT_GT(server, 0);
-  ASSERT_EQ(kill(server, SIGKILL), 0);
-  ASSERT_TRUE(app.wait_for("native-audio-error", 1, 10000));
-  std::this_thread::sleep_for(500ms);
-  ASSERT_EQ(app.emitted("native-audio-error").size(), 1u);
-  ASSERT_TRUE(na::stop_capture(*state));
-  EXPECT_EQ(audio_test::threads_named("native-audio-st") + audio_test::threads_named("native-audio-em") +
-                audio_test::threads_named("orvane-pulse"),
-            0u);
+  pull_out_mid_capture([&] {
+    std::ifstream pid_file(dir / "pid");
+    pid_t server = 0;
+    pid_file >> server;
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+  });
   // No server any more: the next start finds no microphone and leaves nothing behind.
   const auto again = na::start_native_capture(app, *state, std::nullopt, false);
   ASSERT_FALSE(again);
