@@ -254,4 +254,3 @@ describe("BrowserAudioCapture", () => {
     expect(got.chunks).toHaveLength(1);
   });
 });
-
