@@ -210,6 +210,11 @@ describe("BrowserAudioCapture", () => {
     expect(capture.isCapturing()).toBe(true);
     page.frame();
     expect(got.chunks).toHaveLength(1);
+
+    page.failNextOpens(Object.assign(new Error("refusé"), { name: "NotAllowedError" }));
+    await expect(capture.start(null, false)).rejects.toThrow("refusé");
+    expect(page.opened[3]!.track.stopped).toBe(true);
+    expect(capture.isCapturing()).toBe(false);
   });
 
   it("keeps quiet while frames arrive or the capture is paused", async () => {

@@ -63,6 +63,7 @@ export class BrowserAudioCapture extends CaptureCallbacks implements AudioCaptur
   async start(deviceId?: string | null, captureSystemAudio?: boolean): Promise<void> {
     // A start over a running or opening graph replaces it: the old microphone must not stay open.
     this.#teardownGraph();
+    this.#capturing = false;
     this.#triedDefaultFallback = false;
     if (!(await this.#openGraph(deviceId ?? null, captureSystemAudio ?? false))) return;
     this.#capturing = true;
