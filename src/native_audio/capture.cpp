@@ -61,7 +61,14 @@ void NativeAudioState::post(std::function<void()> job) {
         auto next = std::move(jobs_.front());
         jobs_.pop_front();
         lk.unlock();
-        next();
+        // One failing job must not end the worker: every later command would go unanswered.
+        try {
+          next();
+        } catch (const std::exception& e) {
+          log_line(LogLevel::error, std::string("native-audio-cmd : ") + e.what());
+        } catch (...) {
+          log_line(LogLevel::error, "native-audio-cmd : exception");
+        }
         lk.lock();
       }
     });
@@ -199,7 +206,14 @@ namespace {
 template <class Body>
 void queue(NativeAudioState& state, dispatch::Reply<void> reply, Body body) {
   auto box = std::make_shared<dispatch::Reply<void>>(std::move(reply));
-  state.post([box, body = std::move(body)]() mutable { box->answer(body()); });
+  state.post([box, body = std::move(body)]() mutable {
+    try {
+      box->answer(body());
+    } catch (const std::exception& e) {
+      box->reject(e.what());
+      throw;
+    }
+  });
 }
 }  // namespace
 

@@ -345,6 +345,16 @@ TEST_F(CaptureTest, CommandsPostedRunInOrderOffTheCallersThread) {
   EXPECT_EQ(done.get_future().get(), (std::vector<std::string>{"started", "running", "stopped"}));
 }
 
+TEST_F(CaptureTest, AJobThatThrowsLeavesTheWorkerServingLaterCommands) {
+  make_state();
+  std::promise<bool> later;
+  state->post([] { throw std::runtime_error("panne"); });
+  state->post([&] { later.set_value(true); });
+  auto answered = later.get_future();
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(answered.get());
+}
+
 TEST_F(CaptureTest, DestroyingTheStateStopsTheCapture) {
   ASSERT_EQ(start(), std::nullopt);
   auto stream = input->wait_for_stream();
