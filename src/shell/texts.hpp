@@ -13,6 +13,11 @@ inline std::string foreign_page(std::string_view name) {
 }
 
 inline constexpr std::string_view kInvalidMessage = "invalid IPC message: expected {cmd, json | bytes}";
+inline constexpr std::size_t kMaxBodyDepth = 128;
+inline std::string too_deep(std::string_view name) {
+  return "invalid IPC message: the arguments of " + std::string(name) + " are nested deeper than " +
+         std::to_string(kMaxBodyDepth) + " levels";
+}
 inline constexpr std::string_view kNoDisplay = "impossible d'ouvrir l'affichage";
 inline constexpr std::string_view kNoAssets = "aucune table de ressources";
 inline constexpr std::string_view kNoTray = "aucune zone de notification";

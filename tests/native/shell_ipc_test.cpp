@@ -57,10 +57,10 @@ class IpcRouterTest : public ::testing::Test {
   IpcRouterTest() { plugins_.push_back(std::make_unique<EchoPlugin>()); }
 
   fake::Answer route(std::string name, std::string uri = "orvane://localhost/index.html",
-                     std::string label = "main") {
+                     std::string label = "main", std::string body = "{}") {
     IpcRouter router(app_, invoke_, access_, plugins_);
     auto [responder, answer] = fake::FakeResponder::make();
-    router.route({std::move(label), std::move(uri), std::move(name), std::string("{}"), std::move(responder)});
+    router.route({std::move(label), std::move(uri), std::move(name), std::move(body), std::move(responder)});
     EXPECT_EQ(answer->count, 1);
     return *answer;
   }
@@ -125,6 +125,26 @@ TEST_F(IpcRouterTest, PagesOfOtherOriginsMayCallNothing) {
     }
   }
   EXPECT_TRUE(invoked_.empty());
+}
+
+TEST_F(IpcRouterTest, BodiesNestedTooDeepAreRefusedBeforeAnyoneReadsThem) {
+  const auto nested = [](std::size_t depth, std::string_view inner = "") {
+    return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+  };
+  const std::string page = "orvane://localhost/index.html";
+  for (const char* name : {"get_platform", "plugin:event|emit"}) {
+    for (const std::string& body : {R"({"payload":)" + nested(200000) + "}", nested(129), "{" + nested(200) + "}"}) {
+      auto answer = route(name, page, "main", body);
+      EXPECT_FALSE(answer.ok) << name;
+      EXPECT_EQ(answer.json, to_json_text(Json("invalid IPC message: the arguments of " + std::string(name) +
+                                               " are nested deeper than 128 levels")));
+    }
+    // Brackets inside strings are text, and 128 levels still pass.
+    for (const std::string& body : {nested(128), R"({"text":")" + std::string(500, '[') + R"("[["})"}) {
+      EXPECT_TRUE(route(name, page, "main", body).ok) << name;
+    }
+  }
+  EXPECT_EQ(invoked_, std::vector<std::string>(2, "get_platform"));
 }
 
 }  // namespace
