@@ -77,12 +77,35 @@ class ReplyResponder : public dispatch::Responder {
   std::atomic<bool> answered_{false};
 };
 
+std::size_t utf16_length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// Nothing unless the property is a string that comes across whole: the engine's conversion
+// stops at a lone surrogate, and a C string at a NUL, which could turn "get_app_info<NUL>x"
+// into a call of get_app_info.
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::optional<std::string> out;
   if (value && jsc_value_is_string(value)) {
-    GChars text(jsc_value_to_string(value));
-    out = text.get();
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string text(data ? data : "", size);
+    g_bytes_unref(bytes);
+    JSCContext* context = jsc_value_get_context(value);
+    JSCValue* length_of = jsc_context_evaluate(context, "(text) => text.length", -1);
+    JSCValue* length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+    if (jsc_value_is_number(length) && jsc_value_to_double(length) == static_cast<double>(utf16_length(text))) {
+      out = std::move(text);
+    }
+    g_object_unref(length);
+    g_object_unref(length_of);
   }
   if (value) g_object_unref(value);
   return out;

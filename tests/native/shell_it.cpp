@@ -307,6 +307,14 @@ TEST_F(ShellIt, CallsAreAnsweredOnceEvenWhenLaterOrNever) {
   EXPECT_EQ(call(R"(window.__ORVANE__.invoke("inject_text", {}))"), text(R"({"err":"Command inject_text not found"})"));
   EXPECT_EQ(call(R"(window.webkit.messageHandlers.orvane.postMessage({nope: 1}))"),
             text(R"({"ok":"0\"invalid IPC message: expected {cmd, json | bytes}\""})"));
+  // A name or body is taken whole or not at all: nothing after a NUL or a lone surrogate is cut off.
+  EXPECT_EQ(call(R"(window.__ORVANE__.invoke("echo_later\u0000x", {}))"),
+            text(R"({"err":"Command echo_later\u0000x not found"})"));
+  for (const char* message : {R"({cmd: "echo_later\ud800x", json: "{}"})", R"({cmd: "echo_later", json: "{}\ud800x"})"}) {
+    EXPECT_EQ(call("window.webkit.messageHandlers.orvane.postMessage(" + std::string(message) + ")"),
+              text(R"({"ok":"0\"invalid IPC message: expected {cmd, json | bytes}\""})"))
+        << message;
+  }
 }
 
 TEST_F(ShellIt, APageOfAnotherOriginMayCallNothing) {
