@@ -374,7 +374,10 @@ gboolean Application::on_script_message(WebKitUserContentManager*, JSCValue* mes
 
 void Application::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
   auto* app = static_cast<Application*>(self);
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+  // Relaxed: a stray "%" (a route such as "/documents/50%", a query) must not fail the parse;
+  // the path stays encoded and the asset lookup decodes it.
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request),
+                          GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr);
   const bool ours = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0 && g_uri_get_port(uri) == -1 &&
                     g_uri_get_userinfo(uri) == nullptr;
   std::string path = uri ? g_uri_get_path(uri) : "";

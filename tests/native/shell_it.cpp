@@ -317,6 +317,17 @@ TEST_F(ShellIt, CallsAreAnsweredOnceEvenWhenLaterOrNever) {
   }
 }
 
+TEST_F(ShellIt, OddRequestPathsGetThePage) {
+  WebKitWebView* main = app_->window("main")->web_view();
+  for (const char* path : {"/documents/50%", "/index.html?q=100%#f%", "/%zz", "/a%00b", "/%2e%2e/%2e%2e/etc/passwd",
+                           "/a//b///c?x=1"}) {
+    EXPECT_EQ(page_eval(main, "try { const r = await fetch(" + nlohmann::json(path).dump() +
+                                  "); return r.status + ' ' + r.headers.get('content-type'); } catch (e) { return String(e); }"),
+              R"("200 text/html")")
+        << path;
+  }
+}
+
 TEST_F(ShellIt, APageOfAnotherOriginMayCallNothing) {
   WebKitWebView* widget = app_->window("ambient-widget")->web_view();
   webkit_web_view_load_html(widget, "<p>ailleurs</p>", "http://example.invalid/");
