@@ -75,7 +75,6 @@ Window::Window(const config::WindowDefinition& def, Options options)
   if (def.visible_on_all_workspaces) gtk_window_stick(window_);
   gtk_window_set_skip_taskbar_hint(window_, def.skip_taskbar);
   gtk_window_set_skip_pager_hint(window_, def.skip_taskbar);
-  focus_on_show_ = def.focus;
 
   int disabled = 0;
   if (!def.maximizable) disabled |= GDK_FUNC_MAXIMIZE;

@@ -54,7 +54,6 @@ class Window {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GdkWMFunction disabled_functions_ = GdkWMFunction(0);
-  bool focus_on_show_ = true;
   std::function<bool(Window&)> on_close_request_;
 };
 
