@@ -97,7 +97,8 @@ std::optional<std::uint64_t> decode_unsigned(const Json& value, std::uint64_t ma
     if (n <= max) return n;
     detail = invalid_value_detail(value, expected);
   } else if (value.is_number_integer()) {
-    // Only negative numbers are stored as signed integers.
+    // Signed are the negative numbers, and "-0", which is zero.
+    if (value.get<std::int64_t>() == 0) return 0;
     detail = invalid_value_detail(value, expected);
   } else {
     detail = invalid_type_detail(value, expected);

@@ -152,6 +152,11 @@ TEST_F(Dispatch, ArgumentShapesTable) {
       {"read_selection_clipboard", R"({"settleMs":-1})", false,
        "invalid args `settleMs` for command `read_selection_clipboard`: invalid value: integer `-1`, expected a "
        "non-negative integer"},
+      {"read_selection_clipboard", R"({"settleMs":-0,"maxUnits":18446744073709551615})", true,
+       "[0,18446744073709551615]"},
+      {"read_selection_clipboard", R"({"maxUnits":1e308})", false,
+       "invalid args `maxUnits` for command `read_selection_clipboard`: invalid type: floating point `1e+308`, "
+       "expected a non-negative integer"},
       {"read_selection_clipboard", R"({"settleMs":1.5})", false,
        "invalid args `settleMs` for command `read_selection_clipboard`: invalid type: floating point `1.5`, "
        "expected a non-negative integer"},
