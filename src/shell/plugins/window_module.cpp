@@ -39,7 +39,9 @@ std::pair<int, int> logical_pair(const Args& args, GtkWindow* w, const char* fir
   const Json& value = args.object("value");
   const bool logical = value.contains("Logical");
   const Json* inner = logical ? &value["Logical"] : value.contains("Physical") ? &value["Physical"] : nullptr;
-  if (!inner || !inner->is_object() || !(*inner)[first].is_number() || !(*inner)[second].is_number())
+  // contains() first: reading a missing key of a const object is undefined (an assertion here).
+  if (!inner || !inner->is_object() || !inner->contains(first) || !inner->contains(second) ||
+      !(*inner)[first].is_number() || !(*inner)[second].is_number())
     args.fail("value", std::string("expected {\"Logical\" | \"Physical\": {\"") + first + "\", \"" + second + "\"}}");
   double a = (*inner)[first].get<double>();
   double b = (*inner)[second].get<double>();

@@ -224,6 +224,22 @@ describe("the shell's modules and plugins from the pages", () => {
         /^invalid args `value` for command `set_(size|position)`: .*32767/,
       );
     }
+    // A size or position without one of its numbers is refused, and the program lives on.
+    for (const [command, value, names] of [
+      ["set_size", { Logical: { width: 5 } }, `"width", "height"`],
+      ["set_position", { Physical: { y: 5 } }, `"x", "y"`],
+    ] as const) {
+      expect(
+        await withClient(page, `await client.invoke(args[0], { label: "overlay", value: args[1] });`, [
+          `plugin:window|${command}`,
+          value,
+        ]),
+      ).toEqual({
+        ok: false,
+        error: `invalid args \`value\` for command \`${command}\`: expected {"Logical" | "Physical": {${names}}}`,
+      });
+    }
+    expect((await withClient(page, `return await client.invoke("get_platform");`)).value).toBe("linux");
   });
 
   it("opens only web, mail and phone addresses", async () => {
