@@ -11,6 +11,7 @@
 #include "platform/fake/fake_desktop.hpp"
 #include "shell/plugins/event.hpp"
 #include "shell/plugins/global_shortcut.hpp"
+#include "shell/plugins/module.hpp"
 #include "shell/plugins/small_plugins.hpp"
 #include "shell/plugins/store.hpp"
 
@@ -56,6 +57,16 @@ std::string error(const Answer& a) {
 }
 
 }  // namespace
+
+TEST(CommandTable, AnswersACommandThatThrowsWithItsErrorText) {
+  struct Failing : plugins::CommandTable {
+    Failing() : CommandTable("failing") {
+      add("run", [](const plugins::Args&, dispatch::CommandCall&) -> Json { throw std::out_of_range("hors limites"); });
+    }
+  } plugin;
+  fake::FakeAppHandle app;
+  EXPECT_EQ(error(call(plugin, app, "run", Json::object())), "hors limites");
+}
 
 TEST(Accelerator, ParsesWhatTheWebUiWrites) {
   struct Case {

@@ -80,6 +80,9 @@ void answer(dispatch::CommandCall& call, const std::function<Json()>& work) {
     dispatch::reject_with_text(*call.responder, e.what());
   } catch (const platform::PlatformError& e) {
     dispatch::reject_with_text(*call.responder, e.what());
+  } catch (const std::exception& e) {
+    // Anything else would unwind into the web view's callback and end the program.
+    dispatch::reject_with_text(*call.responder, e.what());
   }
 }
 
