@@ -7,7 +7,8 @@
 namespace vantrel_orvane_lib::platform {
 
 // Named text files of the application's data directory, for the key-value stores. A name is
-// one plain file name: empty names, ".", "..", separators and NUL are refused. A write
+// one plain file name: empty names, ".", "..", separators, NUL and names too long to write
+// are refused. A write
 // replaces the whole file atomically: after a crash the file holds the old or the new text.
 // Throws PlatformError.
 class KeyValueFiles {

@@ -85,7 +85,11 @@ TEST(DirectoryFiles, WritesAtomicallyAndRefusesNamesThatLeaveTheDirectory) {
   ASSERT_EQ(stat((data / "store.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  for (const char* name : {"../escape.json", "/tmp/abs.json", "..", ".", "a/b", "a\\b", ""}) {
+  // The longest name whose temporary file still fits; one more and it could never be written.
+  const std::string longest(244, 'n');
+  files->write(longest, "{}\n");
+  EXPECT_EQ(files->read(longest), "{}\n");
+  for (const std::string& name : std::initializer_list<std::string>{"../escape.json", "/tmp/abs.json", "..", ".", "a/b", "a\\b", "", longest + "n"}) {
     EXPECT_THROW(files->write(name, "x"), PlatformError) << name;
     EXPECT_THROW((void)files->read(name), PlatformError) << name;
   }

@@ -35,16 +35,25 @@ class RecordingResponder : public dispatch::Responder {
   std::shared_ptr<std::optional<Answer>> out_;
 };
 
-// Calls `plugin` as the page of `window` would, and gives back its one answer.
-Answer call(shell::Plugin& plugin, fake::FakeAppHandle& app, std::string_view command, const Json& args,
-            std::string window = "main") {
+// Calls `plugin` with the body text `body`, as the page of `window` would, and gives back its
+// one answer.
+Answer call_with_body(shell::Plugin& plugin, fake::FakeAppHandle& app, std::string_view command, std::string body,
+                      std::string window = "main") {
   auto out = std::make_shared<std::optional<Answer>>();
   dispatch::CommandCall c{app, window, "plugin:" + std::string(plugin.name()) + "|" + std::string(command),
-                          args.dump(), std::make_unique<RecordingResponder>(out)};
+                          std::move(body), std::make_unique<RecordingResponder>(out)};
   EXPECT_TRUE(plugin.handle(command, c)) << command;
   EXPECT_TRUE(out->has_value()) << command << " was not answered";
   return out->value_or(Answer{});
 }
+
+Answer call(shell::Plugin& plugin, fake::FakeAppHandle& app, std::string_view command, const Json& args,
+            std::string window = "main") {
+  return call_with_body(plugin, app, command, args.dump(), std::move(window));
+}
+
+// A JSON text of `levels` nested arrays.
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 Json ok(const Answer& a) {
   EXPECT_TRUE(a.ok) << a.value.dump();
@@ -125,7 +134,9 @@ TEST_F(StoreTest, KeepsValuesAcrossSaveAndANewStart) {
 }
 
 TEST_F(StoreTest, RefusesPathsOutsideTheDataDirectory) {
-  for (const char* path : {"/etc/passwd", "../secrets.json", "..", ".", "a/b.json", "a\\b.json", ""}) {
+  // Too long a name could be read but never written back.
+  for (const std::string& path : std::initializer_list<std::string>{"/etc/passwd", "../secrets.json", "..", ".", "a/b.json", "a\\b.json", "",
+                                 std::string(245, 'a')}) {
     EXPECT_EQ(error(call(store, app, "load", {{"path", path}})),
               std::string("Fichier de stockage refusé : « ") + path + " » doit être un simple nom de fichier");
   }
@@ -153,6 +164,27 @@ TEST_F(StoreTest, ChecksArgumentsAndResourceIds) {
   EXPECT_EQ(error(call(store, app, "get", {{"rid", rid}, {"key", "k"}}, "overlay")),
             "Ressource " + rid.dump() + " inconnue");
   EXPECT_EQ(error(call(store, app, "get", {{"rid", 999}, {"key", "k"}})), "Ressource 999 inconnue");
+  EXPECT_EQ(error(call(store, app, "get", {{"rid", 18446744073709551615ull}, {"key", "k"}})),
+            "Ressource 18446744073709551615 inconnue");
+  EXPECT_EQ(error(call_with_body(store, app, "get", "{\"rid\": 1,")),
+            "invalid args `rid` for command `get`: the IPC call's body is not valid JSON");
+}
+
+// Copying or writing out a value recurses once per level: a value nested without bound is
+// refused before it can overflow the stack, whether it comes from a page or from the file.
+TEST_F(StoreTest, RefusesValuesNestedWithoutBound) {
+  const Json rid = ok(call(store, app, "load", {{"path", "s.json"}}));
+  EXPECT_EQ(error(call_with_body(store, app, "set",
+                                 R"({"rid": )" + rid.dump() + R"(, "key": "k", "value": )" + nested(200000) + "}")),
+            "invalid args `rid` for command `set`: the IPC call's body nests deeper than 128 levels");
+  EXPECT_EQ(ok(call(store, app, "length", {{"rid", rid}})), 0);
+  // Brackets inside texts are not nesting.
+  ok(call(store, app, "set", {{"rid", rid}, {"key", nested(300)}, {"value", Json::parse(nested(100))}}));
+  EXPECT_EQ(ok(call(store, app, "length", {{"rid", rid}})), 1);
+
+  files.files["deep.json"] = R"({"k": )" + nested(200000) + "}";
+  EXPECT_EQ(error(call(store, app, "load", {{"path", "deep.json"}})),
+            "Fichier de stockage « deep.json » illisible : son contenu n’est pas un objet JSON");
 }
 
 TEST(ShellPlugin, OpensOnlyWebMailAndPhoneAddresses) {

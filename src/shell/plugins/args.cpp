@@ -16,10 +16,41 @@ T decoded(const Args& args, std::string_view key, Decode decode) {
 
 }  // namespace
 
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 Args::Args(std::string_view command, const dispatch::Body& body) : command_(command) {
   if (const auto* text = std::get_if<std::string>(&body)) {
+    if (nests_deeper_than(*text, kMaxNesting)) {
+      body_error_ = "the IPC call's body nests deeper than " + std::to_string(kMaxNesting) + " levels";
+      return;
+    }
     body_ = Json::parse(*text, nullptr, false);
-    if (body_.is_discarded()) body_ = Json();
+    if (body_.is_discarded()) {
+      body_ = Json();
+      body_error_ = "the IPC call's body is not valid JSON";
+    }
   } else {
     bytes_ = true;
   }
@@ -31,6 +62,7 @@ void Args::fail(std::string_view key, std::string_view detail) const {
 
 const Json* Args::optional(std::string_view key) const {
   if (bytes_) fail(key, dispatch::bytes_body_detail(command_, key));
+  if (!body_error_.empty()) fail(key, body_error_);
   if (!body_.is_object()) return nullptr;
   const auto it = body_.find(key);
   if (it == body_.end() || it->is_null()) return nullptr;
@@ -39,6 +71,7 @@ const Json* Args::optional(std::string_view key) const {
 
 const Json& Args::required(std::string_view key) const {
   if (bytes_) fail(key, dispatch::bytes_body_detail(command_, key));
+  if (!body_error_.empty()) fail(key, body_error_);
   if (!body_.is_object() || !body_.contains(key)) fail(key, dispatch::missing_key_detail(command_, key));
   return body_.find(key).value();
 }

@@ -14,6 +14,14 @@ namespace vantrel_orvane_lib::plugins {
 
 using vantrel_orvane_lib::Json;
 
+// How deep the arguments of a call, and a store's file, may nest arrays and objects: copying
+// and writing a value out recurse once per level, so a value nested without bound would
+// overflow the stack.
+inline constexpr std::size_t kMaxNesting = 128;
+
+// Whether arrays and objects in the JSON text nest deeper than `limit`.
+bool nests_deeper_than(std::string_view text, std::size_t limit);
+
 // A call refused by a module or plugin; what() is sent back as a JSON string.
 class CommandError : public std::runtime_error {
  public:
@@ -43,6 +51,7 @@ class Args {
  private:
   std::string command_;
   bool bytes_ = false;
+  std::string body_error_;  // why a text body cannot be read
   Json body_;
 };
 

@@ -34,7 +34,7 @@ ResourcesModule::ResourcesModule(std::shared_ptr<Resources> resources)
     : CommandTable("resources"), resources_(std::move(resources)) {
   add("close", [this](const Args& args, dispatch::CommandCall& call) -> Json {
     const auto rid = args.unsigned_integer("rid");
-    if (!resources_->close(call.window_label, rid)) throw CommandError(texts::unknown_resource(static_cast<long long>(rid)));
+    if (!resources_->close(call.window_label, rid)) throw CommandError(texts::unknown_resource(rid));
     return nullptr;
   });
 }

@@ -92,7 +92,7 @@ StorePlugin::StorePlugin(platform::KeyValueFiles& files, std::shared_ptr<Resourc
 std::shared_ptr<StorePlugin::Store> StorePlugin::store_of(const Args& args, const dispatch::CommandCall& call) const {
   const auto rid = args.unsigned_integer("rid");
   auto store = resources_->get_as<Store>(call.window_label, rid);
-  if (!store) throw CommandError(texts::unknown_resource(static_cast<long long>(rid)));
+  if (!store) throw CommandError(texts::unknown_resource(rid));
   return store;
 }
 
@@ -101,6 +101,7 @@ std::shared_ptr<StorePlugin::Store> StorePlugin::store_of(const Args& args, cons
 Json StorePlugin::read_file(const std::string& path) const {
   const auto text = files_.read(path);
   if (!text) return nullptr;
+  if (nests_deeper_than(*text, kMaxNesting)) throw CommandError(texts::store_unreadable(path));
   Json parsed = Json::parse(*text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) throw CommandError(texts::store_unreadable(path));
   return parsed;

@@ -31,7 +31,7 @@ inline std::string store_path_refused(std::string_view path) {
 inline std::string store_unreadable(std::string_view path) {
   return "Fichier de stockage « " + std::string(path) + " » illisible : son contenu n’est pas un objet JSON";
 }
-inline std::string unknown_resource(long long rid) { return "Ressource " + std::to_string(rid) + " inconnue"; }
+inline std::string unknown_resource(unsigned long long rid) { return "Ressource " + std::to_string(rid) + " inconnue"; }
 inline std::string unknown_window(std::string_view label) {
   return "Fenêtre « " + std::string(label) + " » inconnue";
 }
