@@ -43,8 +43,8 @@ std::pair<int, int> logical_pair(const Args& args, GtkWindow* w, const char* fir
   if (!inner || !inner->is_object() || !inner->contains(first) || !inner->contains(second) ||
       !(*inner)[first].is_number() || !(*inner)[second].is_number())
     args.fail("value", std::string("expected {\"Logical\" | \"Physical\": {\"") + first + "\", \"" + second + "\"}}");
-  double a = (*inner)[first].get<double>();
-  double b = (*inner)[second].get<double>();
+  double a = inner->at(first).get<double>();
+  double b = inner->at(second).get<double>();
   if (!std::isfinite(a) || !std::isfinite(b) || (positive && (a < 1 || b < 1)))
     args.fail("value", "invalid value: sizes must be at least 1 pixel");
   if (!logical) {
