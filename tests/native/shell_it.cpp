@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <tuple>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "lib.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
+#include "shell/plugins/window_module.hpp"
 #include "speechmike.hpp"
 #include "system.hpp"
 #include "windows.hpp"
@@ -339,6 +341,35 @@ TEST_F(ShellIt, APageOfAnotherOriginMayCallNothing) {
             R"("Command echo_later refused: only pages of orvane://localhost may call commands")");
   webkit_web_view_load_uri(widget, "orvane://localhost/index.html?view=ambient-widget");
   ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(widget); }));
+}
+
+TEST_F(ShellIt, WindowSizesAndPositionsLackingAMemberAreRefused) {
+  plugins::WindowModule module;
+  module.setup(*app_);
+  struct Recorder : dispatch::Responder {
+    std::string* out;
+    explicit Recorder(std::string* o) : out(o) {}
+    void resolve(std::string json) override { *out = "ok " + json; }
+    void reject(std::string json) override { *out = json; }
+  };
+  int width = 0, height = 0;
+  gtk_window_get_size(app_->window("overlay")->gtk_window(), &width, &height);
+  for (const auto& [command, value, expected] :
+       {std::tuple{"set_size", R"({"Logical": {"width": 400}})", R"("width", "height")"},
+        {"set_size", R"({"Physical": {"height": 90}})", R"("width", "height")"},
+        {"set_position", R"({"Logical": {"x": 10}})", R"("x", "y")"}}) {
+    std::string answer;
+    dispatch::CommandCall call{app_->handle(), "main", std::string("plugin:window|") + command,
+                               std::string(R"({"label": "overlay", "value": )") + value + "}",
+                               std::make_unique<Recorder>(&answer)};
+    ASSERT_TRUE(module.handle(command, call));
+    EXPECT_EQ(answer, nlohmann::json("invalid args `value` for command `" + std::string(command) +
+                                     R"(`: expected {"Logical" | "Physical": {)" + expected + "}}")
+                          .dump());
+  }
+  int after_width = 0, after_height = 0;
+  gtk_window_get_size(app_->window("overlay")->gtk_window(), &after_width, &after_height);
+  EXPECT_EQ(std::pair(after_width, after_height), std::pair(width, height));
 }
 
 }  // namespace
