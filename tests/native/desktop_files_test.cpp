@@ -62,6 +62,10 @@ TEST(XdgAutostart, WritesAndRemovesTheEntryAndReadsItBack) {
   EXPECT_FALSE(fs::exists(entry));
   EXPECT_FALSE(autostart->is_enabled());
   autostart->disable();  // already off
+
+  // Only a file is an entry.
+  fs::create_directories(entry);
+  EXPECT_FALSE(autostart->is_enabled());
 }
 
 TEST(XdgAutostart, EscapesTheProgramPath) {

@@ -108,6 +108,9 @@ class XdgAutostart final : public Autostart {
   }
 
   bool is_enabled() override {
+    // A directory opens as a stream too, and reads as an entry with nothing switched off.
+    std::error_code ec;
+    if (!fs::is_regular_file(file_, ec)) return false;
     std::ifstream in(file_);
     if (!in) return false;
     // An entry that the user switched off in the desktop's settings stays on disk.
