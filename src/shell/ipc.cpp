@@ -8,34 +8,6 @@ namespace vantrel_orvane_lib::shell {
 
 namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
-
-// The JSON library reads any depth but copies and writes values recursively: a body nested
-// deep enough would overflow the main thread's stack in whichever module keeps or echoes it.
-bool nested_too_deep(const dispatch::Body& body) {
-  const auto* text = std::get_if<std::string>(&body);
-  if (text == nullptr) return false;
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : *text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > texts::kMaxBodyDepth) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
 }  // namespace
 
 IpcRouter::IpcRouter(AppHandle& app, InvokeHandler invoke, AccessCheck access,
@@ -53,7 +25,10 @@ void IpcRouter::route(IncomingCall incoming) {
                                                     : texts::foreign_page(call.name));
     return;
   }
-  if (nested_too_deep(call.body)) {
+  // Copying or writing out a value recurses once per level: refuse a body deep enough to overflow
+  // the stack before any module reads it.
+  const auto* text = std::get_if<std::string>(&call.body);
+  if (text && dispatch::nests_deeper_than(*text, texts::kMaxBodyDepth)) {
     dispatch::reject_with_text(*call.responder, texts::too_deep(call.name));
     return;
   }

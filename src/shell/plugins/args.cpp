@@ -16,33 +16,10 @@ T decoded(const Args& args, std::string_view key, Decode decode) {
 
 }  // namespace
 
-bool nests_deeper_than(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
 
 Args::Args(std::string_view command, const dispatch::Body& body) : command_(command) {
   if (const auto* text = std::get_if<std::string>(&body)) {
-    if (nests_deeper_than(*text, kMaxNesting)) {
+    if (dispatch::nests_deeper_than(*text, kMaxNesting)) {
       body_error_ = "the IPC call's body nests deeper than " + std::to_string(kMaxNesting) + " levels";
       return;
     }

@@ -9,6 +9,7 @@
 
 #include "dispatch.hpp"
 #include "json.hpp"
+#include "shell/texts.hpp"
 
 namespace vantrel_orvane_lib::plugins {
 
@@ -17,10 +18,7 @@ using vantrel_orvane_lib::Json;
 // How deep the arguments of a call, and a store's file, may nest arrays and objects: copying
 // and writing a value out recurse once per level, so a value nested without bound would
 // overflow the stack.
-inline constexpr std::size_t kMaxNesting = 128;
-
-// Whether arrays and objects in the JSON text nest deeper than `limit`.
-bool nests_deeper_than(std::string_view text, std::size_t limit);
+inline constexpr std::size_t kMaxNesting = shell::texts::kMaxBodyDepth;
 
 // A call refused by a module or plugin; what() is sent back as a JSON string.
 class CommandError : public std::runtime_error {

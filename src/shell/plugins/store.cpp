@@ -101,7 +101,7 @@ std::shared_ptr<StorePlugin::Store> StorePlugin::store_of(const Args& args, cons
 Json StorePlugin::read_file(const std::string& path) const {
   const auto text = files_.read(path);
   if (!text) return nullptr;
-  if (nests_deeper_than(*text, kMaxNesting)) throw CommandError(texts::store_unreadable(path));
+  if (dispatch::nests_deeper_than(*text, kMaxNesting)) throw CommandError(texts::store_unreadable(path));
   Json parsed = Json::parse(*text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) throw CommandError(texts::store_unreadable(path));
   return parsed;
