@@ -58,7 +58,8 @@ std::variant<std::string, AcceleratorError> key_of(std::string_view part) {
   const std::string name = lower(part);
   for (const auto& k : kKeyNames)
     if (k.spelling == name) return std::string(k.canonical);
-  if (name.size() >= 2 && name[0] == 'f' && std::all_of(name.begin() + 1, name.end(), ::isdigit) && name.size() <= 3) {
+  const auto ascii_digit = [](char c) { return c >= '0' && c <= '9'; };  // ::isdigit is undefined on bytes of é
+  if (name.size() >= 2 && name[0] == 'f' && std::all_of(name.begin() + 1, name.end(), ascii_digit) && name.size() <= 3) {
     const int n = std::stoi(name.substr(1));
     if (n >= 1 && n <= 24) return "F" + std::to_string(n);
   }

@@ -100,7 +100,7 @@ TEST(Accelerator, ParsesWhatTheWebUiWrites) {
     EXPECT_EQ(std::get<platform::Accelerator>(parsed).canonical(), c.canonical) << c.text;
   }
   for (const char* bad : {"", "Control+", "Control+Shift", "Control+Control+A", "Control+Foo", "A+B", "F25", "Hyper+A",
-                          "Control++A", "\x01"}) {
+                          "Control++A", "\x01", "Alt+Fé"}) {
     EXPECT_TRUE(std::holds_alternative<platform::AcceleratorError>(platform::parse_accelerator(bad))) << bad;
   }
 }
