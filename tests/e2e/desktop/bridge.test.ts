@@ -11,7 +11,8 @@ describe("the main page's bridge, driven through WebKitWebDriver", () => {
   });
 
   it("loads the main page from the program's own scheme", async () => {
-    expect(await program.page.url()).toBe("orvane://localhost/index.html");
+    // The window opens index.html; the router then replaces that unknown path with "/".
+    expect(await program.page.url()).toMatch(/^orvane:\/\/localhost\/(index\.html)?$/);
   });
 
   it.each([
