@@ -83,12 +83,12 @@ struct ArgDecoder;
 // "null", "boolean `true`", "integer `-1`", "floating point `1.5`", "string", "sequence", "map"
 std::string describe_json(const Json& value);
 std::string invalid_type_detail(const Json& found, std::string_view expected);
+std::string invalid_value_detail(const Json& found, std::string_view expected);
 
 // Whether arrays and objects in the JSON text nest deeper than `limit`. The JSON library reads
 // any depth but copies and writes values recursively, so a body nested deep enough would
 // overflow the stack of whichever module keeps or echoes it.
 bool nests_deeper_than(std::string_view text, std::size_t limit);
-std::string invalid_value_detail(const Json& found, std::string_view expected);
 
 template <>
 struct ArgDecoder<std::string> {

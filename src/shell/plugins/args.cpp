@@ -16,7 +16,6 @@ T decoded(const Args& args, std::string_view key, Decode decode) {
 
 }  // namespace
 
-
 Args::Args(std::string_view command, const dispatch::Body& body) : command_(command) {
   if (const auto* text = std::get_if<std::string>(&body)) {
     if (dispatch::nests_deeper_than(*text, kMaxNesting)) {
