@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build web native run service test bench clean
+.PHONY: setup build web native run check-display service test bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -21,8 +21,12 @@ build: setup
 	@$(MAKE) --no-print-directory web
 	@$(MAKE) --no-print-directory native
 
-run: build
+# The display is checked first, so that a run without one stops before the long build.
+run: check-display build
 	@bash scripts/run.sh $(BUILD)/app/vantrel-orvane
+
+check-display:
+	@bash scripts/check-display.sh
 
 # The local Vantrel service alone, in the foreground (ORVANE_SERVICE_PORT overrides port 8000).
 service: setup
