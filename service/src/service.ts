@@ -16,7 +16,7 @@ import { createRequestHandler, requestUrl } from "./http/server.js";
 import { createLogger, type Logger } from "./log.js";
 import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
-import { scriptedEngine } from "./testing/scriptedEngine.js";
+import { scriptedEngine } from "./testing/scripted-engine.js";
 import { measuringEngine, type RecognitionEngine } from "./voice/engine.js";
 import { RecordingStore } from "./voice/recordings.js";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { apiErrorMessage, isAuthFailure, isInvalidTokenText } from "./api";
-import { userFromAccessToken } from "./authStore";
+import { userFromAccessToken } from "./auth-store";
 import { isTokenExpiring } from "./claims";
 import { readEnvConfig } from "./env";
 import { chooseWorkspace, readWorkspaceList } from "./workspaces";
@@ -84,7 +84,7 @@ describe("the stored account record", () => {
   async function loadPageWith(stored: unknown) {
     localStorage.setItem("orvane-auth", JSON.stringify({ state: stored, version: 0 }));
     vi.resetModules();
-    const { AuthStore } = await import("./authStore");
+    const { AuthStore } = await import("./auth-store");
     localStorage.clear();
     return AuthStore.getState();
   }

@@ -1,13 +1,14 @@
-import { AuthStore } from "./authStore";
+import { AuthStore } from "./auth-store";
 import { isTokenExpiring } from "./claims";
 import { apiBaseUrl } from "./env";
-import { refreshTokens } from "./session";
+import { refreshAnonymousSession } from "./anonymous-session";
 import {
   ACCOUNT_TEXTS,
   ANONYMOUS_SESSION_EXPIRED_TEXT,
   AUTH_REFRESH_UNAVAILABLE,
   SESSION_EXPIRED_TEXT,
 } from "./texts";
+import { refreshTokens } from "./token-refresh";
 
 /** An HTTP failure: the status, and the service's body exactly as received (or a client text). */
 export class ApiError extends Error {
@@ -119,7 +120,7 @@ export async function apiFetch<T = unknown>(
 
   // One new attempt with fresh credentials; its failure is final.
   if (!state.accessToken && state.anonId) {
-    const anonId = await AuthStore.getState().refreshAnonymousSession();
+    const anonId = await refreshAnonymousSession();
     if (!anonId) throw new ApiError(401, ANONYMOUS_SESSION_EXPIRED_TEXT);
     headers[ANON_HEADER] = anonId;
     delete headers.Authorization;

@@ -1,10 +1,8 @@
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { immer } from "zustand/middleware/immer";
-import { persistedStorage } from "../shell";
+import { persistedStorage } from "../shared/persisted-storage";
 import { decodeAccessToken } from "./claims";
-import { createAndStoreAnonymousSession, fetchProfile } from "./session";
-import { logAccountWarning, ACCOUNT_LOG } from "./texts";
 
 export const AUTH_STORAGE_KEY = "orvane-auth";
 export const ANON_ID_KEY = "anon_id";
@@ -37,9 +35,6 @@ export interface AuthActions {
   setTokens(accessToken: string, refreshToken: string): void;
   logout(): void;
   isTokenExpired(): boolean;
-  ensureAnonymousSession(): Promise<string | null>;
-  refreshAnonymousSession(): Promise<string | null>;
-  fetchCurrentUser(): Promise<void>;
 }
 
 export type AuthStoreState = AuthState & AuthActions;
@@ -172,44 +167,6 @@ export const AuthStore = create<AuthStoreState>()(
           });
         },
         isTokenExpired: () => isExpired(get().accessToken),
-
-        ensureAnonymousSession: async () => {
-          const held = get().anonId;
-          if (held) return held;
-          const stored = safeStorage.get(ANON_ID_KEY);
-          if (stored) {
-            set((s) => {
-              s.anonId = stored;
-            });
-            return stored;
-          }
-          return createAndStoreAnonymousSession();
-        },
-        refreshAnonymousSession: async () => {
-          safeStorage.remove(ANON_ID_KEY);
-          set((s) => {
-            s.anonId = null;
-          });
-          return createAndStoreAnonymousSession();
-        },
-
-        fetchCurrentUser: async () => {
-          if (!get().isAuthenticated) return;
-          const asked = get().user?.id;
-          try {
-            const profile = await fetchProfile();
-            set((s) => {
-              // Signed out or switched account meanwhile: the profile is another user's.
-              if (!s.user || s.user.id !== asked) return;
-              s.user.email = profile.email || s.user.email;
-              s.user.firstName = profile.firstName ?? s.user.firstName;
-              s.user.lastName = profile.lastName ?? s.user.lastName;
-              s.user.avatar = profile.avatar ?? s.user.avatar;
-            });
-          } catch (error) {
-            logAccountWarning(ACCOUNT_LOG.fetchCurrentUserFailed, error);
-          }
-        },
       };
     }),
     {

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { ensureAnonymousSession } from "./anonymous-session";
 import { ApiError, apiErrorMessage, apiFetch } from "./api";
-import { AuthStore } from "./authStore";
+import { AuthStore } from "./auth-store";
 import { freshAccount, signedIn } from "./testing/account";
 import { seenByService, testService } from "./testing/service";
 import { tokenWith } from "./testing/tokens";
@@ -144,7 +145,7 @@ describe("expired session", () => {
 
 describe("anonymous callers", () => {
   it("send their id in the anonymous header, and get a new one after a 401", async () => {
-    const first = await AuthStore.getState().ensureAnonymousSession();
+    const first = await ensureAnonymousSession();
     expect(localStorage.getItem("anon_id")).toBe(first);
     const error = await failure(apiFetch("/api/v1/workspaces?professional_id=x"));
     expect(error.status).toBe(401); // workspaces are for accounts: the retry fails too
@@ -161,7 +162,7 @@ describe("anonymous callers", () => {
   });
 
   it("fail with the anonymous-session text when no new session can be had", async () => {
-    const anonId = await AuthStore.getState().ensureAnonymousSession();
+    const anonId = await ensureAnonymousSession();
     await testService.fail("workspaces.list", 401);
     await testService.fail("auth.anonymous", 500);
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});

@@ -25,20 +25,23 @@ export {
   type AuthState,
   type AuthStoreState,
   type SessionUser,
-} from "./authStore";
+} from "./auth-store";
 export {
   createAndStoreAnonymousSession,
-  fetchProfile,
-  refreshTokens,
+  ensureAnonymousSession,
+  refreshAnonymousSession,
   requestAnonymousSession,
+} from "./anonymous-session";
+export { refreshTokens, upgradeTokenScope, type RefreshOutcome } from "./token-refresh";
+export {
+  fetchCurrentUser,
+  fetchProfile,
   settleAuthAtStartup,
-  upgradeTokenScope,
   type MeResponse,
   type Profile,
-  type RefreshOutcome,
 } from "./session";
 export { connectPreferredWorkspace, readWorkspaceList, type Workspace } from "./workspaces";
-export { useSessionBootstrap } from "./useSessionBootstrap";
+export { useSessionBootstrap } from "./use-session-bootstrap";
 export { bootstrapAccountStorage, type AccountBootstrapOptions } from "./bootstrap";
 export {
   ANONYMOUS_SESSION_EXPIRED_TEXT,

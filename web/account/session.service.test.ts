@@ -1,18 +1,18 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { AuthStore } from "./authStore";
+import { AuthStore } from "./auth-store";
 import { bootstrapAccountStorage } from "./bootstrap";
 import { decodeAccessToken } from "./claims";
 import {
   createAndStoreAnonymousSession,
-  refreshTokens,
+  ensureAnonymousSession,
   requestAnonymousSession,
-  settleAuthAtStartup,
-  upgradeTokenScope,
-} from "./session";
+} from "./anonymous-session";
+import { fetchCurrentUser, settleAuthAtStartup } from "./session";
+import { refreshTokens, upgradeTokenScope } from "./token-refresh";
 import { freshAccount, signedIn } from "./testing/account";
 import { seenByService, testService } from "./testing/service";
-import { useSessionBootstrap } from "./useSessionBootstrap";
+import { useSessionBootstrap } from "./use-session-bootstrap";
 
 beforeEach(freshAccount);
 
@@ -129,7 +129,7 @@ describe("anonymous sessions", () => {
 
   it("reuses the id held in web storage", async () => {
     localStorage.setItem("anon_id", "déjà-là");
-    expect(await AuthStore.getState().ensureAnonymousSession()).toBe("déjà-là");
+    expect(await ensureAnonymousSession()).toBe("déjà-là");
     expect(AuthStore.getState().anonId).toBe("déjà-là");
     expect(await seenByService()).toEqual([]);
   });
@@ -154,7 +154,7 @@ describe("anonymous sessions", () => {
   });
 
   it("is kept across a logout", async () => {
-    const id = await AuthStore.getState().ensureAnonymousSession();
+    const id = await ensureAnonymousSession();
     await signedIn();
     AuthStore.getState().logout();
     expect(AuthStore.getState()).toMatchObject({ isAuthenticated: false, anonId: id });
@@ -168,7 +168,7 @@ describe("profile", () => {
       last_name: "Garnier",
       avatar_url: "https://x.test/a.png",
     });
-    await AuthStore.getState().fetchCurrentUser();
+    await fetchCurrentUser();
     expect(AuthStore.getState().user).toMatchObject({
       firstName: "Inès",
       lastName: "Garnier",
@@ -178,7 +178,7 @@ describe("profile", () => {
 
   it("stays with the user's later tokens, and only with that user's", async () => {
     const user = await signedIn({ first_name: "Inès" });
-    await AuthStore.getState().fetchCurrentUser();
+    await fetchCurrentUser();
     await refreshTokens();
     expect(AuthStore.getState().user).toMatchObject({ id: user.user_id, firstName: "Inès" });
     const other = await testService.createUser({ first_name: "Paul" });
@@ -189,7 +189,7 @@ describe("profile", () => {
   it("never gives one user's profile to the account that replaced it during the fetch", async () => {
     await signedIn({ first_name: "Inès" });
     await testService.delay("auth.me", 300);
-    const fetching = AuthStore.getState().fetchCurrentUser();
+    const fetching = fetchCurrentUser();
     const other = await testService.createUser({ first_name: "Paul" });
     AuthStore.getState().setTokens(other.access_token, other.refresh_token);
     await fetching;
@@ -200,13 +200,13 @@ describe("profile", () => {
   it("keeps what it had when the profile is empty or fails", async () => {
     const user = await signedIn({ first_name: "Inès" });
     await testService.fail("auth.me", 200, { user: {}, professional: { first_name: "" } });
-    await AuthStore.getState().fetchCurrentUser();
+    await fetchCurrentUser();
     expect(AuthStore.getState().user).toMatchObject({ email: user.email });
     expect(AuthStore.getState().user?.firstName).toBeUndefined();
 
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     await testService.fail("auth.me", 500);
-    await AuthStore.getState().fetchCurrentUser();
+    await fetchCurrentUser();
     expect(warn).toHaveBeenCalledWith("[orvane] fetchCurrentUser: échec (ApiError 500)");
     warn.mockRestore();
   });

@@ -1,5 +1,7 @@
 import { useEffect } from "react";
-import { AuthStore } from "./authStore";
+import { ensureAnonymousSession } from "./anonymous-session";
+import { AuthStore } from "./auth-store";
+import { fetchCurrentUser } from "./session";
 import { connectPreferredWorkspace } from "./workspaces";
 
 /**
@@ -9,12 +11,11 @@ import { connectPreferredWorkspace } from "./workspaces";
 export function useSessionBootstrap(): void {
   const isAuthenticated = AuthStore((s) => s.isAuthenticated);
   useEffect(() => {
-    const state = AuthStore.getState();
     if (isAuthenticated) {
-      void state.fetchCurrentUser();
+      void fetchCurrentUser();
       void connectPreferredWorkspace();
     } else {
-      void state.ensureAnonymousSession();
+      void ensureAnonymousSession();
     }
   }, [isAuthenticated]);
 }

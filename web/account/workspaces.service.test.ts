@@ -1,6 +1,6 @@
 import { setTimeout as realSleep } from "node:timers/promises";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AuthStore } from "./authStore";
+import { AuthStore } from "./auth-store";
 import { decodeAccessToken } from "./claims";
 import { freshAccount, signedIn } from "./testing/account";
 import { seenByService, testService } from "./testing/service";

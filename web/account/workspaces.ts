@@ -1,7 +1,7 @@
 import { apiFetch } from "./api";
-import { AuthStore, safeStorage, WORKSPACE_ID_KEY, type AuthState } from "./authStore";
+import { AuthStore, safeStorage, WORKSPACE_ID_KEY, type AuthState } from "./auth-store";
 import { decodeAccessToken } from "./claims";
-import { withTimeLimit } from "./timeLimit";
+import { withTimeLimit } from "./time-limit";
 
 export interface Workspace {
   id: string;

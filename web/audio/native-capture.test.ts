@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge } from "../shell-client";
+import { installFakeBridge } from "../shared/shell-client/testing";
 import { SYSTEM_AUDIO_UNAVAILABLE } from "./capture";
 import { NATIVE_TEXTS, NativeAudioCapture, readNativeLevels } from "./native-capture";
 import { bytesToBase64, encodeWav } from "./web-audio";

@@ -1,4 +1,4 @@
-import { isDesktopShell } from "../shell";
+import { isDesktopShell } from "../shared/platform";
 import {
   type AudioCapture,
   type AudioErrorCallback,

@@ -1,4 +1,4 @@
-import { isDesktopShell } from "../shell";
+import { isDesktopShell } from "../shared/platform";
 import { createBrowserAudioCapture } from "./browser-capture";
 import {
   type AudioCapture,

@@ -1,4 +1,4 @@
-// Puts the web UI's own client library (web/shell-client) into a page of the running
+// Puts the web UI's own client library (web/shared/shell-client) into a page of the running
 // program, so a test drives the native side exactly as the web UI does.
 import { resolve } from "node:path";
 
@@ -19,7 +19,7 @@ function clientBundle(): Promise<string> {
         write: false,
         minify: false,
         lib: {
-          entry: resolve(repoRoot, "web/shell-client/index.ts"),
+          entry: resolve(repoRoot, "web/shared/shell-client/index.ts"),
           formats: ["iife"],
           name: "__shellClient",
         },

@@ -1,4 +1,4 @@
-import { AuthStore } from "../authStore";
+import { AuthStore } from "../auth-store";
 import { testService, type TestUser } from "./service";
 
 /** A fresh page: empty storage, the record as at first start, the service's controls reset. */

@@ -1,11 +1,11 @@
 import { act, render, screen } from "@testing-library/react";
 import { Component, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ErrorBoundary } from "../ui/ErrorBoundary";
+import { ErrorBoundary } from "../../shared/ui";
 import { bootstrap, createViewRoot } from "./bootstrap";
 import { collectErrorMessages, logViewError, redactStack } from "./errors";
 import { viewFromQuery } from "./view";
-import { ViewErrorBoundary } from "./ViewErrorBoundary";
+import { ViewErrorBoundary } from "./view-error-boundary";
 
 describe("viewFromQuery", () => {
   it.each([

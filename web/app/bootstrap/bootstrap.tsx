@@ -3,10 +3,10 @@ import { createRoot, type Root } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 import { bootstrapAccountStorage } from "../../account";
 import { AmbientWidgetPage, OverlayPage } from "../../windows";
-import { MainRouter } from "../router/MainRouter";
-import { ErrorBoundary } from "../ui/ErrorBoundary";
+import { MainRouter } from "../router/main-router";
+import { ErrorBoundary } from "../../shared/ui";
 import { isSecondaryView, startupView, type WindowView } from "./view";
-import { ViewErrorBoundary } from "./ViewErrorBoundary";
+import { ViewErrorBoundary } from "./view-error-boundary";
 
 export function viewTree(view: WindowView): ReactNode {
   switch (view) {

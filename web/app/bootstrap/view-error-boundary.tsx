@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { ErrorBoundary } from "../ui/ErrorBoundary";
+import { ErrorBoundary } from "../../shared/ui";
 import { logViewError } from "./errors";
 
 /** A floating window's view that fails shows nothing (the window stays transparent), logged. */

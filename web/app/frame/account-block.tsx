@@ -1,13 +1,13 @@
-import { Avatar } from "../ui/Avatar";
-import { Button } from "../ui/Button";
+import { Avatar } from "../../shared/ui";
+import { Button } from "../../shared/ui";
 import {
   DropdownMenu,
   DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
-} from "../ui/DropdownMenu";
-import { Icon } from "../ui/Icon";
+} from "../../shared/ui";
+import { Icon } from "../../shared/ui";
 
 export type AuthFlow = "login" | "register";
 

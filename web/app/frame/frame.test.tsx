@@ -4,10 +4,10 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { describe, expect, it, vi } from "vitest";
 import { installMatchMedia } from "../../test-support/media";
-import { DARK_SCHEME_QUERY, useThemeStore } from "../platform/theme";
-import { AccountBlock, accountDisplayName } from "./AccountBlock";
+import { DARK_SCHEME_QUERY, useThemeStore } from "../../shared/platform";
+import { AccountBlock, accountDisplayName } from "./account-block";
 import { MobileHeader, PageHeader } from "./headers";
-import { Sidebar } from "./Sidebar";
+import { Sidebar } from "./sidebar";
 
 const ada = { firstName: "Ada", lastName: null, email: "ada@exemple.fr", avatar: null };
 

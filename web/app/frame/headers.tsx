@@ -1,7 +1,7 @@
 import { NavLink, useLocation } from "react-router";
 import { hidesNewDocumentButton, MOBILE_TAB_ITEMS, pageTitleFor } from "../router/navigation";
-import { cn } from "../ui/cn";
-import { Icon } from "../ui/Icon";
+import { cn } from "../../shared/ui";
+import { Icon } from "../../shared/ui";
 
 /** "Bonjour Ada" on the home page of a signed-in user with a first name. */
 function greetingOrTitle(path: string, firstName?: string | null): string {

@@ -1,5 +1,5 @@
-import { cn } from "../ui/cn";
-import { Icon } from "../ui/Icon";
+import { cn } from "../../shared/ui";
+import { Icon } from "../../shared/ui";
 import type { NavItem } from "../router/navigation";
 
 export interface SidebarNavButtonProps {

@@ -1,12 +1,12 @@
 import { useLocation, useNavigate } from "react-router";
-import { DARK_SCHEME_QUERY, useThemeStore } from "../platform/theme";
+import { DARK_SCHEME_QUERY, useThemeStore } from "../../shared/platform";
 import { isNavItemActive, MAIN_NAV_ITEMS, SETTINGS_NAV_ITEM } from "../router/navigation";
-import { useMediaQuery } from "../router/useMediaQuery";
-import { cn } from "../ui/cn";
-import { Logo } from "../ui/Logo";
-import { AccountBlock, type AccountUser, type AuthFlow } from "./AccountBlock";
+import { useMediaQuery } from "../../shared/platform";
+import { cn } from "../../shared/ui";
+import { Logo } from "../../shared/ui";
+import { AccountBlock, type AccountUser, type AuthFlow } from "./account-block";
 import { buildLabel } from "./build-info";
-import { SidebarNavButton } from "./SidebarNavButton";
+import { SidebarNavButton } from "./sidebar-nav-button";
 
 export interface SidebarProps {
   collapsed: boolean;

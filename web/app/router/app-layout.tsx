@@ -1,14 +1,14 @@
 import { useCallback, useMemo } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { AuthStore, useAuthStore } from "../../account";
-import { isMobileWeb } from "../platform/device";
+import { isMobileWeb } from "../../shared/platform";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
-import { Sidebar } from "../frame/Sidebar";
-import { cn } from "../ui/cn";
-import type { LayoutCommands } from "./commands";
+import { Sidebar } from "../frame/sidebar";
+import { cn } from "../../shared/ui";
+import type { LayoutCommands } from "../../shared/layout-commands";
 import { isPhoneDetailPath, SETTINGS_NAV_ITEM } from "./navigation";
-import { useMediaQuery } from "./useMediaQuery";
-import { ViewTransition } from "./ViewTransition";
+import { useMediaQuery } from "../../shared/platform";
+import { ViewTransition } from "./view-transition";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 

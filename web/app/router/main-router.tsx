@@ -1,9 +1,9 @@
 import { Navigate, Route, Routes } from "react-router";
 import { useSessionBootstrap } from "../../account";
-import { useThemeClass } from "../platform/theme";
-import { ErrorBoundary } from "../ui/ErrorBoundary";
-import { Toaster } from "../ui/Toaster";
-import { AppLayout } from "./AppLayout";
+import { useThemeClass } from "../../shared/platform";
+import { ErrorBoundary } from "../../shared/ui";
+import { Toaster } from "../../shared/ui";
+import { AppLayout } from "./app-layout";
 
 /** Stands in for a page whose subsystem has not landed yet: the frame around it works. */
 function PendingPage() {

@@ -5,7 +5,7 @@ import { MemoryRouter, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../../account";
 import { installMatchMedia } from "../../test-support/media";
-import { MainRouter } from "./MainRouter";
+import { MainRouter } from "./main-router";
 import {
   hidesNewDocumentButton,
   isNavItemActive,
@@ -13,8 +13,8 @@ import {
   pageTitleFor,
   SETTINGS_NAV_ITEM,
 } from "./navigation";
-import { REDUCED_MOTION_QUERY } from "./useMediaQuery";
-import { NARROW_QUERY } from "./AppLayout";
+import { REDUCED_MOTION_QUERY } from "../../shared/platform";
+import { NARROW_QUERY } from "./app-layout";
 
 describe("pageTitleFor", () => {
   it.each([

@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef, type ReactNode } from "react";
-import { REDUCED_MOTION_QUERY } from "./useMediaQuery";
+import { REDUCED_MOTION_QUERY } from "../../shared/platform";
 
 const ENTER_CLASS = "animate-view-enter";
 

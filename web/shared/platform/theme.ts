@@ -14,7 +14,7 @@ export interface ThemeState {
   setTheme: (theme: Theme) => void;
 }
 
-export const useThemeStore = create<ThemeState>()(
+export const ThemeStore = create<ThemeState>()(
   persist(
     (set) => ({
       theme: "system",
@@ -29,8 +29,8 @@ export const useThemeStore = create<ThemeState>()(
   ),
 );
 
-/** The store by its own name; `useThemeStore` is the same object, named as a hook. */
-export const ThemeStore = useThemeStore;
+/** The same store, named as a hook for components. */
+export const useThemeStore = ThemeStore;
 
 export function systemPrefersDark(): boolean {
   return typeof window !== "undefined" && typeof window.matchMedia === "function"

@@ -67,7 +67,7 @@ export function setSystemAudioPermissionRequest(request: PermissionRequest): voi
   requestSystemAudioPermissionIfNeeded = request;
 }
 
-export const useSettingsStore = create<SettingsState>()(
+export const SettingsStore = create<SettingsState>()(
   persist(
     immer((set, get) => ({
       ...defaultSettings(),
@@ -128,8 +128,8 @@ export const useSettingsStore = create<SettingsState>()(
   ),
 );
 
-/** The store by its own name; `useSettingsStore` is the same object, named as a hook. */
-export const SettingsStore = useSettingsStore;
+/** The same store, named as a hook for components. */
+export const useSettingsStore = SettingsStore;
 
 /**
  * Each window holds its own copy of the record and rewrites it whole at every change, so a copy
@@ -140,19 +140,19 @@ function followOtherWindows() {
   if (typeof window === "undefined") return;
   window.addEventListener("storage", (event) => {
     if (event.storageArea !== window.localStorage) return;
-    if (event.key === SETTINGS_STORAGE_KEY) void useSettingsStore.persist.rehydrate();
+    if (event.key === SETTINGS_STORAGE_KEY) void SettingsStore.persist.rehydrate();
   });
 }
 followOtherWindows();
 
 /** Whether an ambient consultation also captures the computer's sound; never fails. */
 export async function loadTeleconsultationSetting(): Promise<boolean> {
-  if (!useSettingsStore.persist.hasHydrated()) {
+  if (!SettingsStore.persist.hasHydrated()) {
     try {
-      await useSettingsStore.persist.rehydrate();
+      await SettingsStore.persist.rehydrate();
     } catch {
       // The value in memory serves.
     }
   }
-  return useSettingsStore.getState().ambientTeleconsultation;
+  return SettingsStore.getState().ambientTeleconsultation;
 }

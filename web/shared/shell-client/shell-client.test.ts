@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { installFakeBridge, type FakeBridge } from "./testing";
 import {
   autostart,
   emit,
   emitTo,
   getCurrentWindow,
   globalShortcut,
-  installFakeBridge,
   invoke,
   isShellPresent,
   LazyStore,
@@ -21,7 +21,6 @@ import {
   Store,
   updater,
   Window,
-  type FakeBridge,
 } from ".";
 
 let bridge: FakeBridge & { remove(): void };

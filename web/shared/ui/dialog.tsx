@@ -6,9 +6,9 @@ import {
   type HTMLAttributes,
   type ReactNode,
 } from "react";
-import { Button } from "./Button";
+import { Button } from "./button";
 import { cn } from "./cn";
-import { Icon } from "./Icon";
+import { Icon } from "./icon";
 
 export interface DialogProps {
   open: boolean;

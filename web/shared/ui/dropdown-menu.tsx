@@ -1,7 +1,7 @@
 import { DropdownMenu as MenuPrimitive } from "radix-ui";
 import { forwardRef, type ComponentPropsWithoutRef, type ComponentRef } from "react";
 import { cn } from "./cn";
-import { Icon } from "./Icon";
+import { Icon } from "./icon";
 
 export const DropdownMenu = MenuPrimitive.Root;
 export const DropdownMenuTrigger = MenuPrimitive.Trigger;

@@ -1,6 +1,6 @@
 export { cn } from "./cn";
 export { normalizeIconClasses } from "./icons";
-export { Icon, type IconProps } from "./Icon";
+export { Icon, type IconProps } from "./icon";
 export {
   toast,
   ToastStore,
@@ -10,7 +10,7 @@ export {
   type ToastAction,
   type ToastState,
 } from "./toast";
-export { Toaster } from "./Toaster";
+export { Toaster } from "./toaster";
 export {
   ConfirmDialog,
   Dialog,
@@ -22,12 +22,12 @@ export {
   type ConfirmDialogProps,
   type DialogContentProps,
   type DialogProps,
-} from "./Dialog";
-export { Button, buttonVariants, type ButtonProps } from "./Button";
+} from "./dialog";
+export { Button, buttonVariants, type ButtonProps } from "./button";
 export { Input, Label, Switch, Textarea, type SwitchProps } from "./form";
-export { Avatar, avatarInitials, type AvatarProps } from "./Avatar";
-export { BRAND_COLORS, Logo, type LogoProps } from "./Logo";
-export { ErrorBoundary, type ErrorBoundaryProps } from "./ErrorBoundary";
+export { Avatar, avatarInitials, type AvatarProps } from "./avatar";
+export { BRAND_COLORS, Logo, type LogoProps } from "./logo";
+export { ErrorBoundary, type ErrorBoundaryProps } from "./error-boundary";
 export {
   DropdownMenu,
   DropdownMenuContent,
@@ -35,4 +35,4 @@ export {
   DropdownMenuSeparator,
   DropdownMenuTrigger,
   type DropdownMenuItemProps,
-} from "./DropdownMenu";
+} from "./dropdown-menu";

@@ -2,14 +2,14 @@ import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { avatarInitials } from "./Avatar";
+import { avatarInitials } from "./avatar";
 import { cn } from "./cn";
-import { ConfirmDialog } from "./Dialog";
-import { ErrorBoundary } from "./ErrorBoundary";
+import { ConfirmDialog } from "./dialog";
+import { ErrorBoundary } from "./error-boundary";
 import { Switch } from "./form";
-import { Icon } from "./Icon";
+import { Icon } from "./icon";
 import { normalizeIconClasses } from "./icons";
-import { Logo } from "./Logo";
+import { Logo } from "./logo";
 
 describe("cn", () => {
   it.each([

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { toast, useToastStore } from "./toast";
-import { Toaster } from "./Toaster";
+import { Toaster } from "./toaster";
 
 describe("toasts", () => {
   beforeEach(() => {

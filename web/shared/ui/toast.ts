@@ -33,16 +33,16 @@ function toastId(): string {
   return globalThis.crypto?.randomUUID?.() ?? `toast-${Date.now().toString(36)}-${issued}`;
 }
 
-export const useToastStore = create<ToastState>()((set) => ({
+export const ToastStore = create<ToastState>()((set) => ({
   toasts: [],
   addToast: (toast) => set((state) => ({ toasts: [...state.toasts, { ...toast, id: toastId() }] })),
   removeToast: (id) => set((state) => ({ toasts: state.toasts.filter((t) => t.id !== id) })),
 }));
 
-/** The queue by its own name; `useToastStore` is the same object, named as a hook. */
-export const ToastStore = useToastStore;
+/** The same store, named as a hook for components. */
+export const useToastStore = ToastStore;
 
 /** The one way to tell the user something; callable from anywhere, also outside components. */
 export function toast(notice: Toast): void {
-  useToastStore.getState().addToast(notice);
+  ToastStore.getState().addToast(notice);
 }

@@ -1,6 +1,6 @@
 import { Toast as ToastPrimitive } from "radix-ui";
 import { cn } from "./cn";
-import { Icon } from "./Icon";
+import { Icon } from "./icon";
 import { useToastStore, type QueuedToast } from "./toast";
 
 /** How long a toast with an action stays: long enough to reach for the button. */
