@@ -1,7 +1,47 @@
+import { readdirSync } from "node:fs";
 import js from "@eslint/js";
+import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
+import importX from "eslint-plugin-import-x";
 import globals from "globals";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
+
+// The layers: web/app composes; each feature folder is reached only through its index.ts;
+// web/shared/* imports no feature and no part of the application.
+const NOT_FEATURES = new Set(["app", "shared", "assets", "test-support", "node_modules", "dist"]);
+const folders = (dir) =>
+  readdirSync(new URL(dir, import.meta.url), { withFileTypes: true })
+    .filter((entry) => entry.isDirectory() && !entry.name.startsWith("."))
+    .map((entry) => entry.name);
+const features = folders("./").filter((name) => !NOT_FEATURES.has(name));
+const sharedFolders = folders("./shared/");
+
+const layerZones = [
+  { target: "./shared", from: "./app", message: "a shared folder does not import the application" },
+  ...features.map((feature) => ({
+    target: "./shared",
+    from: `./${feature}`,
+    message: "a shared folder imports no feature",
+  })),
+  ...features.map((feature) => ({
+    target: `./${feature}`,
+    from: "./app",
+    message: "a feature does not import the application",
+  })),
+  // A feature or shared folder from outside: its index only (tests may use shell-client/testing).
+  ...[
+    ...features.map((feature) => [`./!(${feature})/**`]),
+    ...sharedFolders.map((folder) => [`./!(shared)/**`, `./shared/!(${folder})/**`]),
+  ].flatMap((targets, i) =>
+    targets.map((target) => ({
+      target,
+      from:
+        i < features.length ? `./${features[i]}` : `./shared/${sharedFolders[i - features.length]}`,
+      except: ["./index.ts", "./index.tsx", "./testing.ts"],
+      message: "import another folder only through its index",
+    })),
+  ),
+];
 
 export default tseslint.config(
   { ignores: ["dist", "node_modules"] },
@@ -9,10 +49,17 @@ export default tseslint.config(
     extends: [js.configs.recommended, ...tseslint.configs.recommended],
     files: ["**/*.{ts,tsx}"],
     languageOptions: { ecmaVersion: 2022, globals: { ...globals.browser, ...globals.node } },
-    plugins: { "react-hooks": reactHooks },
+    plugins: { "react-hooks": reactHooks, "import-x": importX },
+    settings: {
+      "import-x/resolver-next": [createTypeScriptImportResolver()],
+      "import-x/parsers": { "@typescript-eslint/parser": [".ts", ".tsx"] },
+      "import-x/extensions": [".ts", ".tsx", ".js"],
+    },
     rules: {
       ...reactHooks.configs.recommended.rules,
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
+      "import-x/no-cycle": "error",
+      "import-x/no-restricted-paths": ["error", { zones: layerZones }],
     },
   },
 );

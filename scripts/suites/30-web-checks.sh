@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Typecheck, lint and format of the web project.
+# Typecheck, lint (import cycles and layers included) and format of the web project; typecheck
+# and lint of the local service.
 source "$(dirname "$0")/../lib.sh"
-cd "$ORVANE_ROOT/web"
 pass=0 fail=0
-for check in typecheck lint format:check; do
-  if check_result "$check" npm run --silent "$check"; then pass=$((pass + 1)); else fail=$((fail + 1)); fi
-done
+run_checks() {
+  local project=$1; shift
+  for check in "$@"; do
+    if (cd "$ORVANE_ROOT/$project" && check_result "$project $check" npm run --silent "$check"); then
+      pass=$((pass + 1))
+    else
+      fail=$((fail + 1))
+    fi
+  done
+}
+run_checks web typecheck lint format:check
+run_checks service typecheck lint
 echo "RESULT $pass $fail"
