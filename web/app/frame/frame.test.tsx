@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { describe, expect, it, vi } from "vitest";
 import { installMatchMedia } from "../../test-support/media";
-import { DARK_SCHEME_QUERY, useThemeStore } from "../../shared/platform";
+import { DARK_SCHEME_QUERY, ThemeStore } from "../../shared/platform";
 import { AccountBlock, accountDisplayName } from "./account-block";
 import { MobileHeader, PageHeader } from "./headers";
 import { Sidebar } from "./sidebar";
@@ -69,10 +69,10 @@ describe("Sidebar", () => {
     ["system", false, "rgb(15, 37, 64)"],
   ] as const)("draws the logo for theme %s (system dark %s)", (theme, systemDark, ink) => {
     installMatchMedia((q) => systemDark && q === DARK_SCHEME_QUERY);
-    useThemeStore.setState({ theme });
+    ThemeStore.setState({ theme });
     renderSidebar();
     expect(screen.getByText("Vantr")).toHaveStyle({ color: ink });
-    useThemeStore.setState({ theme: "system" });
+    ThemeStore.setState({ theme: "system" });
   });
 });
 

@@ -2,7 +2,7 @@ import { act, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installMatchMedia } from "../../test-support/media";
 import { currentDeviceKind, FeatureFlags, isMobileWeb } from "./device";
-import { DARK_SCHEME_QUERY, THEME_STORAGE_KEY, useThemeClass, useThemeStore } from "./theme";
+import { DARK_SCHEME_QUERY, THEME_STORAGE_KEY, useThemeClass, ThemeStore } from "./theme";
 
 const IPHONE = "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15";
 const MAC = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 Safari/605.1.15";
@@ -73,7 +73,7 @@ describe("theme", () => {
 
   afterEach(() => {
     document.documentElement.className = "";
-    act(() => useThemeStore.setState({ theme: "system" }));
+    act(() => ThemeStore.setState({ theme: "system" }));
   });
 
   it("follows the system while the theme is 'system'", () => {
@@ -87,19 +87,19 @@ describe("theme", () => {
   it("keeps a fixed theme whatever the system does, and follows it again on 'system'", () => {
     const media = installMatchMedia((q) => q === DARK_SCHEME_QUERY);
     render(<ThemeProbe />);
-    act(() => useThemeStore.getState().setTheme("light"));
+    act(() => ThemeStore.getState().setTheme("light"));
     expect(rootClasses()).toEqual(["light"]);
     expect(media.listenerCount(DARK_SCHEME_QUERY)).toBe(0);
     act(() => media.set(() => false));
     act(() => media.set((q) => q === DARK_SCHEME_QUERY));
     expect(rootClasses()).toEqual(["light"]);
-    act(() => useThemeStore.getState().setTheme("system"));
+    act(() => ThemeStore.getState().setTheme("system"));
     expect(rootClasses()).toEqual(["dark"]);
     expect(media.listenerCount(DARK_SCHEME_QUERY)).toBe(1);
   });
 
   it("stores the choice as {state: {theme}, version: 0}", () => {
-    useThemeStore.getState().setTheme("dark");
+    ThemeStore.getState().setTheme("dark");
     expect(JSON.parse(window.localStorage.getItem(THEME_STORAGE_KEY)!)).toEqual({
       state: { theme: "dark" },
       version: 0,

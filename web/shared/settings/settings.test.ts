@@ -85,21 +85,21 @@ describe("migrateSettings", () => {
 
 describe("SettingsStore loading", () => {
   it("starts from the defaults and writes nothing when nothing is stored", async () => {
-    const { useSettingsStore } = await loadStore();
-    expect(useSettingsStore.getState()).toMatchObject(defaultSettings());
-    expect(useSettingsStore.persist.hasHydrated()).toBe(true);
+    const { SettingsStore } = await loadStore();
+    expect(SettingsStore.getState()).toMatchObject(defaultSettings());
+    expect(SettingsStore.persist.hasHydrated()).toBe(true);
     expect(window.localStorage.getItem(SETTINGS_STORAGE_KEY)).toBeNull();
   });
 
   it.each([14, 16, 0])("migrates a record of version %i and writes it back at once", async (v) => {
-    const { useSettingsStore } = await loadStore({
+    const { SettingsStore } = await loadStore({
       state: {
         shortcuts: { switchMode: "Ctrl+<", pushToTalk: "Ctrl+Space", toggleRecording: "F6" },
         deepTextEditEnabled: true,
       },
       version: v,
     });
-    const state = useSettingsStore.getState();
+    const state = SettingsStore.getState();
     expect(state.shortcuts).toEqual({ ...DEFAULT_SHORTCUTS, toggleRecording: "F6" });
     expect(state).not.toHaveProperty("deepTextEditEnabled");
     const stored = storedRecord();
@@ -109,18 +109,18 @@ describe("SettingsStore loading", () => {
   });
 
   it("lays a version-15 record over the defaults field by field, without merging maps", async () => {
-    const { useSettingsStore } = await loadStore({
+    const { SettingsStore } = await loadStore({
       state: { shortcuts: { toggleRecording: "F6" }, language: "en-GB" },
       version: 15,
     });
-    const state = useSettingsStore.getState();
+    const state = SettingsStore.getState();
     expect(state.shortcuts).toEqual({ toggleRecording: "F6" });
     expect(state.language).toBe("en-GB");
     expect(state.deviceButtons).toEqual(DEFAULT_DEVICE_BUTTONS);
   });
 
   it("keeps the defaults and the operations where a version-15 field has the wrong kind", async () => {
-    const { useSettingsStore } = await loadStore({
+    const { SettingsStore } = await loadStore({
       state: {
         shortcuts: null,
         deviceButtons: ["record"],
@@ -133,7 +133,7 @@ describe("SettingsStore loading", () => {
       },
       version: 15,
     });
-    const state = useSettingsStore.getState();
+    const state = SettingsStore.getState();
     expect(state).toMatchObject({
       shortcuts: DEFAULT_SHORTCUTS,
       deviceButtons: DEFAULT_DEVICE_BUTTONS,
@@ -144,7 +144,7 @@ describe("SettingsStore loading", () => {
       someFutureField: 3,
     });
     state.setShortcut("toggleRecording", "F6");
-    expect(useSettingsStore.getState().shortcuts.toggleRecording).toBe("F6");
+    expect(SettingsStore.getState().shortcuts.toggleRecording).toBe("F6");
   });
 
   it.each([
@@ -153,10 +153,10 @@ describe("SettingsStore loading", () => {
     ["a state that is not an object", JSON.stringify({ state: "x", version: 15 })],
   ])("treats %s as absent and still becomes ready", async (_name, text) => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
-    const { useSettingsStore } = await loadStore(text);
-    expect(useSettingsStore.persist.hasHydrated()).toBe(true);
-    expect(useSettingsStore.getState()).toMatchObject(defaultSettings());
-    useSettingsStore.getState().setLanguage("de-DE");
+    const { SettingsStore } = await loadStore(text);
+    expect(SettingsStore.persist.hasHydrated()).toBe(true);
+    expect(SettingsStore.getState()).toMatchObject(defaultSettings());
+    SettingsStore.getState().setLanguage("de-DE");
     expect(storedRecord()).toMatchObject({ version: 15, state: { language: "de-DE" } });
   });
 });
@@ -170,7 +170,7 @@ describe("SettingsStore operations", () => {
     store.setSystemAudioPermissionRequest(() => {});
   });
 
-  const state = () => store.useSettingsStore.getState();
+  const state = () => store.SettingsStore.getState();
 
   it("writes the whole record at every change", () => {
     state().setShortcut("toggleRecording", "F9");

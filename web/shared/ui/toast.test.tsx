@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { toast, useToastStore } from "./toast";
+import { toast, ToastStore } from "./toast";
 import { Toaster } from "./toaster";
 
 describe("toasts", () => {
   beforeEach(() => {
     vi.useFakeTimers();
-    useToastStore.setState({ toasts: [] });
+    ToastStore.setState({ toasts: [] });
   });
   afterEach(() => {
     vi.useRealTimers();
@@ -18,14 +18,11 @@ describe("toasts", () => {
     toast({ title: "A" });
     toast({ title: "A" });
     toast({ title: "B", variant: "destructive" });
-    const queued = useToastStore.getState().toasts;
+    const queued = ToastStore.getState().toasts;
     expect(queued.map((t) => t.title)).toEqual(["A", "A", "B"]);
     expect(new Set(queued.map((t) => t.id)).size).toBe(3);
-    useToastStore.getState().removeToast(queued[1]!.id);
-    expect(useToastStore.getState().toasts.map((t) => t.id)).toEqual([
-      queued[0]!.id,
-      queued[2]!.id,
-    ]);
+    ToastStore.getState().removeToast(queued[1]!.id);
+    expect(ToastStore.getState().toasts.map((t) => t.id)).toEqual([queued[0]!.id, queued[2]!.id]);
   });
 
   it.each([
@@ -39,7 +36,7 @@ describe("toasts", () => {
     expect(screen.getByText("Enregistré")).toBeInTheDocument();
     advance(200);
     expect(screen.queryByText("Enregistré")).not.toBeInTheDocument();
-    expect(useToastStore.getState().toasts).toEqual([]);
+    expect(ToastStore.getState().toasts).toEqual([]);
   });
 
   it("still queues with distinct ids where the page has no randomUUID (plain HTTP)", () => {
@@ -48,7 +45,7 @@ describe("toasts", () => {
     try {
       toast({ title: "A" });
       toast({ title: "B" });
-      const ids = useToastStore.getState().toasts.map((t) => t.id);
+      const ids = ToastStore.getState().toasts.map((t) => t.id);
       expect(new Set(ids).size).toBe(2);
     } finally {
       Object.defineProperty(crypto, "randomUUID", { configurable: true, value: randomUUID });
@@ -86,6 +83,6 @@ describe("toasts", () => {
       expect.stringContaining("Second"),
     ]);
     fireEvent.click(screen.getAllByRole("button", { name: "Fermer" })[0]!);
-    expect(useToastStore.getState().toasts.map((t) => t.title)).toEqual(["Second"]);
+    expect(ToastStore.getState().toasts.map((t) => t.title)).toEqual(["Second"]);
   });
 });
