@@ -30,7 +30,8 @@ vitest_result() {
   node -e '
     const fs = require("fs");
     let r; try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("RESULT 0 1"); process.exit(0); }
-    const failedSuites = (r.testResults || []).filter((s) => s.status === "failed" && (s.assertionResults || []).length === 0).length;
+    // A file that fails outside its tests (import, set-up hook) has none failed, only skipped.
+    const failedSuites = (r.testResults || []).filter((s) => s.status === "failed" && !(s.assertionResults || []).some((a) => a.status === "failed")).length;
     console.log(`RESULT ${r.numPassedTests} ${r.numFailedTests + failedSuites}`);
   ' "$json"
   rm -f "$json"
