@@ -28,15 +28,17 @@ const layerZones = [
     from: "./app",
     message: "a feature does not import the application",
   })),
-  // A feature or shared folder from outside: its index only (tests may use shell-client/testing).
+  // From outside a feature or shared folder, its index only (tests may use a testing.ts entry).
   ...[
-    ...features.map((feature) => [`./!(${feature})/**`]),
-    ...sharedFolders.map((folder) => [`./!(shared)/**`, `./shared/!(${folder})/**`]),
-  ].flatMap((targets, i) =>
-    targets.map((target) => ({
+    ...features.map((feature) => ({ from: `./${feature}`, outside: [`./!(${feature})/**`] })),
+    ...sharedFolders.map((folder) => ({
+      from: `./shared/${folder}`,
+      outside: ["./!(shared)/**", `./shared/!(${folder})/**`],
+    })),
+  ].flatMap(({ from, outside }) =>
+    outside.map((target) => ({
       target,
-      from:
-        i < features.length ? `./${features[i]}` : `./shared/${sharedFolders[i - features.length]}`,
+      from,
       except: ["./index.ts", "./index.tsx", "./testing.ts"],
       message: "import another folder only through its index",
     })),
