@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge } from "../shell-client";
+import { installFakeBridge } from "../shared/shell-client/testing";
 
 type Bridge = ReturnType<typeof installFakeBridge>;
 type FocusModule = typeof import("./focus");

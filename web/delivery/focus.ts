@@ -1,4 +1,4 @@
-import { isDesktopShell } from "../shell";
+import { isDesktopShell } from "../shared/platform";
 import { DELIVERY_LOG } from "./texts";
 
 /** How long after the main window lost the focus a dictation still counts as in-app. */
@@ -20,7 +20,7 @@ export async function startWindowFocusTracking(): Promise<void> {
   if (record.started || !isDesktopShell()) return;
   record.started = true;
   try {
-    const { getCurrentWindow } = await import("../shell-client/window");
+    const { getCurrentWindow } = await import("../shared/shell-client");
     const current = getCurrentWindow();
     await current.onFocusChanged((event) => {
       if (typeof event.payload === "boolean") applyFocusChange(event.payload);

@@ -1,4 +1,4 @@
-import { isDesktopShell } from "../shell";
+import { isDesktopShell } from "../shared/platform";
 import { ACCESSIBILITY_DENIED, DELIVERY_LOG, DELIVERY_TEXTS } from "./texts";
 
 /** Puts a dictated text where the practitioner is working. */
@@ -37,7 +37,7 @@ export class NativeTextInjector implements TextInjector {
     }
     try {
       // Loaded on first use: the web edition never fetches the shell's client library.
-      const { invoke } = await import("../shell-client/core");
+      const { invoke } = await import("../shared/shell-client");
       await invoke<null>("inject_text", { text });
     } catch (error) {
       const message = failureText(error);

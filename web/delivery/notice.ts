@@ -1,4 +1,4 @@
-import type { DictationMode } from "../shell";
+import type { DictationMode } from "../shared/settings";
 import { DELIVERY_TEXTS } from "./texts";
 
 /** What the overlay shows after a delivery into another application. */
