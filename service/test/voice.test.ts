@@ -1,3 +1,4 @@
+import { createHash } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -76,6 +77,32 @@ describe("recording with numbered audio", () => {
       { sequence_number: 2, duplicate: false },
       { sequence_number: 3, duplicate: false },
       { sequence_number: 2, duplicate: true },
+    ]);
+  });
+
+  it("reads back what it kept: each number once, in order, with the digest of its first PCM", async () => {
+    const { client } = await anonymousClient();
+    const sessionId = await client.startRecording();
+    const pcmOf = (value: number) => wavChunk(64, value).subarray(44);
+    const sha = (value: number) => createHash("sha256").update(pcmOf(value)).digest("hex");
+    // Out of order, and a resend of 2 whose content differs: the first arrival is what counts.
+    for (const [seq, value] of [
+      [1, 11],
+      [3, 33],
+      [2, 22],
+      [2, 99],
+    ] as const) {
+      client.sendAudio(sessionId, seq, wavChunk(64, value));
+      await client.next("audio_received");
+    }
+    const readBack = (await env.api.get(`/__test/recordings/${sessionId}/frames`)).json;
+    expect(readBack.stored).toEqual([
+      { sequence_number: 1, sha256: sha(11) },
+      { sequence_number: 2, sha256: sha(22) },
+      { sequence_number: 3, sha256: sha(33) },
+    ]);
+    expect(readBack.frames.map((f: { sequence_number: number }) => f.sequence_number)).toEqual([
+      1, 3, 2, 2,
     ]);
   });
 

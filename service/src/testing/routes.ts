@@ -172,7 +172,9 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
     route("GET", "/recordings/:id/frames", ({ params }) => {
       const id = params.id ?? "";
       if (!ctx.recordings.get(id)) throw HttpError.of(404, "NOT_FOUND");
-      return { body: { frames: ctx.recordings.receipts(id) } };
+      return {
+        body: { frames: ctx.recordings.receipts(id), stored: ctx.recordings.stored(id) },
+      };
     }),
 
     route("GET", "/recordings/:id/record", ({ params }) => {

@@ -1,4 +1,4 @@
-import { randomUUID } from "node:crypto";
+import { createHash, randomUUID } from "node:crypto";
 import type { Db, Migration } from "../db.js";
 import type { PcmFormat } from "./wav.js";
 
@@ -82,6 +82,12 @@ export interface RecordingSession {
   createdAt: number;
   audioExpiresAt: number;
   audioPurged: boolean;
+}
+
+/** What is kept of one frame: its number and the hex SHA-256 of its PCM. */
+export interface StoredFrame {
+  sequence_number: number;
+  sha256: string;
 }
 
 export interface FrameReceipt {
@@ -227,6 +233,18 @@ export class RecordingStore {
       bytes: r.bytes,
       duplicate: r.duplicate === 1,
       received_at: r.received_at,
+    }));
+  }
+
+  /** The frames kept for a session, in sequence order, as digests of their PCM. */
+  stored(sessionId: string): StoredFrame[] {
+    return (
+      this.db
+        .prepare("SELECT seq, pcm FROM audio_frames WHERE session_id = ? ORDER BY seq")
+        .all(sessionId) as { seq: number; pcm: Buffer }[]
+    ).map((r) => ({
+      sequence_number: r.seq,
+      sha256: createHash("sha256").update(r.pcm).digest("hex"),
     }));
   }
 
