@@ -25,6 +25,8 @@ export interface ServiceConfig {
    * (the client gives up waiting after 10 minutes and sends the user to retry it).
    */
   transcriptionLimitS: number;
+  /** Period of the sockets' heartbeat: a socket that missed the previous ping is terminated. */
+  wsPingS: number;
 }
 
 export type LogLevel = "debug" | "info" | "warn" | "error";
@@ -77,5 +79,6 @@ export function readServiceConfig(env: NodeJS.ProcessEnv, argv: string[] = []): 
     anonymousSessionTtlS: integer(env, "ORVANE_SERVICE_ANON_TTL_S", 30 * 86_400, 60, 365 * 86_400),
     audioRetentionS: integer(env, "ORVANE_SERVICE_AUDIO_RETENTION_S", 86_400, 1, 30 * 86_400),
     transcriptionLimitS: 600,
+    wsPingS: integer(env, "ORVANE_SERVICE_WS_PING_S", 30, 1, 3600),
   };
 }

@@ -1,5 +1,5 @@
 import { mkdirSync } from "node:fs";
-import { createServer, type IncomingMessage, type Server } from "node:http";
+import { createServer, STATUS_CODES, type IncomingMessage, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import type { Duplex } from "node:stream";
 import { WebSocketServer } from "ws";
@@ -12,7 +12,8 @@ import { migrate, openDatabase } from "./db.js";
 import { FAMILIES } from "./families/index.js";
 import { HttpError } from "./http/errors.js";
 import { Router } from "./http/router.js";
-import { createRequestHandler, requestUrl } from "./http/server.js";
+import { startHeartbeat } from "./http/heartbeat.js";
+import { createRequestHandler, originAllowed, requestUrl } from "./http/server.js";
 import { createLogger, type Logger } from "./log.js";
 import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
@@ -49,7 +50,7 @@ function listen(server: Server, port: number, host: string): Promise<number> {
 function refuseUpgrade(socket: Duplex, status: number, body: unknown): void {
   const text = typeof body === "string" ? body : JSON.stringify(body ?? "");
   socket.end(
-    `HTTP/1.1 ${status} ${status === 401 ? "Unauthorized" : "Error"}\r\n` +
+    `HTTP/1.1 ${status} ${STATUS_CODES[status] ?? "Error"}\r\n` +
       `Content-Type: application/json; charset=utf-8\r\nContent-Length: ${Buffer.byteLength(text)}\r\n` +
       `Connection: close\r\n\r\n${text}`,
   );
@@ -97,6 +98,7 @@ export async function startService(
   if (controls) router.add(testRoutes(ctx, controls));
   const endpoints: SocketEndpoint[] = families.flatMap((f) => f.sockets?.(ctx) ?? []);
   const wss = new WebSocketServer({ noServer: true, maxPayload: 8 * 1024 * 1024 });
+  const stopHeartbeat = startHeartbeat(wss, config.wsPingS, log);
 
   const handler = createRequestHandler({
     router,
@@ -108,6 +110,13 @@ export async function startService(
 
   async function upgrade(req: IncomingMessage, socket: Duplex, head: Buffer) {
     socket.on("error", () => socket.destroy());
+    // A page of another site must not open a socket with what its browser holds; native
+    // clients send no Origin. Checked before anything else, credentials included.
+    const origins = req.headersDistinct.origin;
+    if (origins && (origins.length !== 1 || !originAllowed(origins[0]!, config.allowedOrigins))) {
+      log.info("upgrade refused: page origin not allowed");
+      return refuseUpgrade(socket, 403, HttpError.of(403, "ORIGIN_FORBIDDEN").body());
+    }
     const url = requestUrl(req.url);
     if (!url) return refuseUpgrade(socket, 400, HttpError.of(400, "INVALID_TARGET").body());
     const endpoint = endpoints.find((e) => e.path === url.pathname);
@@ -171,6 +180,7 @@ export async function startService(
     ctx,
     async close() {
       clearInterval(purge);
+      stopHeartbeat();
       controls?.reset();
       for (const endpoint of endpoints) endpoint.closeAll();
       await Promise.all(

@@ -2,7 +2,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll } from "vitest";
-import { WebSocket } from "ws";
+import { WebSocket, type ClientOptions } from "ws";
 import { readServiceConfig, type ServiceConfig } from "../src/config.js";
 import { startService, type RunningService } from "../src/service.js";
 import type { TestUser } from "../testing/launch.js";
@@ -112,6 +112,15 @@ export interface ServerMessage {
   data: Record<string, any>; // eslint-disable-line @typescript-eslint/no-explicit-any
 }
 
+/** Options of a test socket; a header given as a list goes out as that many header lines. */
+export type SocketOptions = Omit<ClientOptions, "headers"> & {
+  headers?: Record<string, string | string[]>;
+};
+
+function voiceUrl(base: string, query: Record<string, string>): string {
+  return `${base.replace(/^http/, "ws")}/ws/voice-recognition?${new URLSearchParams(query)}`;
+}
+
 /** A dictation socket that keeps every message and waits for the next one of a type. */
 export class VoiceClient {
   private readonly inbox: ServerMessage[] = [];
@@ -132,9 +141,12 @@ export class VoiceClient {
     this.closed = new Promise((resolve) => ws.on("close", (code) => resolve({ code })));
   }
 
-  static async open(base: string, query: Record<string, string>): Promise<VoiceClient> {
-    const url = `${base.replace(/^http/, "ws")}/ws/voice-recognition?${new URLSearchParams(query)}`;
-    const ws = new WebSocket(url);
+  static async open(
+    base: string,
+    query: Record<string, string>,
+    options: SocketOptions = {},
+  ): Promise<VoiceClient> {
+    const ws = new WebSocket(voiceUrl(base, query), options as ClientOptions);
     const client = new VoiceClient(ws);
     await new Promise<void>((resolve, reject) => {
       ws.once("open", () => resolve());
@@ -145,10 +157,13 @@ export class VoiceClient {
   }
 
   /** The status with which the service refuses to open a socket. */
-  static refusal(base: string, query: Record<string, string>): Promise<number> {
-    const url = `${base.replace(/^http/, "ws")}/ws/voice-recognition?${new URLSearchParams(query)}`;
+  static refusal(
+    base: string,
+    query: Record<string, string>,
+    options: SocketOptions = {},
+  ): Promise<number> {
     return new Promise((resolve, reject) => {
-      const ws = new WebSocket(url);
+      const ws = new WebSocket(voiceUrl(base, query), options as ClientOptions);
       ws.on("error", () => {}); // the refusal itself, reported below
       ws.once("unexpected-response", (_req, res) => {
         resolve(res.statusCode ?? 0);

@@ -16,6 +16,7 @@ export const ERROR_TEXTS = {
   NOT_FOUND: "Ressource introuvable",
   METHOD_NOT_ALLOWED: "Méthode non autorisée",
   FORBIDDEN: "Accès refusé",
+  ORIGIN_FORBIDDEN: "Origine de la page non autorisée",
   UNKNOWN_SCOPE: "Portée inconnue : ",
   WORKSPACE_NOT_FOUND: "Espace de travail introuvable",
   INTERNAL: "Erreur interne du service",
