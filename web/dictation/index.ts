@@ -1,0 +1,7 @@
+export {
+  finishCapturePipeline,
+  startCapturePipeline,
+  type CaptureStartOptions,
+  type PipelineLink,
+  type PipelineLinkCallbacks,
+} from "./capture-pipeline";
