@@ -48,3 +48,11 @@ export {
   AUTH_REFRESH_UNAVAILABLE,
   SESSION_EXPIRED_TEXT,
 } from "./texts";
+export {
+  currentStorageScope,
+  onStorageScopeChange,
+  storageScopeOf,
+  UNASSIGNED_ANONYMOUS_SCOPE,
+  type StorageScope,
+  type StorageScopeListener,
+} from "./storage-scope";
