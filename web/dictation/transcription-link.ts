@@ -731,22 +731,25 @@ export class TranscriptionLink {
     if (!this.recordingSessionId || this.reconnecting || !this.socketOpen()) return;
     // After the stop only a resumed transcription is asked for; frames would be refused.
     if (this.phase !== "starting" && this.phase !== "recording") return;
-    for (const chunk of this.unacked) {
+    for (const chunk of [...this.unacked]) {
       if (chunk.seq <= this.lastSentSeq) continue;
-      const sent = this.send({
+      const message = {
         type: "send_audio",
         session_id: this.recordingSessionId,
         sequence_number: chunk.seq,
         timestamp_ms: this.clock.now(),
         audio_data: bytesToBase64(chunk.wav),
-      });
-      if (!sent) return;
+      };
+      // Counted before the send: an acknowledgement may follow before it returns.
+      const first = chunk.seq > this.maxSentSeq;
+      if (first) this.maxSentSeq = chunk.seq;
+      if (!this.send(message)) {
+        if (first) this.maxSentSeq = chunk.seq - 1;
+        return;
+      }
       this.lastSentSeq = chunk.seq;
       chunk.sentAt = this.clock.now();
-      if (chunk.seq > this.maxSentSeq) {
-        this.maxSentSeq = chunk.seq;
-        this.sentAudioChunks++;
-      }
+      if (first) this.sentAudioChunks++;
     }
   }
 
