@@ -614,34 +614,33 @@ export class TranscriptionLink {
         return this.giveUp(new Error(LINK_TEXTS.reconnectBudget));
       }
       await this.sleep(pause);
-      if (
-        generation !== this.generation ||
-        this.phase === "idle" ||
-        this.phase === "transcribing"
-      ) {
+      this.checkGeneration(generation);
+      if (this.phase === "idle" || this.phase === "transcribing") {
         throw new ReconnectCancelledError();
       }
       // Only the recording's own account may resume it.
-      if (this.account.scope() !== this.recordingScope)
+      if (this.account.scope() !== this.recordingScope) {
         return this.giveUp(new ResumeRefusedError());
+      }
       try {
         await this.openSocket(
           buildConnectUrl(this.socketUrl(), this.account.credentials(), this.connectOptions),
         );
       } catch {
-        if (generation !== this.generation) throw new ReconnectCancelledError();
+        this.checkGeneration(generation);
         continue;
       }
+      this.checkGeneration(generation);
       // The phase may have changed while the socket opened.
-      if (generation !== this.generation || this.currentPhase() === "idle") {
-        if (generation === this.generation) this.quietClose();
+      if (this.currentPhase() === "idle") {
+        this.quietClose();
         throw new ReconnectCancelledError();
       }
       try {
         await this.restoreServerSession();
       } catch (error) {
         if (error instanceof ResumeRefusedError) return this.giveUp(error);
-        if (generation !== this.generation) throw new ReconnectCancelledError();
+        this.checkGeneration(generation);
         this.quietClose();
         continue;
       }
