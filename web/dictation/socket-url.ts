@@ -3,7 +3,7 @@ import { currentDeviceKind, type DeviceKind } from "../shell";
 
 export const VOICE_SOCKET_PATH = "/ws/voice-recognition";
 export const DEVICE_INSTANCE_KEY = "orvane_device_instance_id";
-const LOOPBACK_BASE = "http://127.0.0.1:8000";
+const LOOPBACK_BASE = "http://localhost:8000";
 
 /**
  * The dictation socket's address: the API base, else the page's origin, else the loopback
