@@ -265,6 +265,20 @@ describe("reconnection", () => {
     expect(reported).toEqual([]);
   });
 
+  it("a recording_started of another session during a resume is stopped, not adopted", async () => {
+    await recording(1);
+    server.resume = null;
+    server.last().drop(1006);
+    await tick(500);
+    server.last().deliver({ type: "recording_started", data: { session_id: "rec-other" } });
+    expect(server.last().sent.at(-1)).toEqual({
+      type: "stop_recording",
+      data: { session_id: "rec-other" },
+    });
+    expect(link.getRecordingSessionId()).toBe("rec-1");
+    expect(link.currentPhase()).toBe("recording");
+  });
+
   it("an account that has gone ends the reconnection with the refusal text", async () => {
     await recording(1);
     account.switchTo("anon:a-1", null, "a-1");

@@ -243,6 +243,7 @@ export class TranscriptionLink {
       const otherAccount = this.phase === "idle" && this.account.scope() !== this.linkScope;
       if (!this.socketUntrusted && !otherAccount) return Promise.resolve();
       this.quietClose();
+      this.scopeStale = false;
     }
     if (!this.connecting) {
       const running = this.connectSeries().finally(() => {
@@ -456,6 +457,7 @@ export class TranscriptionLink {
     if (!opened) throw this.report(new Error(LINK_TEXTS.unreachable));
     this.linkScope = scope;
     this.socketUntrusted = false;
+    this.scopeStale = false;
     this.stopWatchingScope ??= this.account.onScopeChange((next) => this.scopeChanged(next));
   }
 
