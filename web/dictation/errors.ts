@@ -23,3 +23,11 @@ export class LinkClosedError extends Error {
     super(LINK_TEXTS.linkClosed);
   }
 }
+
+/** A start still waiting when its recording was discarded or replaced by a new one. */
+export class RecordingDiscardedError extends Error {
+  override name = "RecordingDiscardedError";
+  constructor() {
+    super(LINK_TEXTS.recordingDiscarded);
+  }
+}

@@ -5,7 +5,12 @@ export {
   type PipelineLink,
   type PipelineLinkCallbacks,
 } from "./capture-pipeline";
-export { LinkClosedError, ReconnectCancelledError, ResumeRefusedError } from "./errors";
+export {
+  LinkClosedError,
+  ReconnectCancelledError,
+  RecordingDiscardedError,
+  ResumeRefusedError,
+} from "./errors";
 export {
   buildConnectUrl,
   DEVICE_INSTANCE_KEY,

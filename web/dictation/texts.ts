@@ -23,6 +23,7 @@ export const LINK_TEXTS = {
     "La dictée n’a pas pu reprendre après la coupure réseau (session expirée côté serveur). La partie déjà transmise reste disponible dans l’historique ; relancez une dictée.",
   reconnectCancelled: "reconnexion annulée",
   linkClosed: "Connexion de dictée fermée",
+  recordingDiscarded: "Enregistrement abandonné",
   bufferFull:
     "Réseau trop lent : la mémoire d’attente audio est pleine (~13 min non transmises). L’enregistrement a été arrêté ; l’audio déjà capté est conservé et va être transcrit. Vérifiez votre réseau avant de relancer une dictée.",
   noActiveSession: "Aucune session d’enregistrement active",

@@ -419,6 +419,21 @@ describe("stop and transcription", () => {
     ).toBe(`err:${LINK_TEXTS.nothingToTranscribe}`);
   });
 
+  it("discarding a start still waiting settles it and stops the late recording", async () => {
+    server.answerStart = false;
+    await link.connect(callbacks());
+    const starting = outcome(link.startRecording("fr-FR"));
+    await link.discardRecording();
+    expect(await starting).toBe(`err:${LINK_TEXTS.recordingDiscarded}`);
+    server.last().deliver({ type: "recording_started", data: { session_id: "rec-late" } });
+    expect(server.last().sent.at(-1)).toEqual({
+      type: "stop_recording",
+      data: { session_id: "rec-late" },
+    });
+    await link.connect(callbacks());
+    expect(server.sockets).toHaveLength(1);
+  });
+
   it("discarding stops the server's recording and forgets it", async () => {
     await recording(2);
     await link.discardRecording();

@@ -7,7 +7,12 @@ import {
 } from "../account";
 import { bytesToBase64 } from "../audio";
 import type { DeviceKind } from "../shell";
-import { LinkClosedError, ReconnectCancelledError, ResumeRefusedError } from "./errors";
+import {
+  LinkClosedError,
+  ReconnectCancelledError,
+  RecordingDiscardedError,
+  ResumeRefusedError,
+} from "./errors";
 import { buildConnectUrl, voiceRecognitionSocketUrl, type ConnectCredentials } from "./socket-url";
 import { LINK_LOG, LINK_TEXTS, RESUME_REFUSAL_CODES } from "./texts";
 
@@ -325,7 +330,7 @@ export class TranscriptionLink {
   async discardRecording(): Promise<void> {
     const sessionId = this.recordingSessionId;
     this.recordingSessionId = null;
-    this.startOutstanding = false;
+    this.abandonPendingStart();
     this.stopWatchdog();
     this.clearQueue();
     this.toIdle();
@@ -699,7 +704,15 @@ export class TranscriptionLink {
 
   // ---- audio -------------------------------------------------------------------------------
 
+  /** A start still waiting learns that its recording is gone; a late answer will be stopped. */
+  private abandonPendingStart(): void {
+    this.startOutstanding = false;
+    this.recordingStarted?.reject(new RecordingDiscardedError());
+    this.recordingStarted = null;
+  }
+
   private resetRecording(): void {
+    this.abandonPendingStart();
     this.recordingSessionId = null;
     this.sequenceNumber = 1;
     this.sentAudioChunks = 0;
