@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { AuthStore, type AuthState } from "./authStore";
+import { AuthStore, type AuthState } from "./auth-store";
 import { onStorageScopeChange, storageScopeOf } from "./storage-scope";
 import { tokenWith } from "./testing/tokens";
 

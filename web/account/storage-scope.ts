@@ -1,4 +1,4 @@
-import { AuthStore, type AuthState } from "./authStore";
+import { AuthStore, type AuthState } from "./auth-store";
 
 /**
  * The account that local data belongs to: "u:" and the user id when signed in, "anon:" and the

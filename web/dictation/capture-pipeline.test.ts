@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AudioCaptureSelector, bytesToBase64, encodeWav } from "../audio";
-import { installFakeBridge } from "../shell-client";
+import { installFakeBridge } from "../shared/shell-client/testing";
 import {
   finishCapturePipeline,
   startCapturePipeline,

@@ -1,5 +1,5 @@
 import { apiSocketBaseUrl } from "../account";
-import { currentDeviceKind, type DeviceKind } from "../shell";
+import { currentDeviceKind, type DeviceKind } from "../shared/platform";
 
 export const VOICE_SOCKET_PATH = "/ws/voice-recognition";
 export const DEVICE_INSTANCE_KEY = "orvane_device_instance_id";

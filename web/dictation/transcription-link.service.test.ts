@@ -1,8 +1,7 @@
 import { createHash } from "node:crypto";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../account";
-import { freshAccount, signedIn } from "../account/testing/account";
-import { testService } from "../account/testing/service";
+import { freshAccount, signedIn, testService } from "../account/testing";
 import { encodeWav } from "../audio";
 import { LINK_TEXTS } from "./texts";
 import { TranscriptionLink } from "./transcription-link";

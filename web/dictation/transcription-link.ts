@@ -1,12 +1,14 @@
 import {
   AuthStore,
   currentStorageScope,
+  ensureAnonymousSession,
   onStorageScopeChange,
+  refreshAnonymousSession,
   type StorageScope,
   type StorageScopeListener,
 } from "../account";
 import { bytesToBase64 } from "../audio";
-import type { DeviceKind } from "../shell";
+import type { DeviceKind } from "../shared/platform";
 import {
   LinkClosedError,
   ReconnectCancelledError,
@@ -131,8 +133,8 @@ const authStoreAccount: LinkAccount = {
     return { accessToken, anonId };
   },
   scope: currentStorageScope,
-  ensureAnonymousSession: () => AuthStore.getState().ensureAnonymousSession(),
-  refreshAnonymousSession: () => AuthStore.getState().refreshAnonymousSession(),
+  ensureAnonymousSession,
+  refreshAnonymousSession,
   onScopeChange: onStorageScopeChange,
 };
 
