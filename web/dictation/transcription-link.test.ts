@@ -279,6 +279,16 @@ describe("reconnection", () => {
     expect(link.currentPhase()).toBe("recording");
   });
 
+  it("a connect during the reconnection waits for it instead of opening its own socket", async () => {
+    await recording(1);
+    server.last().drop(1006);
+    const connecting = link.connect(callbacks());
+    await tick(500);
+    await connecting;
+    expect(server.sockets).toHaveLength(2);
+    expect(server.last().types()[0]).toBe("resume_recording");
+  });
+
   it("an account that has gone ends the reconnection with the refusal text", async () => {
     await recording(1);
     account.switchTo("anon:a-1", null, "a-1");

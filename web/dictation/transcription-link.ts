@@ -246,6 +246,12 @@ export class TranscriptionLink {
   connect(callbacks: LinkCallbacks = {}, options: LinkConnectOptions = {}): Promise<void> {
     this.callbacks = callbacks;
     this.connectOptions = options;
+    // A recording being resumed owns the socket; a second opening would take it away.
+    if (this.reconnecting) {
+      return this.reconnecting
+        .catch(() => undefined)
+        .then(() => (this.socketOpen() ? undefined : this.connect(callbacks, options)));
+    }
     if (this.socketOpen()) {
       const otherAccount = this.phase === "idle" && this.account.scope() !== this.linkScope;
       if (!this.socketUntrusted && !otherAccount) return Promise.resolve();
