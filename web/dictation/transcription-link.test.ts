@@ -240,13 +240,12 @@ describe("recording and acknowledgements", () => {
 describe("reconnection", () => {
   it("the 40 s budget allows twelve attempts, then the recording ends with its text", async () => {
     await recording(2);
-    server.autoOpen = false;
+    server.refuse = true;
     server.last().drop(1006);
-    for (let i = 0; i < 60; i++) {
-      await tick(1_000);
-      const s = server.last();
-      if (s.readyState === 0) s.drop(1006);
-    }
+    // waits 0.5, 1, 2, 4, then 4 s: the twelfth ends at 39.5 s, a thirteenth would end past 40 s
+    await tick(39_499);
+    expect(reported).toEqual([]);
+    await tick(1);
     expect(server.sockets).toHaveLength(1 + 12);
     expect(reported).toEqual([LINK_TEXTS.reconnectBudget]);
     expect(link.currentPhase()).toBe("idle");
