@@ -582,6 +582,16 @@ describe("the account of the link", () => {
     expect(server.last().url).toContain("token=jeton-secret-autre");
   });
 
+  it("a discard after an account change sends its stop before the link closes", async () => {
+    await recording(2);
+    account.switchTo("u:praticien-2", "jeton-secret-autre");
+    await link.discardRecording();
+    await tick();
+    expect(server.sockets[0]!.types().at(-1)).toBe("stop_recording");
+    expect(server.sockets[0]!.closedWith).toBe(1000);
+    expect(consoleLines.filter((line) => line.includes("abandon"))).toEqual([]);
+  });
+
   it("connect on an open socket of another account opens a new one", async () => {
     await link.connect(callbacks());
     // the change went unseen (no watcher yet at the time, e.g. another page's record)

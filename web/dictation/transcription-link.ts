@@ -341,14 +341,17 @@ export class TranscriptionLink {
     this.abandonPendingStart();
     this.stopWatchdog();
     this.clearQueue();
-    this.toIdle();
-    if (!sessionId || !this.socketOpen()) return;
-    this.send({ type: "stop_recording", data: { session_id: sessionId } });
-    this.recordingStopSent = sessionId;
+    this.phase = "idle";
     try {
+      if (!sessionId || !this.socketOpen()) return;
+      this.send({ type: "stop_recording", data: { session_id: sessionId } });
+      this.recordingStopSent = sessionId;
       await this.waitRecordingStopped();
     } catch {
       console.warn(LINK_LOG.discardFailed);
+    } finally {
+      // A link whose account changed closes only once the service has the stop.
+      this.toIdle();
     }
   }
 
