@@ -141,6 +141,20 @@ describe("connect", () => {
     expect(link.currentPhase()).toBe("idle");
   });
 
+  it("tells of open, ready and closed, and the latest callbacks are the ones called", async () => {
+    const seen: string[] = [];
+    const hooks = (tag: string) => ({
+      onOpen: () => seen.push(`${tag}:open`),
+      onReady: () => seen.push(`${tag}:ready`),
+      onClosed: () => seen.push(`${tag}:closed`),
+    });
+    await link.connect(callbacks(), hooks("a"));
+    await link.connect({ onError: (e) => seen.push(`b:error:${e.message}`) }, hooks("b"));
+    server.last().drop(1006);
+    expect(seen).toEqual(["a:open", "a:ready", "b:closed", `b:error:${LINK_TEXTS.idleClosed1006}`]);
+    expect(reported).toEqual([]);
+  });
+
   it("a socket factory that throws quotes no address", async () => {
     newLink({
       createSocket: (url) => {
