@@ -1,13 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AudioCaptureSelector, bytesToBase64, encodeWav } from "../audio";
 import { installFakeBridge } from "../shared/shell-client/testing";
-import {
-  finishCapturePipeline,
-  startCapturePipeline,
-  type PipelineLink,
-  type PipelineLinkCallbacks,
-  type RecordKind,
-} from "./capture-pipeline";
+import { finishCapturePipeline, startCapturePipeline, type PipelineLink } from "./capture-pipeline";
+import type { LinkCallbacks, RecordKind } from "./transcription-link";
 
 type Bridge = ReturnType<typeof installFakeBridge>;
 
@@ -16,11 +11,11 @@ function scriptedLink(steps: string[]) {
   let confirm!: () => void;
   let refuse!: (error: Error) => void;
   const link = {
-    callbacks: null as PipelineLinkCallbacks | null,
+    callbacks: null as LinkCallbacks | null,
     sent: [] as number[][],
     connectError: null as Error | null,
     finishError: null as Error | null,
-    connect: vi.fn(async (callbacks: PipelineLinkCallbacks) => {
+    connect: vi.fn(async (callbacks: LinkCallbacks) => {
       steps.push("connect");
       link.callbacks = callbacks;
       if (link.connectError) throw link.connectError;

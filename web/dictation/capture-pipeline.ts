@@ -1,26 +1,13 @@
 import type { AudioCapture, AudioLevelCallback } from "../audio";
+import type { LinkCallbacks, RecordKind, TranscriptionLink } from "./transcription-link";
 
-export type RecordKind = "voice_dictation" | "ambient_transcription" | "assistant";
+/** What a pipeline uses of its link; the phone's recorder passes its own link. */
+export type PipelineLink = Pick<
+  TranscriptionLink,
+  "connect" | "startRecording" | "sendAudio" | "finishRecording"
+>;
 
-/** The link callbacks a pipeline passes on. */
-export interface PipelineLinkCallbacks {
-  onPartial?: (text: string) => void;
-  onError?: (error: Error) => void;
-  onConnectionStatus?: (status: "reconnecting" | "restored") => void;
-  onWarning?: (error: Error) => void;
-  onRecordingLimit?: (error: Error) => void;
-}
-
-/** What a pipeline needs of its transcription link. */
-export interface PipelineLink {
-  connect(callbacks: PipelineLinkCallbacks): Promise<void>;
-  /** Resolves once the service has acknowledged the recording. */
-  startRecording(language?: string): Promise<unknown>;
-  sendAudio(wav: ArrayBuffer): void;
-  finishRecording(kind: RecordKind): Promise<string>;
-}
-
-export interface CaptureStartOptions extends PipelineLinkCallbacks {
+export interface CaptureStartOptions extends LinkCallbacks {
   language?: string;
   /** Absent: the default microphone. */
   deviceId?: string | null;

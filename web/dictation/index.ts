@@ -3,7 +3,6 @@ export {
   startCapturePipeline,
   type CaptureStartOptions,
   type PipelineLink,
-  type PipelineLinkCallbacks,
 } from "./capture-pipeline";
 export {
   LinkClosedError,

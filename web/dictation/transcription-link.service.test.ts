@@ -1,24 +1,13 @@
-import { createHash } from "node:crypto";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../account";
 import { freshAccount, signedIn, testService } from "../account/testing";
-import { encodeWav } from "../audio";
 import { LINK_TEXTS } from "./texts";
 import { TranscriptionLink } from "./transcription-link";
 import { nodeSocket } from "./testing/node-socket";
-import { voiceService } from "./testing/voice-service";
+import { noiseChunk, voiceService } from "./testing/voice-service";
 
 const CHUNKS = 40;
-const SAMPLES = 4096;
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
-
-/** One chunk of noise; its PCM digest is what the service must keep for its number. */
-function noiseChunk(): { wav: ArrayBuffer; sha256: string } {
-  const samples = Float32Array.from({ length: SAMPLES }, () => Math.random() * 2 - 1);
-  const wav = encodeWav(samples, 16_000);
-  const sha256 = createHash("sha256").update(new Uint8Array(wav, 44)).digest("hex");
-  return { wav, sha256 };
-}
 
 let link: TranscriptionLink;
 let reported: string[];

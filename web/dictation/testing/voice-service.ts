@@ -1,5 +1,7 @@
+import { createHash } from "node:crypto";
 import { inject } from "vitest";
 import { testControls } from "../../../service/testing/launch";
+import { encodeWav } from "../../audio";
 
 const control = (method: string, path: string, body?: unknown) =>
   testControls(inject("serviceUrl"))(method, path, body);
@@ -15,12 +17,19 @@ export interface RecordingSummary {
 export const voiceService = {
   /** The next transcription's outcome. */
   script: (script: object) => control("POST", "/transcripts", script),
-  /** Drops (1006) the socket that carries the frame after `after` frames. */
-  dropOnFrame: (after: number) =>
-    control("POST", "/sockets/close", { code: 1006, on_message: "send_audio", after }),
+  /** Drops (1006) the socket that carries the frame after `after` frames (of that session). */
+  dropOnFrame: (after: number, sessionId?: string) =>
+    control("POST", "/sockets/close", {
+      code: 1006,
+      on_message: "send_audio",
+      after,
+      session_id: sessionId,
+    }),
   dropNow: (sessionId: string) =>
     control("POST", "/sockets/close", { code: 1006, session_id: sessionId }),
-  withholdAcks: (count: number) => control("POST", "/acks", { withhold: true, count }),
+  /** Without a count, until `releaseAcks`. */
+  withholdAcks: (count?: number) => control("POST", "/acks", { withhold: true, count }),
+  releaseAcks: () => control("POST", "/acks", { withhold: false }),
   stored: async (sessionId: string) =>
     (
       (await control("GET", `/recordings/${encodeURIComponent(sessionId)}/frames`)) as {
@@ -30,3 +39,14 @@ export const voiceService = {
   recordings: async () =>
     ((await control("GET", "/recordings")) as { recordings: RecordingSummary[] }).recordings,
 };
+
+/** One chunk of noise; its PCM digest is what the service must keep for its number. */
+export function noiseChunk(random: () => number = Math.random): {
+  wav: ArrayBuffer;
+  sha256: string;
+} {
+  const samples = Float32Array.from({ length: 4096 }, () => random() * 2 - 1);
+  const wav = encodeWav(samples, 16_000);
+  const sha256 = createHash("sha256").update(new Uint8Array(wav, 44)).digest("hex");
+  return { wav, sha256 };
+}

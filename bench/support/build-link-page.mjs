@@ -1,0 +1,31 @@
+// Builds link-page.ts into one script for the desktop page, with the web build's settings:
+//   node bench/support/build-link-page.mjs <output file>
+import { createRequire } from "node:module";
+import { basename, dirname, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const web = resolve(here, "../../web");
+const out = resolve(process.argv[2] ?? "link-page.js");
+const vite = createRequire(resolve(web, "package.json")).resolve("vite");
+const { build } = await import(pathToFileURL(vite).href);
+
+await build({
+  root: web,
+  configFile: resolve(web, "vite.config.ts"),
+  publicDir: false,
+  logLevel: "warn",
+  // A library build leaves these to its user; the page has no `process`.
+  define: { "process.env.NODE_ENV": JSON.stringify("production") },
+  build: {
+    outDir: dirname(out),
+    emptyOutDir: false,
+    minify: false,
+    lib: {
+      entry: resolve(here, "link-page.ts"),
+      formats: ["iife"],
+      name: "orvaneLinkPage",
+      fileName: () => basename(out),
+    },
+  },
+});
