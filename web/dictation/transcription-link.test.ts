@@ -417,6 +417,37 @@ describe("stop and transcription", () => {
     expect(link.currentPhase()).toBe("idle");
   });
 
+  it("a cut after the stop reconnects without resuming or resending, then transcribes", async () => {
+    server.answerStop = false;
+    await recording(2);
+    const finishing = link.finishRecording();
+    await tick();
+    expect(link.currentPhase()).toBe("stopped");
+    server.last().drop(1006);
+    await tick(4_000);
+    expect(await finishing).toBe("texte dicté");
+    expect(server.sockets[1]!.types()).toEqual(["start_transcription"]);
+    expect(reported).toEqual([]);
+  });
+
+  it("frames left undrained at the stop are not resent after a cut: the service refuses them", async () => {
+    server.answerStop = false;
+    await recording(2);
+    server.receive = false;
+    link.sendAudio(chunk(3));
+    const finishing = link.finishRecording();
+    await tick(10_000);
+    expect(link.currentPhase()).toBe("stopped");
+    const socketsBefore = server.sockets.length;
+    server.last().drop(1006);
+    await tick(4_000);
+    expect(await finishing).toBe("texte dicté");
+    expect(server.sockets.slice(socketsBefore).map((s) => s.types())).toEqual([
+      ["start_transcription"],
+    ]);
+    expect(link.getLastTranscriptIncomplete()).toBe("undrained");
+  });
+
   it("a cut during the transcription fails it with the keep-the-recording text", async () => {
     server.transcript = null;
     await recording(1);
