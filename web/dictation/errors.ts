@@ -1,33 +1,29 @@
 import { LINK_TEXTS } from "./texts";
 
-/** The server refused to resume the recording: it cannot go on, retrying is useless. */
-export class ResumeRefusedError extends Error {
-  override name = "ResumeRefusedError";
-  constructor() {
-    super(LINK_TEXTS.resumeRefused);
-  }
+/** An error class of the link: its own name (kept through minification) and fixed text. */
+function linkError(name: string, message: string) {
+  return class extends Error {
+    override name = name;
+    constructor() {
+      super(message);
+    }
+  };
 }
+
+/** The server refused to resume the recording: it cannot go on, retrying is useless. */
+export class ResumeRefusedError extends linkError("ResumeRefusedError", LINK_TEXTS.resumeRefused) {}
 
 /** A reconnection that found its recording already over: nobody waits for its outcome. */
-export class ReconnectCancelledError extends Error {
-  override name = "ReconnectCancelledError";
-  constructor() {
-    super(LINK_TEXTS.reconnectCancelled);
-  }
-}
+export class ReconnectCancelledError extends linkError(
+  "ReconnectCancelledError",
+  LINK_TEXTS.reconnectCancelled,
+) {}
 
 /** Every wait still pending when the link is disconnected; the caller that asked for it ignores it. */
-export class LinkClosedError extends Error {
-  override name = "LinkClosedError";
-  constructor() {
-    super(LINK_TEXTS.linkClosed);
-  }
-}
+export class LinkClosedError extends linkError("LinkClosedError", LINK_TEXTS.linkClosed) {}
 
 /** A start still waiting when its recording was discarded or replaced by a new one. */
-export class RecordingDiscardedError extends Error {
-  override name = "RecordingDiscardedError";
-  constructor() {
-    super(LINK_TEXTS.recordingDiscarded);
-  }
-}
+export class RecordingDiscardedError extends linkError(
+  "RecordingDiscardedError",
+  LINK_TEXTS.recordingDiscarded,
+) {}

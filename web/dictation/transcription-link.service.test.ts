@@ -42,7 +42,9 @@ async function dictate(text: string, { stall = false } = {}) {
     const { wav, sha256 } = noiseChunk();
     sent.push(sha256);
     link.sendAudio(wav);
-    await sleep(5);
+    // After the stall begins, chunks come at a tenth of a second: the stop's 10 s drain then
+    // starts 2 s after the stall, which leaves room for the 8 s watchdog and the reconnection.
+    await sleep(stall && seq > CHUNKS / 2 ? 100 : 5);
     if (stall && seq === CHUNKS / 2) {
       await sleep(800);
       await voiceService.withholdAcks(CHUNKS / 2);

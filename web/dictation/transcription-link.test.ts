@@ -141,6 +141,20 @@ describe("connect", () => {
     expect(link.currentPhase()).toBe("idle");
   });
 
+  it("tells of open, ready and closed, and the latest callbacks are the ones called", async () => {
+    const seen: string[] = [];
+    const hooks = (tag: string) => ({
+      onOpen: () => seen.push(`${tag}:open`),
+      onReady: () => seen.push(`${tag}:ready`),
+      onClosed: () => seen.push(`${tag}:closed`),
+    });
+    await link.connect(callbacks(), hooks("a"));
+    await link.connect({ onError: (e) => seen.push(`b:error:${e.message}`) }, hooks("b"));
+    server.last().drop(1006);
+    expect(seen).toEqual(["a:open", "a:ready", "b:closed", `b:error:${LINK_TEXTS.idleClosed1006}`]);
+    expect(reported).toEqual([]);
+  });
+
   it("a socket factory that throws quotes no address", async () => {
     newLink({
       createSocket: (url) => {
@@ -240,13 +254,12 @@ describe("recording and acknowledgements", () => {
 describe("reconnection", () => {
   it("the 40 s budget allows twelve attempts, then the recording ends with its text", async () => {
     await recording(2);
-    server.autoOpen = false;
+    server.refuse = true;
     server.last().drop(1006);
-    for (let i = 0; i < 60; i++) {
-      await tick(1_000);
-      const s = server.last();
-      if (s.readyState === 0) s.drop(1006);
-    }
+    // waits 0.5, 1, 2, 4, then 4 s: the twelfth ends at 39.5 s, a thirteenth would end past 40 s
+    await tick(39_499);
+    expect(reported).toEqual([]);
+    await tick(1);
     expect(server.sockets).toHaveLength(1 + 12);
     expect(reported).toEqual([LINK_TEXTS.reconnectBudget]);
     expect(link.currentPhase()).toBe("idle");
@@ -277,6 +290,16 @@ describe("reconnection", () => {
     });
     expect(link.getRecordingSessionId()).toBe("rec-1");
     expect(link.currentPhase()).toBe("recording");
+  });
+
+  it("a connect during the reconnection waits for it instead of opening its own socket", async () => {
+    await recording(1);
+    server.last().drop(1006);
+    const connecting = link.connect(callbacks());
+    await tick(500);
+    await connecting;
+    expect(server.sockets).toHaveLength(2);
+    expect(server.last().types()[0]).toBe("resume_recording");
   });
 
   it("an account that has gone ends the reconnection with the refusal text", async () => {
@@ -392,6 +415,37 @@ describe("stop and transcription", () => {
     await tick(1);
     expect(await finishing).toBe(`err:${text}`);
     expect(link.currentPhase()).toBe("idle");
+  });
+
+  it("a cut after the stop reconnects without resuming or resending, then transcribes", async () => {
+    server.answerStop = false;
+    await recording(2);
+    const finishing = link.finishRecording();
+    await tick();
+    expect(link.currentPhase()).toBe("stopped");
+    server.last().drop(1006);
+    await tick(4_000);
+    expect(await finishing).toBe("texte dicté");
+    expect(server.sockets[1]!.types()).toEqual(["start_transcription"]);
+    expect(reported).toEqual([]);
+  });
+
+  it("frames left undrained at the stop are not resent after a cut: the service refuses them", async () => {
+    server.answerStop = false;
+    await recording(2);
+    server.receive = false;
+    link.sendAudio(chunk(3));
+    const finishing = link.finishRecording();
+    await tick(10_000);
+    expect(link.currentPhase()).toBe("stopped");
+    const socketsBefore = server.sockets.length;
+    server.last().drop(1006);
+    await tick(4_000);
+    expect(await finishing).toBe("texte dicté");
+    expect(server.sockets.slice(socketsBefore).map((s) => s.types())).toEqual([
+      ["start_transcription"],
+    ]);
+    expect(link.getLastTranscriptIncomplete()).toBe("undrained");
   });
 
   it("a cut during the transcription fails it with the keep-the-recording text", async () => {
@@ -571,6 +625,16 @@ describe("the account of the link", () => {
     expect(server.last().closedWith).toBe(1000);
     await link.connect(callbacks());
     expect(server.last().url).toContain("token=jeton-secret-autre");
+  });
+
+  it("a discard after an account change sends its stop before the link closes", async () => {
+    await recording(2);
+    account.switchTo("u:praticien-2", "jeton-secret-autre");
+    await link.discardRecording();
+    await tick();
+    expect(server.sockets[0]!.types().at(-1)).toBe("stop_recording");
+    expect(server.sockets[0]!.closedWith).toBe(1000);
+    expect(consoleLines.filter((line) => line.includes("abandon"))).toEqual([]);
   });
 
   it("connect on an open socket of another account opens a new one", async () => {

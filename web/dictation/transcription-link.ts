@@ -246,6 +246,12 @@ export class TranscriptionLink {
   connect(callbacks: LinkCallbacks = {}, options: LinkConnectOptions = {}): Promise<void> {
     this.callbacks = callbacks;
     this.connectOptions = options;
+    // A recording being resumed owns the socket; a second opening would take it away.
+    if (this.reconnecting) {
+      return this.reconnecting
+        .catch(() => undefined)
+        .then(() => (this.socketOpen() ? undefined : this.connect(callbacks, options)));
+    }
     if (this.socketOpen()) {
       const otherAccount = this.phase === "idle" && this.account.scope() !== this.linkScope;
       if (!this.socketUntrusted && !otherAccount) return Promise.resolve();
@@ -335,14 +341,17 @@ export class TranscriptionLink {
     this.abandonPendingStart();
     this.stopWatchdog();
     this.clearQueue();
-    this.toIdle();
-    if (!sessionId || !this.socketOpen()) return;
-    this.send({ type: "stop_recording", data: { session_id: sessionId } });
-    this.recordingStopSent = sessionId;
+    this.phase = "idle";
     try {
+      if (!sessionId || !this.socketOpen()) return;
+      this.send({ type: "stop_recording", data: { session_id: sessionId } });
+      this.recordingStopSent = sessionId;
       await this.waitRecordingStopped();
     } catch {
       console.warn(LINK_LOG.discardFailed);
+    } finally {
+      // A link whose account changed closes only once the service has the stop.
+      this.toIdle();
     }
   }
 

@@ -65,6 +65,8 @@ const fieldsOf = (m: Message): Message =>
 export class FakeVoiceServer {
   readonly sockets: ScriptedSocket[] = [];
   autoOpen = true;
+  /** Sockets fail at once, as when the network is down. */
+  refuse = false;
   answerStart = true;
   acknowledge = true;
   answerStop = true;
@@ -84,7 +86,8 @@ export class FakeVoiceServer {
   readonly createSocket = (url: string): LinkSocket => {
     const socket = new ScriptedSocket(url, this);
     this.sockets.push(socket);
-    if (this.autoOpen) queueMicrotask(() => socket.readyState === 0 && socket.open());
+    if (this.refuse) queueMicrotask(() => socket.drop(1006));
+    else if (this.autoOpen) queueMicrotask(() => socket.readyState === 0 && socket.open());
     return socket;
   };
 

@@ -1,0 +1,11 @@
+// Delivery of dictated text out of the page: into the focused application inside the desktop
+// shell, onto the clipboard in a browser; and whether the main window counts as focused.
+export {
+  ClipboardTextInjector,
+  createTextInjector,
+  NativeTextInjector,
+  type TextInjector,
+} from "./injector";
+export { FOCUS_GRACE_MS, isAppFocused, startWindowFocusTracking } from "./focus";
+export { deliveryNotice, type DeliveryNotice } from "./notice";
+export { ACCESSIBILITY_DENIED, DELIVERY_LOG, DELIVERY_TEXTS } from "./texts";
