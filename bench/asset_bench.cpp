@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "assets.hpp"
+#include "core/assets.hpp"
 
 using namespace vantrel_orvane_lib::assets;
 

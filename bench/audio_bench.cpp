@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "native_audio.hpp"
+#include "native_audio/native_audio.hpp"
 #include "native_audio/emitter.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_audio_input.hpp"

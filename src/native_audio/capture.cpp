@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "native_audio.hpp"
+#include "native_audio/native_audio.hpp"
 #include "native_audio/emitter.hpp"
 #include "native_audio/audio_log.hpp"
 #include "native_audio/microphone.hpp"

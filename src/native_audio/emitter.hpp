@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "native_audio.hpp"
+#include "native_audio/native_audio.hpp"
 #include "native_audio/pcm.hpp"
 
 // The thread "native-audio-emit": resamples, mixes, meters and cuts the capture into 16 kHz

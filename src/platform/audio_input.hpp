@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 // The audio-input facility: capture devices with their names, the default device, each
 // device's default format, and input streams that deliver interleaved buffers on the audio

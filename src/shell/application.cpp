@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "identity.hpp"
-#include "json.hpp"
+#include "core/json.hpp"
 #include "shell/bridge.hpp"
 #include "shell/texts.hpp"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch.hpp"
-#include "shell/app_handle.hpp"
+#include "core/dispatch.hpp"
+#include "core/app_handle.hpp"
 #include "shell/plugin.hpp"
 
 namespace vantrel_orvane_lib::shell {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "core/dispatch.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 
 namespace vantrel_orvane_lib::dispatch {

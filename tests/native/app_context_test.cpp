@@ -1,8 +1,8 @@
-#include "app_context.hpp"
+#include "startup/app_context.hpp"
 
 #include <gtest/gtest.h>
 
-#include "commands.hpp"
+#include "startup/commands.hpp"
 
 namespace vantrel_orvane_lib {
 namespace assets::testing {

@@ -1,4 +1,4 @@
-#include "assets.hpp"
+#include "core/assets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "perfect_hash.hpp"
+#include "core/perfect_hash.hpp"
 #include "security.hpp"
 
 namespace vantrel_orvane_lib::assets {

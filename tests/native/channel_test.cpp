@@ -1,11 +1,11 @@
-#include "channel.hpp"
+#include "core/channel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "speechmike.hpp"
+#include "speechmike/speechmike.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 
 namespace vantrel_orvane_lib {

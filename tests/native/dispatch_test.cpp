@@ -1,4 +1,4 @@
-#include "dispatch.hpp"
+#include "core/dispatch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "commands.hpp"
+#include "startup/commands.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_responder.hpp"
 

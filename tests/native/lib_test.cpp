@@ -1,4 +1,4 @@
-#include "lib.hpp"
+#include "startup/lib.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
-#include "speechmike.hpp"
+#include "speechmike/speechmike.hpp"
 
 namespace vantrel_orvane_lib {
 namespace {

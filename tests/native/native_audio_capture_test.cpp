@@ -3,7 +3,7 @@
 #include <future>
 
 #include "audio_test_util.hpp"
-#include "native_audio.hpp"
+#include "native_audio/native_audio.hpp"
 #include "native_audio/audio_log.hpp"
 #include "platform/fake/fake_audio_input.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <future>
 
-#include "commands.hpp"
-#include "native_audio.hpp"
+#include "startup/commands.hpp"
+#include "native_audio/native_audio.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_audio_input.hpp"
 

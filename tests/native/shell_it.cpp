@@ -16,12 +16,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib.hpp"
+#include "startup/lib.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/window_module.hpp"
-#include "speechmike.hpp"
-#include "system.hpp"
+#include "speechmike/speechmike.hpp"
+#include "startup/system.hpp"
 #include "windows.hpp"
 
 // Last: Xlib's macros (None, Status...) clash with the headers above.

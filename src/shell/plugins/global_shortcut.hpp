@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "platform/global_shortcuts.hpp"
-#include "shell/app_handle.hpp"
+#include "core/app_handle.hpp"
 #include "shell/plugins/channel_ref.hpp"
 #include "shell/plugins/module.hpp"
 

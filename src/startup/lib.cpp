@@ -1,4 +1,4 @@
-#include "lib.hpp"
+#include "startup/lib.hpp"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "app_context.hpp"
-#include "commands.hpp"
+#include "startup/app_context.hpp"
+#include "startup/commands.hpp"
 #include "identity.hpp"
-#include "log.hpp"
-#include "native_audio.hpp"
+#include "core/log.hpp"
+#include "native_audio/native_audio.hpp"
 #include "platform/linux/appindicator_tray.hpp"
 #include "platform/linux/desktop.hpp"
 #include "platform/linux/x11_global_shortcuts.hpp"
@@ -24,8 +24,8 @@
 #include "shell/plugins/store.hpp"
 #include "shell/plugins/window_module.hpp"
 #include "shell/texts.hpp"
-#include "speechmike.hpp"
-#include "system.hpp"
+#include "speechmike/speechmike.hpp"
+#include "startup/system.hpp"
 
 namespace vantrel_orvane_lib {
 

@@ -1,4 +1,4 @@
-#include "app_context.hpp"
+#include "startup/app_context.hpp"
 
 #include <pthread.h>
 

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "core/dispatch.hpp"
 #include "native_audio/channel.hpp"
 #include "platform/audio_input.hpp"
-#include "result.hpp"
-#include "shell/app_handle.hpp"
+#include "core/result.hpp"
+#include "core/app_handle.hpp"
 
 // Native microphone capture: the managed state, the four capture commands and the records
 // the capture threads exchange. The microphone thread, the emitter and the signal steps live

@@ -32,9 +32,9 @@
 #include <variant>
 #include <vector>
 
-#include "json.hpp"
-#include "result.hpp"
-#include "shell/app_handle.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
+#include "core/app_handle.hpp"
 
 namespace vantrel_orvane_lib::dispatch {
 

@@ -1,9 +1,9 @@
-#include "commands.hpp"
+#include "startup/commands.hpp"
 
 #include <vector>
 
 #include "identity.hpp"
-#include "native_audio.hpp"
+#include "native_audio/native_audio.hpp"
 
 namespace vantrel_orvane_lib {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/tray.hpp"
-#include "shell/app_handle.hpp"
+#include "core/app_handle.hpp"
 
 namespace vantrel_orvane_lib {
 

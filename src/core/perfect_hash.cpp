@@ -1,4 +1,4 @@
-#include "perfect_hash.hpp"
+#include "core/perfect_hash.hpp"
 
 #include <bit>
 

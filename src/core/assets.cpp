@@ -1,12 +1,12 @@
-#include "assets.hpp"
+#include "core/assets.hpp"
 
 #include <brotli/decode.h>
 
 #include <algorithm>
 #include <array>
 
-#include "log.hpp"
-#include "perfect_hash.hpp"
+#include "core/log.hpp"
+#include "core/perfect_hash.hpp"
 #include "security.hpp"
 
 namespace vantrel_orvane_lib::assets {
