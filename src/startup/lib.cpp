@@ -13,9 +13,6 @@
 #include "identity.hpp"
 #include "core/log.hpp"
 #include "native_audio/native_audio.hpp"
-#include "platform/linux/appindicator_tray.hpp"
-#include "platform/linux/desktop.hpp"
-#include "platform/linux/x11_global_shortcuts.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/event.hpp"
 #include "shell/plugins/global_shortcut.hpp"
@@ -126,15 +123,12 @@ namespace {
 
 // The desktop facilities behind the plugins. They live as long as the process.
 struct Desktop {
-  std::unique_ptr<platform::GlobalShortcuts> shortcuts = platform::linux_impl::make_x11_global_shortcuts();
-  std::unique_ptr<platform::UrlOpener> urls = platform::linux_impl::make_url_opener();
-  std::unique_ptr<platform::KeyValueFiles> stores = platform::linux_impl::make_directory_files(
-      platform::linux_impl::xdg_data_home() / std::string(config::kIdentifier));
-  std::unique_ptr<platform::Autostart> autostart = platform::linux_impl::make_xdg_autostart(
-      platform::linux_impl::xdg_config_home() / "autostart", std::string(config::kIdentifier),
-      std::string(config::kProductName), platform::linux_impl::current_executable());
-  std::unique_ptr<platform::Relauncher> relauncher = platform::linux_impl::make_relauncher(
-      platform::linux_impl::current_executable(), platform::linux_impl::current_arguments());
+  std::unique_ptr<platform::GlobalShortcuts> shortcuts = platform::make_global_shortcuts();
+  std::unique_ptr<platform::UrlOpener> urls = platform::make_url_opener();
+  std::unique_ptr<platform::KeyValueFiles> stores = platform::make_app_data_files(std::string(config::kIdentifier));
+  std::unique_ptr<platform::Autostart> autostart =
+      platform::make_autostart(std::string(config::kIdentifier), std::string(config::kProductName));
+  std::unique_ptr<platform::Relauncher> relauncher = platform::make_relauncher();
   std::shared_ptr<plugins::Resources> resources = std::make_shared<plugins::Resources>();
 };
 
@@ -191,8 +185,7 @@ void run(const StartOptions& options) {
   shell_context.data_directory_name = std::string(context->config.identifier);
   shell_context.default_window_icon = context->default_window_icon;
   shell_context.assets = &context->assets;
-  builder.tray_backend(std::make_unique<platform::linux_impl::AppIndicatorTrayBackend>(
-      std::string(g_get_user_cache_dir()) + "/" + shell_context.data_directory_name + "/tray"));
+  builder.tray_backend(platform::make_tray_backend(shell_context.data_directory_name));
 
   std::unique_ptr<shell::Application> app;
   try {
