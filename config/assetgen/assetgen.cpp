@@ -203,8 +203,8 @@ std::vector<std::uint8_t> compress(std::span<const std::uint8_t> bytes, int qual
   const std::uint8_t* next_in = bytes.data();
   std::size_t available_out = out.size();
   std::uint8_t* next_out = out.data();
-  const bool ok = BrotliEncoderCompressStream(encoder, BROTLI_OPERATION_FINISH, &available_in, &next_in,
-                                              &available_out, &next_out, nullptr) &&
+  const bool ok = BrotliEncoderCompressStream(encoder, BROTLI_OPERATION_FINISH, &available_in, &next_in, &available_out,
+                                              &next_out, nullptr) &&
                   BrotliEncoderIsFinished(encoder);
   BrotliEncoderDestroyInstance(encoder);
   if (!ok) throw std::runtime_error("Brotli compression failed");
@@ -288,19 +288,23 @@ std::string table_source(const std::vector<InputFile>& files, const std::vector<
     }
     src += "};\n";
     src += "constexpr DisplacementPair kDisplacements[] = {\n";
-    for (const auto& d : assets.displacements) src += "    {" + std::to_string(d.d1) + "u, " + std::to_string(d.d2) + "u},\n";
+    for (const auto& d : assets.displacements)
+      src += "    {" + std::to_string(d.d1) + "u, " + std::to_string(d.d2) + "u},\n";
     src += "};\n";
   }
   if (!global_digests.empty()) src += digests_array("kGlobalDigests", global_digests);
   if (!pages.empty()) {
-    for (std::size_t p = 0; p < pages.size(); ++p) src += digests_array("kPageDigests" + std::to_string(p), page_digests[p]);
+    for (std::size_t p = 0; p < pages.size(); ++p)
+      src += digests_array("kPageDigests" + std::to_string(p), page_digests[p]);
     std::vector<std::size_t> in_slot(pages.size());
     for (std::size_t p = 0; p < pages.size(); ++p) in_slot[page_placement.slot_of[p]] = p;
     src += "constexpr PageDigests kPages[] = {\n";
-    for (const auto p : in_slot) src += "    {" + cpp_string_literal(pages[p]) + ", kPageDigests" + std::to_string(p) + "},\n";
+    for (const auto p : in_slot)
+      src += "    {" + cpp_string_literal(pages[p]) + ", kPageDigests" + std::to_string(p) + "},\n";
     src += "};\n";
     src += "constexpr DisplacementPair kPageDisplacements[] = {\n";
-    for (const auto& d : page_placement.displacements) src += "    {" + std::to_string(d.d1) + "u, " + std::to_string(d.d2) + "u},\n";
+    for (const auto& d : page_placement.displacements)
+      src += "    {" + std::to_string(d.d1) + "u, " + std::to_string(d.d2) + "u},\n";
     src += "};\n";
   }
   src += "\n}  // namespace\n\nnamespace " + std::string(ns) + " {\n\n";
@@ -308,7 +312,8 @@ std::string table_source(const std::vector<InputFile>& files, const std::vector<
   src += "  return {{" + std::to_string(assets.key) + "ull, " + span_of("kDisplacements", files.size()) + "},\n";
   src += "          " + span_of("kRecords", files.size()) + ",\n";
   src += "          " + span_of("kGlobalDigests", global_digests.size()) + ",\n";
-  src += "          {" + std::to_string(page_placement.key) + "ull, " + span_of("kPageDisplacements", pages.size()) + "},\n";
+  src += "          {" + std::to_string(page_placement.key) + "ull, " + span_of("kPageDisplacements", pages.size()) +
+         "},\n";
   src += "          " + span_of("kPages", pages.size()) + "};\n";
   src += "}\n\n}  // namespace " + std::string(ns) + "\n";
   return src;

@@ -65,9 +65,8 @@ class AudioHost {
   virtual Result<std::vector<InputDevice>> input_devices() = 0;
   virtual std::optional<InputDevice> default_input_device() = 0;
   virtual Result<InputFormat> default_input_format(const InputDevice& device) = 0;
-  virtual Result<std::unique_ptr<InputStream>> build_input_stream(const InputDevice& device,
-                                                                       const StreamConfig& config,
-                                                                       InputCallbacks callbacks) = 0;
+  virtual Result<std::unique_ptr<InputStream>> build_input_stream(const InputDevice& device, const StreamConfig& config,
+                                                                  InputCallbacks callbacks) = 0;
 };
 
 class AudioInput {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/accelerator.hpp"
 

@@ -11,11 +11,8 @@ constexpr std::string_view kOrigin = "orvane://localhost/";
 // What "background throttling disabled" means for the engine: a hidden or covered page keeps
 // its timers, animations and process priority.
 constexpr const char* kThrottlingFeatures[] = {
-    "HiddenPageDOMTimerThrottling",
-    "HiddenPageDOMTimerThrottlingAutoIncreases",
-    "DOMTimersThrottling",
-    "HiddenPageCSSAnimationSuspension",
-    "PageVisibilityBasedProcessSuppression",
+    "HiddenPageDOMTimerThrottling",     "HiddenPageDOMTimerThrottlingAutoIncreases", "DOMTimersThrottling",
+    "HiddenPageCSSAnimationSuspension", "PageVisibilityBasedProcessSuppression",
 };
 
 void disable_throttling(WebKitSettings* settings) {

@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "startup/app_context.hpp"
-#include "startup/commands.hpp"
-#include "identity.hpp"
 #include "core/log.hpp"
+#include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/event.hpp"
@@ -22,6 +20,8 @@
 #include "shell/plugins/window_module.hpp"
 #include "shell/texts.hpp"
 #include "speechmike/speechmike.hpp"
+#include "startup/app_context.hpp"
+#include "startup/commands.hpp"
 #include "startup/system.hpp"
 
 namespace vantrel_orvane_lib {
@@ -136,9 +136,13 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
   using shell::AppHandle;
   using Made = std::unique_ptr<shell::Plugin>;
   builder
-      .plugin([&](AppHandle& app) -> Made { return std::make_unique<plugins::GlobalShortcutPlugin>(*desktop.shortcuts, &app); })
+      .plugin([&](AppHandle& app) -> Made {
+        return std::make_unique<plugins::GlobalShortcutPlugin>(*desktop.shortcuts, &app);
+      })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ShellPlugin>(*desktop.urls); })
-      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::StorePlugin>(*desktop.stores, desktop.resources); })
+      .plugin([&](AppHandle&) -> Made {
+        return std::make_unique<plugins::StorePlugin>(*desktop.stores, desktop.resources);
+      })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::AutostartPlugin>(*desktop.autostart); })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::UpdaterPlugin>(context->config.updater); })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ProcessPlugin>(*desktop.relauncher); })

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/tray.hpp"
 #include "core/app_handle.hpp"
+#include "platform/tray.hpp"
 
 namespace vantrel_orvane_lib {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "speechmike/speechmike.hpp"
 #include "platform/fake/fake_app_handle.hpp"
+#include "speechmike/speechmike.hpp"
 
 namespace vantrel_orvane_lib {
 namespace {

@@ -23,9 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string system_error(std::string_view what, int error) {
-  return std::string(what) + " : " + std::strerror(error);
-}
+std::string system_error(std::string_view what, int error) { return std::string(what) + " : " + std::strerror(error); }
 
 fs::path xdg_dir(const char* variable, const char* fallback) {
   if (const char* value = std::getenv(variable); value && value[0] == '/') return value;

@@ -32,8 +32,8 @@ std::unique_ptr<Relauncher> make_relauncher() {
 std::unique_ptr<GlobalShortcuts> make_global_shortcuts() { return linux_impl::make_x11_global_shortcuts(); }
 
 std::unique_ptr<TrayBackend> make_tray_backend(const std::string& identifier) {
-  return std::make_unique<linux_impl::AppIndicatorTrayBackend>(std::string(g_get_user_cache_dir()) + "/" +
-                                                               identifier + "/tray");
+  return std::make_unique<linux_impl::AppIndicatorTrayBackend>(std::string(g_get_user_cache_dir()) + "/" + identifier +
+                                                               "/tray");
 }
 
 }  // namespace vantrel_orvane_lib::platform
