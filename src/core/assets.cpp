@@ -223,7 +223,7 @@ std::string policy_with_script_hashes(std::string_view policy, std::span<const s
       script = directives.end() - 1;
     }
     if (std::find(script->sources.begin(), script->sources.end(), "'self'") == script->sources.end()) {
-      script->sources.push_back("'self'");
+      script->sources.emplace_back("'self'");
     }
     script->sources.insert(script->sources.end(), script_hashes.begin(), script_hashes.end());
   }

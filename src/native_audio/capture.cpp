@@ -142,7 +142,7 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
   if (capture_system_audio) {
     auto [sys_tx, sys_rx] = LoopbackChannel::make();
     auto once = std::make_shared<std::atomic<bool>>(false);
-    auto report_unavailable = [&app, once](std::string text) {
+    auto report_unavailable = [&app, once](const std::string& text) {
       if (once->exchange(true)) return;
       log_line(LogLevel::warn, texts::log_loopback_unavailable(text));
       emit_message_event(app, "native-audio-warning", text);

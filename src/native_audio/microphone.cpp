@@ -105,10 +105,12 @@ void MicrophoneHandler::on_data(std::span<const std::byte> bytes) noexcept {
   switch (config_.format) {
     case SampleFormat::F32: first_channel<float>(bytes, channels, block, [](float s) { return s; }); break;
     case SampleFormat::I16:
-      first_channel<std::int16_t>(bytes, channels, block, [](std::int16_t s) { return s / 32768.0f; });
+      first_channel<std::int16_t>(bytes, channels, block,
+                                  [](std::int16_t s) { return static_cast<float>(s) / 32768.0f; });
       break;
     case SampleFormat::U16:
-      first_channel<std::uint16_t>(bytes, channels, block, [](std::uint16_t s) { return s / 32768.0f - 1.0f; });
+      first_channel<std::uint16_t>(bytes, channels, block,
+                                   [](std::uint16_t s) { return static_cast<float>(s) / 32768.0f - 1.0f; });
       break;
     default: return;
   }

@@ -52,11 +52,11 @@ class ReplyResponder : public dispatch::Responder {
     if (!answered_) answer(false, to_json_text(Json(dispatch::dropped_answer_text(name_))));
   }
 
-  void resolve(std::string json) override { answer(true, std::move(json)); }
-  void reject(std::string json) override { answer(false, std::move(json)); }
+  void resolve(std::string json) override { answer(true, json); }
+  void reject(std::string json) override { answer(false, json); }
 
  private:
-  void answer(bool ok, std::string json) {
+  void answer(bool ok, const std::string& json) {
     if (answered_.exchange(true)) return;
     auto* reply = reply_;
     auto* context = context_;

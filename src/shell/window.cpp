@@ -1,5 +1,6 @@
 #include "shell/window.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace vantrel_orvane_lib::shell {
@@ -27,7 +28,8 @@ void disable_throttling(WebKitSettings* settings) {
   webkit_feature_list_unref(features);
 }
 
-int pixels(double logical) { return static_cast<int>(logical + 0.5); }
+// Nearest whole pixel, halves away from zero (window positions may be negative).
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
 }  // namespace
 

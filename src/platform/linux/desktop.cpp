@@ -34,6 +34,7 @@ fs::path xdg_dir(const char* variable, const char* fallback) {
 
 std::vector<char*> argv_of(std::vector<std::string>& arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
   return argv;
@@ -81,8 +82,8 @@ class ProgramUrlOpener final : public UrlOpener {
 
 class XdgAutostart final : public Autostart {
  public:
-  XdgAutostart(fs::path directory, std::string stem, std::string name, fs::path executable)
-      : file_(std::move(directory) / (stem + ".desktop")), name_(std::move(name)), executable_(std::move(executable)) {}
+  XdgAutostart(fs::path file, std::string name, fs::path executable)
+      : file_(std::move(file)), name_(std::move(name)), executable_(std::move(executable)) {}
 
   void enable() override {
     std::error_code ec;
@@ -251,9 +252,9 @@ std::unique_ptr<UrlOpener> make_url_opener(std::string program) {
   return std::make_unique<ProgramUrlOpener>(std::move(program));
 }
 
-std::unique_ptr<Autostart> make_xdg_autostart(fs::path directory, std::string file_stem, std::string display_name,
-                                              fs::path executable) {
-  return std::make_unique<XdgAutostart>(std::move(directory), std::move(file_stem), std::move(display_name),
+std::unique_ptr<Autostart> make_xdg_autostart(const fs::path& directory, const std::string& file_stem,
+                                              std::string display_name, fs::path executable) {
+  return std::make_unique<XdgAutostart>(directory / (file_stem + ".desktop"), std::move(display_name),
                                         std::move(executable));
 }
 
