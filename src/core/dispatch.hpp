@@ -1,7 +1,7 @@
 #pragma once
 
 // The IPC command dispatch. The shell hands every call whose name does not begin with
-// "plugin:" to invoke_handler (commands.hpp); a module adds its command as one entry of the
+// "plugin:" to invoke_handler (startup/commands.hpp); a module adds its command as one entry of the
 // table in commands.cpp, naming its parameters in the order in which they are obtained:
 //
 //   dispatch::command("read_caret_window", &deep_text::read_caret_window,
