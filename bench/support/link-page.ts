@@ -7,7 +7,7 @@ import { TranscriptionLink, type LinkSocket } from "../../web/dictation";
 const SAMPLES = 4096;
 const SAMPLE_RATE = 16_000;
 
-/** A socket that is open at once, starts recordings and counts what it is sent. */
+/** A socket that opens at once, starts recordings and counts what it is sent. */
 function countingSocket() {
   const socket: LinkSocket & { bytes: number; deliver(message: object): void } =
     {
@@ -32,7 +32,6 @@ function countingSocket() {
         socket.onmessage?.({ data: JSON.stringify(message) });
       },
     };
-  queueMicrotask(() => socket.onopen?.({}));
   return socket;
 }
 
@@ -43,7 +42,10 @@ function countingSocket() {
 async function sendFigures(chunks: number, repeats: number) {
   const socket = countingSocket();
   const link = new TranscriptionLink({
-    createSocket: () => socket,
+    createSocket: () => {
+      queueMicrotask(() => socket.onopen?.({}));
+      return socket;
+    },
     socketUrl: () => "ws://bench.invalid/ws/voice-recognition",
     account: {
       credentials: () => ({ accessToken: null, anonId: "bench" }),

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { readServiceConfig } from "../src/config.js";
 import { anonymousId, startTestService, useTestService, VoiceClient } from "./helpers.js";
 
 const env = useTestService();
@@ -33,6 +34,23 @@ describe("page origin of a socket upgrade", () => {
 });
 
 describe("heartbeat", () => {
+  it.each([
+    [undefined, 30],
+    ["1", 1],
+    [" 45 ", 45],
+  ])("takes its period from ORVANE_SERVICE_WS_PING_S=%j: %i s", (value, seconds) => {
+    expect(readServiceConfig({ ORVANE_SERVICE_WS_PING_S: value }).wsPingS).toBe(seconds);
+  });
+
+  it.each(["0", "-5", "2.5", "30s", "3601"])(
+    "refuses ORVANE_SERVICE_WS_PING_S=%j with a message naming it",
+    (value) => {
+      expect(() => readServiceConfig({ ORVANE_SERVICE_WS_PING_S: value })).toThrow(
+        /^ORVANE_SERVICE_WS_PING_S must/,
+      );
+    },
+  );
+
   it("terminates a socket that does not answer pings, keeps its recording resumable, and leaves a live one open", async () => {
     const service = await startTestService({ wsPingS: 1 });
     try {
