@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build web native run check-display service test bench clean
+.PHONY: setup build web native run check-display service test bench lint clean
 
 setup:
 	@bash scripts/setup.sh
@@ -39,6 +39,13 @@ bench: setup
 	@$(MAKE) --no-print-directory web
 	@$(MAKE) --no-print-directory native CMAKE_FLAGS="$(CMAKE_FLAGS) -DORVANE_BENCH=ON"
 	@bash scripts/bench.sh
+
+# clang-tidy over src/ (with the compile commands of the native build), then ESLint of web/ and service/.
+lint: native
+	@run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet $(addprefix $(CURDIR)/,$(shell git ls-files 'src/*.cpp'))
+	cd web && npm run --silent lint
+	@test -f service/package.json && grep -q '"lint"' service/package.json || { echo "service/ has no lint script" >&2; exit 1; }
+	cd service && npm run --silent lint
 
 clean:
 	rm -rf $(BUILD) web/dist

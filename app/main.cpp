@@ -1,4 +1,4 @@
-#include "lib.hpp"
+#include "startup/lib.hpp"
 
 int main(int argc, char** argv) {
   vantrel_orvane_lib::prepare_process();

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "assets.hpp"
+#include "core/assets.hpp"
 
 using namespace vantrel_orvane_lib::assets;
 
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   const AssetTable table = embedded_assets();
   const AssetRecord* largest_script = nullptr;
   for (const auto& record : table.records) {
-    if (record.path.ends_with(".js") && (largest_script == nullptr || record.stream.size() > largest_script->stream.size())) {
+    if (record.path.ends_with(".js") &&
+        (largest_script == nullptr || record.stream.size() > largest_script->stream.size())) {
       largest_script = &record;
     }
   }

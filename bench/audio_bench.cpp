@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "native_audio.hpp"
 #include "native_audio/emitter.hpp"
+#include "native_audio/native_audio.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_audio_input.hpp"
 
@@ -133,9 +133,11 @@ int latency(int seconds) {
   const auto chunks = delays_us.size();
   (void)na::stop_capture(state);
   std::sort(delays_us.begin(), delays_us.end());
-  const auto at = [&](double q) { return delays_us.empty() ? 0.0 : delays_us[static_cast<std::size_t>(q * static_cast<double>(delays_us.size() - 1))]; };
-  std::printf("chunks %zu (expected %d)  delay median %.0f us  p99 %.0f us  max %.0f us  lost-block reports %d\n", chunks,
-              seconds * 16000 / 4096, at(0.5), at(0.99), at(1.0), app.dropped_reports);
+  const auto at = [&](double q) {
+    return delays_us.empty() ? 0.0 : delays_us[static_cast<std::size_t>(q * static_cast<double>(delays_us.size() - 1))];
+  };
+  std::printf("chunks %zu (expected %d)  delay median %.0f us  p99 %.0f us  max %.0f us  lost-block reports %d\n",
+              chunks, seconds * 16000 / 4096, at(0.5), at(0.99), at(1.0), app.dropped_reports);
   return 0;
 }
 

@@ -2,8 +2,8 @@
 
 // The default window icon: icons/32x32.png decoded at build time (orvane_assetgen icon).
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <span>
 
 namespace vantrel_orvane_lib::config {

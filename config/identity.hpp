@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "build_settings.hpp"
+
 namespace vantrel_orvane_lib::config {
 
 inline constexpr std::string_view kProductName = "Vantrel Orvane";
-inline constexpr std::string_view kVersion = "0.3.0";
+inline constexpr std::string_view kVersion = build_settings::kVersion;
 inline constexpr std::string_view kIdentifier = "com.vantrel.orvane";
 
 // Package information; informational, nothing depends on it.

@@ -11,8 +11,8 @@
 namespace vantrel_orvane_lib::config {
 
 // The six plugins, in registration order, under the names of the permission list.
-inline constexpr std::array<std::string_view, 6> kPlugins = {"global-shortcut", "shell",    "store",
-                                                              "autostart",       "updater", "process"};
+inline constexpr std::array<std::string_view, 6> kPlugins = {"global-shortcut", "shell",   "store",
+                                                             "autostart",       "updater", "process"};
 
 struct UpdaterSettings {
   std::string_view release_host;

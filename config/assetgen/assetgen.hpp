@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets.hpp"
+#include "core/assets.hpp"
 
 namespace vantrel_orvane_lib::assetgen {
 

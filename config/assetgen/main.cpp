@@ -30,6 +30,13 @@ using namespace vantrel_orvane_lib::assetgen;
 // Bump when the generated source changes shape, so that old outputs are rewritten.
 constexpr std::string_view kFormat = "orvane_assetgen 1";
 
+// The source emitted for a one-file table: part of the stamp, so that any change to what the
+// generator writes (an include path, a declaration) rewrites old outputs without a bump.
+std::string emitted_shape(std::string_view ns, std::string_view function) {
+  const std::vector<InputFile> sample{{"/a", {'a'}}};
+  return table_source(sample, {{'a'}}, ns, function);
+}
+
 std::string inputs_stamp(const std::vector<std::string>& parts, const std::vector<InputFile>& files) {
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
@@ -39,6 +46,7 @@ std::string inputs_stamp(const std::vector<std::string>& parts, const std::vecto
     crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   };
   add(kFormat);
+  add(emitted_shape(parts.at(0), parts.at(1)));
   for (const auto& part : parts) add(part);
   for (const auto& file : files) {
     add(file.path);

@@ -204,8 +204,8 @@ class Writer {
   std::ostringstream out_;
 };
 
-void write_table(Writer& w, const std::string& name,
-                 const std::map<std::string, std::vector<GrantRef>>& table, const std::vector<Capability>& caps) {
+void write_table(Writer& w, const std::string& name, const std::map<std::string, std::vector<GrantRef>>& table,
+                 const std::vector<Capability>& caps) {
   std::vector<std::string> grant_arrays;
   std::size_t index = 0;
   for (const auto& [key, grants] : table) {
@@ -235,10 +235,14 @@ int main(int argc, char** argv) {
   std::vector<std::string>* list = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--capabilities") list = &capability_files;
-    else if (arg == "--manifests") list = &manifest_files;
-    else if (list) list->push_back(arg);
-    else fail("usage", "unexpected argument " + arg);
+    if (arg == "--capabilities")
+      list = &capability_files;
+    else if (arg == "--manifests")
+      list = &manifest_files;
+    else if (list)
+      list->push_back(arg);
+    else
+      fail("usage", "unexpected argument " + arg);
   }
 
   std::map<std::string, Manifest> manifests;
@@ -291,8 +295,8 @@ int main(int argc, char** argv) {
   write_table(w, "kDenied", refused, caps);
   w.out() << "\n}  // namespace\n\n"
           << "std::span<const Manifest> manifests() { return kManifests; }\n"
-          << "std::span<const CommandGrants> granted_commands() { return "
-          << (granted.empty() ? "{}" : "kGranted") << "; }\n"
+          << "std::span<const CommandGrants> granted_commands() { return " << (granted.empty() ? "{}" : "kGranted")
+          << "; }\n"
           << "std::span<const CommandGrants> denied_commands() { return " << (refused.empty() ? "{}" : "kDenied")
           << "; }\n\n}  // namespace vantrel_orvane_lib::permissions\n";
 

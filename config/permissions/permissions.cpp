@@ -12,8 +12,8 @@ const Permission* Manifest::find(std::string_view identifier) const {
 
 const Manifest* find_manifest(std::string_view name) {
   const auto all = manifests();
-  const auto it = std::lower_bound(all.begin(), all.end(), name,
-                                   [](const Manifest& m, std::string_view n) { return m.name < n; });
+  const auto it =
+      std::lower_bound(all.begin(), all.end(), name, [](const Manifest& m, std::string_view n) { return m.name < n; });
   return it != all.end() && it->name == name ? &*it : nullptr;
 }
 

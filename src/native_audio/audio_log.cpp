@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "log.hpp"
+#include "core/log.hpp"
 
 namespace vantrel_orvane_lib::native_audio {
 

@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "native_audio.hpp"
-#include "native_audio/emitter.hpp"
 #include "native_audio/audio_log.hpp"
+#include "native_audio/emitter.hpp"
 #include "native_audio/microphone.hpp"
+#include "native_audio/native_audio.hpp"
 #include "native_audio/texts.hpp"
 
 namespace vantrel_orvane_lib::native_audio {
@@ -87,7 +87,8 @@ Result<void> stop_capture(NativeAudioState& state) {
     std::lock_guard lock(state.session_mutex_);
     if (auto session = std::exchange(state.session_, std::nullopt)) {
       if (session->stream_thread.joinable()) session->stream_thread.join();
-      if (session->system_audio_thread && session->system_audio_thread->joinable()) session->system_audio_thread->join();
+      if (session->system_audio_thread && session->system_audio_thread->joinable())
+        session->system_audio_thread->join();
       if (session->emit_thread.joinable()) session->emit_thread.join();
     }
   }
@@ -109,12 +110,11 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
 
   std::thread stream_thread;
   try {
-    stream_thread = spawn("native-audio-stream",
-                          [input = state.input_, args = std::make_shared<MicrophoneArgs>(MicrophoneArgs{
-                                                       device_name, app, state.running, std::move(mic_tx),
-                                                       std::move(report), dropped})]() mutable {
-                            run_native_capture(*input, std::move(*args));
-                          });
+    stream_thread =
+        spawn("native-audio-stream",
+              [input = state.input_, args = std::make_shared<MicrophoneArgs>(MicrophoneArgs{
+                                         device_name, app, state.running, std::move(mic_tx), std::move(report),
+                                         dropped})]() mutable { run_native_capture(*input, std::move(*args)); });
   } catch (const std::system_error& e) {
     state.running->store(false);
     return Error{std::string(texts::kStreamThreadPrefix) + e.code().message()};
@@ -127,7 +127,8 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
   };
 
   std::uint32_t mic_rate = 0;
-  if (opened.wait_for(state.options_.open_timeout) != std::future_status::ready) return abandon(std::string(texts::kOpenTimeout));
+  if (opened.wait_for(state.options_.open_timeout) != std::future_status::ready)
+    return abandon(std::string(texts::kOpenTimeout));
   try {
     auto outcome = opened.get();
     if (auto* error = std::get_if<std::string>(&outcome)) return abandon(std::move(*error));
@@ -141,7 +142,7 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
   if (capture_system_audio) {
     auto [sys_tx, sys_rx] = LoopbackChannel::make();
     auto once = std::make_shared<std::atomic<bool>>(false);
-    auto report_unavailable = [&app, once](std::string text) {
+    auto report_unavailable = [&app, once](const std::string& text) {
       if (once->exchange(true)) return;
       log_line(LogLevel::warn, texts::log_loopback_unavailable(text));
       emit_message_event(app, "native-audio-warning", text);
@@ -173,12 +174,10 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
 
   std::thread emit_thread;
   try {
-    emit_thread = spawn("native-audio-emit",
-                        [args = std::make_shared<EmitterArgs>(EmitterArgs{app, std::move(mic_rx), std::move(loopback),
-                                                                          state.running, state.paused, dropped,
-                                                                          mic_rate})]() mutable {
-                          audio_emitter_loop(std::move(*args));
-                        });
+    emit_thread =
+        spawn("native-audio-emit", [args = std::make_shared<EmitterArgs>(EmitterArgs{
+                                        app, std::move(mic_rx), std::move(loopback), state.running, state.paused,
+                                        dropped, mic_rate})]() mutable { audio_emitter_loop(std::move(*args)); });
   } catch (const std::system_error& e) {
     state.running->store(false);
     if (stream_thread.joinable()) stream_thread.join();
@@ -217,8 +216,9 @@ void queue(NativeAudioState& state, dispatch::Reply<void> reply, Body body) {
 }
 }  // namespace
 
-void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state, std::optional<std::string> device_name,
-                                  bool capture_system_audio, dispatch::Reply<void> reply) {
+void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state,
+                                  std::optional<std::string> device_name, bool capture_system_audio,
+                                  dispatch::Reply<void> reply) {
   queue(state, std::move(reply), [&app, &state, device_name = std::move(device_name), capture_system_audio] {
     return start_native_capture(app, state, device_name, capture_system_audio);
   });

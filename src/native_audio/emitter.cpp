@@ -62,8 +62,7 @@ void emit_audio_level(shell::AppHandle& app, const LevelRecord& level) {
   app.emit("native-audio-level", std::move(payload));
 }
 
-void report_dropped_blocks(shell::AppHandle& app, const std::atomic<std::uint64_t>& dropped,
-                           std::uint64_t& threshold) {
+void report_dropped_blocks(shell::AppHandle& app, const std::atomic<std::uint64_t>& dropped, std::uint64_t& threshold) {
   const std::uint64_t count = dropped.load();
   if (count < threshold) return;
   threshold = count > UINT64_MAX / 2 ? UINT64_MAX : count * 2;

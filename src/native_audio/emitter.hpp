@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "native_audio.hpp"
+#include "native_audio/native_audio.hpp"
 #include "native_audio/pcm.hpp"
 
 // The thread "native-audio-emit": resamples, mixes, meters and cuts the capture into 16 kHz
@@ -34,8 +34,7 @@ void emit_audio_level(shell::AppHandle& app, const LevelRecord& level);
 
 // Reports lost microphone blocks at 8, then each time the total has doubled since the last
 // report. `threshold` starts at 8.
-void report_dropped_blocks(shell::AppHandle& app, const std::atomic<std::uint64_t>& dropped,
-                           std::uint64_t& threshold);
+void report_dropped_blocks(shell::AppHandle& app, const std::atomic<std::uint64_t>& dropped, std::uint64_t& threshold);
 
 // Samples waiting to fill a chunk; emits every full chunk, and the rest at the end.
 class ChunkBuffer {

@@ -32,10 +32,10 @@ std::uint32_t rate_from_hz(double hz) {
 
 namespace {
 // Every Unicode white space, as UTF-8: labels can carry no-break or wide spaces.
-constexpr std::string_view kWhiteSpace[] = {
-    "\t",     "\n",     "\v",     "\f",     "\r",     " ",       "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+constexpr std::string_view kWhiteSpace[] = {"\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085",
+                                            "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+                                            "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
+                                            "\u2029", "\u202F", "\u205F", "\u3000"};
 
 std::string trim(std::string_view s) {
   for (bool cut = true; cut && !s.empty();) {
@@ -105,10 +105,12 @@ void MicrophoneHandler::on_data(std::span<const std::byte> bytes) noexcept {
   switch (config_.format) {
     case SampleFormat::F32: first_channel<float>(bytes, channels, block, [](float s) { return s; }); break;
     case SampleFormat::I16:
-      first_channel<std::int16_t>(bytes, channels, block, [](std::int16_t s) { return s / 32768.0f; });
+      first_channel<std::int16_t>(bytes, channels, block,
+                                  [](std::int16_t s) { return static_cast<float>(s) / 32768.0f; });
       break;
     case SampleFormat::U16:
-      first_channel<std::uint16_t>(bytes, channels, block, [](std::uint16_t s) { return s / 32768.0f - 1.0f; });
+      first_channel<std::uint16_t>(bytes, channels, block,
+                                   [](std::uint16_t s) { return static_cast<float>(s) / 32768.0f - 1.0f; });
       break;
     default: return;
   }
@@ -134,7 +136,7 @@ void run_native_capture(platform::AudioInput& input, MicrophoneArgs args) {
   if (config.sample_rate == 0) return fail(texts::config_unavailable(display, texts::kZeroSampleRate));
 
   log_line(LogLevel::info, texts::log_capture_started(display, config.sample_rate, config.channels,
-                                                  platform::sample_format_name(config.format)));
+                                                      platform::sample_format_name(config.format)));
 
   if (config.format != SampleFormat::F32 && config.format != SampleFormat::I16 && config.format != SampleFormat::U16)
     return fail(texts::unsupported_format(platform::sample_format_name(config.format)));
@@ -145,7 +147,8 @@ void run_native_capture(platform::AudioInput& input, MicrophoneArgs args) {
   callbacks.on_data = [&handler](std::span<const std::byte> bytes) { handler.on_data(bytes); };
   callbacks.on_error = [&app = args.app, reported_error](std::string_view error) {
     log_line(LogLevel::error, texts::log_stream_error(error));
-    if (!reported_error->exchange(true)) emit_message_event(app, "native-audio-error", texts::stream_interrupted(error));
+    if (!reported_error->exchange(true))
+      emit_message_event(app, "native-audio-error", texts::stream_interrupted(error));
   };
 
   auto built = host->build_input_stream(*device, config, std::move(callbacks));

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "native_audio.hpp"
+#include "native_audio/native_audio.hpp"
 
 // The thread "native-audio-stream": opens the microphone, hands its blocks to the emitter from
 // the audio system's thread, and keeps the stream alive until `running` turns false.

@@ -24,7 +24,9 @@ inline std::string config_unavailable(std::string_view device, std::string_view 
 inline std::string unsupported_format(std::string_view format) {
   return "Format micro non supporté (" + std::string(format) + "). Choisissez un autre périphérique.";
 }
-inline std::string cannot_open(std::string_view error) { return "Ouverture du micro impossible: " + std::string(error); }
+inline std::string cannot_open(std::string_view error) {
+  return "Ouverture du micro impossible: " + std::string(error);
+}
 inline std::string cannot_start(std::string_view device, std::string_view error) {
   return "Impossible de démarrer le micro (" + std::string(device) + "): " + std::string(error);
 }

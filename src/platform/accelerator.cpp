@@ -1,8 +1,8 @@
 #include "platform/accelerator.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <cctype>
+#include <iterator>
 #include <vector>
 
 namespace vantrel_orvane_lib::platform {
@@ -11,7 +11,8 @@ namespace {
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -21,25 +22,46 @@ struct Name {
 };
 
 constexpr std::pair<std::string_view, Modifier> kModifierNames[] = {
-    {"ctrl", kCtrl},        {"control", kCtrl},
-    {"cmdorctrl", kCtrl},        {"commandorcontrol", kCtrl},   {"cmdorcontrol", kCtrl},
-    {"commandorctrl", kCtrl},    {"alt", kAlt},                  {"option", kAlt},
-    {"shift", kShift},           {"super", kSuper},              {"meta", kSuper},
-    {"cmd", kSuper},             {"command", kSuper},
+    {"ctrl", kCtrl},         {"control", kCtrl},       {"cmdorctrl", kCtrl}, {"commandorcontrol", kCtrl},
+    {"cmdorcontrol", kCtrl}, {"commandorctrl", kCtrl}, {"alt", kAlt},        {"option", kAlt},
+    {"shift", kShift},       {"super", kSuper},        {"meta", kSuper},     {"cmd", kSuper},
+    {"command", kSuper},
 };
 
 constexpr Name kKeyNames[] = {
-    {"space", "Space"},        {"enter", "Enter"},           {"return", "Enter"},
-    {"escape", "Escape"},          {"esc", "Escape"},            {"tab", "Tab"},
-    {"backspace", "Backspace"},    {"delete", "Delete"},         {"del", "Delete"},
-    {"insert", "Insert"},          {"home", "Home"},             {"end", "End"},
-    {"pageup", "PageUp"},          {"pagedown", "PageDown"},     {"up", "Up"},
-    {"arrowup", "Up"},             {"down", "Down"},             {"arrowdown", "Down"},
-    {"left", "Left"},              {"arrowleft", "Left"},        {"right", "Right"},
-    {"arrowright", "Right"},       {"plus", "+"},                {"minus", "-"},
-    {"equal", "="},                {"comma", ","},               {"period", "."},
-    {"slash", "/"},                {"backslash", "\\"},          {"semicolon", ";"},
-    {"quote", "'"},                {"backquote", "`"},           {"bracketleft", "["},
+    {"space", "Space"},
+    {"enter", "Enter"},
+    {"return", "Enter"},
+    {"escape", "Escape"},
+    {"esc", "Escape"},
+    {"tab", "Tab"},
+    {"backspace", "Backspace"},
+    {"delete", "Delete"},
+    {"del", "Delete"},
+    {"insert", "Insert"},
+    {"home", "Home"},
+    {"end", "End"},
+    {"pageup", "PageUp"},
+    {"pagedown", "PageDown"},
+    {"up", "Up"},
+    {"arrowup", "Up"},
+    {"down", "Down"},
+    {"arrowdown", "Down"},
+    {"left", "Left"},
+    {"arrowleft", "Left"},
+    {"right", "Right"},
+    {"arrowright", "Right"},
+    {"plus", "+"},
+    {"minus", "-"},
+    {"equal", "="},
+    {"comma", ","},
+    {"period", "."},
+    {"slash", "/"},
+    {"backslash", "\\"},
+    {"semicolon", ";"},
+    {"quote", "'"},
+    {"backquote", "`"},
+    {"bracketleft", "["},
     {"bracketright", "]"},
 };
 
@@ -47,7 +69,11 @@ constexpr Name kKeyNames[] = {
 bool is_single_character(std::string_view text) {
   if (text.empty()) return false;
   const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  const std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
   if (length == 0 || text.size() != length) return false;
   for (std::size_t i = 1; i < length; ++i)
     if ((static_cast<unsigned char>(text[i]) >> 6) != 0x2) return false;
@@ -59,7 +85,8 @@ std::variant<std::string, AcceleratorError> key_of(std::string_view part) {
   for (const auto& k : kKeyNames)
     if (k.spelling == name) return std::string(k.canonical);
   const auto ascii_digit = [](char c) { return c >= '0' && c <= '9'; };  // ::isdigit is undefined on bytes of é
-  if (name.size() >= 2 && name[0] == 'f' && std::all_of(name.begin() + 1, name.end(), ascii_digit) && name.size() <= 3) {
+  if (name.size() >= 2 && name[0] == 'f' && std::all_of(name.begin() + 1, name.end(), ascii_digit) &&
+      name.size() <= 3) {
     const int n = std::stoi(name.substr(1));
     if (n >= 1 && n <= 24) return "F" + std::to_string(n);
   }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 // The audio-input facility: capture devices with their names, the default device, each
 // device's default format, and input streams that deliver interleaved buffers on the audio
@@ -65,9 +65,8 @@ class AudioHost {
   virtual Result<std::vector<InputDevice>> input_devices() = 0;
   virtual std::optional<InputDevice> default_input_device() = 0;
   virtual Result<InputFormat> default_input_format(const InputDevice& device) = 0;
-  virtual Result<std::unique_ptr<InputStream>> build_input_stream(const InputDevice& device,
-                                                                       const StreamConfig& config,
-                                                                       InputCallbacks callbacks) = 0;
+  virtual Result<std::unique_ptr<InputStream>> build_input_stream(const InputDevice& device, const StreamConfig& config,
+                                                                  InputCallbacks callbacks) = 0;
 };
 
 class AudioInput {

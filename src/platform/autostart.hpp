@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 namespace vantrel_orvane_lib::platform {
 
 // Start at login for the running program. is_enabled reads the system's state each time, so
@@ -11,5 +14,8 @@ class Autostart {
   virtual void disable() = 0;
   virtual bool is_enabled() = 0;
 };
+
+// Starts this program, under `display_name`, when the user logs in; `identifier` names the entry.
+std::unique_ptr<Autostart> make_autostart(const std::string& identifier, const std::string& display_name);
 
 }  // namespace vantrel_orvane_lib::platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/accelerator.hpp"
 
@@ -29,5 +30,7 @@ class GlobalShortcuts {
   // Gives the combination back; unknown ids are ignored.
   virtual void release(Id id) = 0;
 };
+
+std::unique_ptr<GlobalShortcuts> make_global_shortcuts();
 
 }  // namespace vantrel_orvane_lib::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,8 @@ class KeyValueFiles {
 
 // Whether `name` is a plain file name that stays inside the directory.
 bool is_plain_file_name(std::string_view name);
+
+// The files of the application's own data folder, named after `identifier`.
+std::unique_ptr<KeyValueFiles> make_app_data_files(const std::string& identifier);
 
 }  // namespace vantrel_orvane_lib::platform

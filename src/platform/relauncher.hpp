@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace vantrel_orvane_lib::platform {
 
 // Starts the program anew once this process has exited, so the new one finds the global
@@ -10,5 +12,8 @@ class Relauncher {
   virtual ~Relauncher() = default;
   virtual void relaunch_after_exit() = 0;
 };
+
+// Starts this program again, with its command line, once this process has exited.
+std::unique_ptr<Relauncher> make_relauncher();
 
 }  // namespace vantrel_orvane_lib::platform

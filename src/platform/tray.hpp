@@ -63,4 +63,7 @@ class TrayBackend {
   virtual std::unique_ptr<TrayIcon> create(const TrayIconSpec& spec, TrayHandlers handlers) = 0;
 };
 
+// Tray icons of the desktop; `identifier` names the application's cache folder for icon files.
+std::unique_ptr<TrayBackend> make_tray_backend(const std::string& identifier);
+
 }  // namespace vantrel_orvane_lib::platform

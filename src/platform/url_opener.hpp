@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace vantrel_orvane_lib::platform {
@@ -11,5 +12,8 @@ class UrlOpener {
   virtual ~UrlOpener() = default;
   virtual void open(const std::string& url) = 0;
 };
+
+// Opens addresses with the desktop's handler for them.
+std::unique_ptr<UrlOpener> make_url_opener();
 
 }  // namespace vantrel_orvane_lib::platform

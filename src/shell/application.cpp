@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/json.hpp"
 #include "identity.hpp"
-#include "json.hpp"
 #include "shell/bridge.hpp"
 #include "shell/texts.hpp"
 
@@ -52,11 +52,11 @@ class ReplyResponder : public dispatch::Responder {
     if (!answered_) answer(false, to_json_text(Json(dispatch::dropped_answer_text(name_))));
   }
 
-  void resolve(std::string json) override { answer(true, std::move(json)); }
-  void reject(std::string json) override { answer(false, std::move(json)); }
+  void resolve(std::string json) override { answer(true, json); }
+  void reject(std::string json) override { answer(false, json); }
 
  private:
-  void answer(bool ok, std::string json) {
+  void answer(bool ok, const std::string& json) {
     if (answered_.exchange(true)) return;
     auto* reply = reply_;
     auto* context = context_;
@@ -310,9 +310,8 @@ void Application::create_windows() {
     // A content manager of its own per window: a message tells its sender by the manager it
     // arrives on.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitUserScript* script =
-        webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -340,8 +339,8 @@ void Application::create_windows() {
   }
 }
 
-gboolean Application::on_script_message(WebKitUserContentManager*, JSCValue* message,
-                                        WebKitScriptMessageReply* reply, gpointer data) {
+gboolean Application::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                        gpointer data) {
   auto* window = static_cast<Window*>(data);
   auto* app = static_cast<Application*>(g_object_get_data(G_OBJECT(window->gtk_window()), "orvane-app"));
   JSCContext* context = jsc_value_get_context(message);
@@ -395,7 +394,8 @@ void Application::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_response_set_content_type(response, found->mime_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -421,9 +421,8 @@ void Application::deliver(std::optional<std::string> target, std::string event, 
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "e", g_variant_new_string(event.c_str()));
     g_variant_builder_add(&args, "{sv}", "p", g_variant_new_string(payload.c_str()));
-    webkit_web_view_call_async_javascript_function(window->web_view(), kDeliverScript, -1,
-                                                   g_variant_builder_end(&args), nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(window->web_view(), kDeliverScript, -1, g_variant_builder_end(&args),
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 }
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "assets.hpp"
+#include "core/app_handle.hpp"
+#include "core/assets.hpp"
+#include "core/managed_states.hpp"
 #include "platform/tray.hpp"
-#include "shell/app_handle.hpp"
 #include "shell/ipc.hpp"
-#include "shell/managed_states.hpp"
 #include "shell/plugin.hpp"
 #include "shell/window.hpp"
 #include "windows.hpp"

@@ -15,8 +15,8 @@ IpcRouter::IpcRouter(AppHandle& app, InvokeHandler invoke, AccessCheck access,
     : app_(app), invoke_(std::move(invoke)), access_(std::move(access)), plugins_(plugins) {}
 
 void IpcRouter::route(IncomingCall incoming) {
-  dispatch::CommandCall call{app_, std::move(incoming.window_label), std::move(incoming.name),
-                             std::move(incoming.body), std::move(incoming.responder)};
+  dispatch::CommandCall call{app_, std::move(incoming.window_label), std::move(incoming.name), std::move(incoming.body),
+                             std::move(incoming.responder)};
   if (!is_own_page(incoming.page_uri)) {
     // Every grant is for our own pages, so a module or plugin command gets the access check's
     // own refusal; the application's commands are closed to such pages too.

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch.hpp"
-#include "shell/app_handle.hpp"
+#include "core/app_handle.hpp"
+#include "core/dispatch.hpp"
 #include "shell/plugin.hpp"
 
 namespace vantrel_orvane_lib::shell {
@@ -29,7 +29,8 @@ struct IncomingCall {
 // the application's dispatcher, and answers what neither takes. Main thread only.
 class IpcRouter {
  public:
-  IpcRouter(AppHandle& app, InvokeHandler invoke, AccessCheck access, const std::vector<std::unique_ptr<Plugin>>& plugins);
+  IpcRouter(AppHandle& app, InvokeHandler invoke, AccessCheck access,
+            const std::vector<std::unique_ptr<Plugin>>& plugins);
 
   void route(IncomingCall incoming);
 

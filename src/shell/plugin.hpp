@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "dispatch.hpp"
+#include "core/dispatch.hpp"
 
 namespace vantrel_orvane_lib::shell {
 

@@ -1,5 +1,6 @@
 #include "shell/window.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace vantrel_orvane_lib::shell {
@@ -11,11 +12,8 @@ constexpr std::string_view kOrigin = "orvane://localhost/";
 // What "background throttling disabled" means for the engine: a hidden or covered page keeps
 // its timers, animations and process priority.
 constexpr const char* kThrottlingFeatures[] = {
-    "HiddenPageDOMTimerThrottling",
-    "HiddenPageDOMTimerThrottlingAutoIncreases",
-    "DOMTimersThrottling",
-    "HiddenPageCSSAnimationSuspension",
-    "PageVisibilityBasedProcessSuppression",
+    "HiddenPageDOMTimerThrottling",     "HiddenPageDOMTimerThrottlingAutoIncreases", "DOMTimersThrottling",
+    "HiddenPageCSSAnimationSuspension", "PageVisibilityBasedProcessSuppression",
 };
 
 void disable_throttling(WebKitSettings* settings) {
@@ -30,7 +28,8 @@ void disable_throttling(WebKitSettings* settings) {
   webkit_feature_list_unref(features);
 }
 
-int pixels(double logical) { return static_cast<int>(logical + 0.5); }
+// Nearest whole pixel, halves away from zero (window positions may be negative).
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
 }  // namespace
 

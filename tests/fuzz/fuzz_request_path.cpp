@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "assets.hpp"
+#include "core/assets.hpp"
 
 namespace vantrel_orvane_lib::assets::testing {
 AssetTable fixture_assets();

@@ -1,8 +1,8 @@
-#include "app_context.hpp"
+#include "startup/app_context.hpp"
 
 #include <gtest/gtest.h>
 
-#include "commands.hpp"
+#include "startup/commands.hpp"
 
 namespace vantrel_orvane_lib {
 namespace assets::testing {
@@ -53,7 +53,8 @@ TEST(AppContext, ConfigurationRecords) {
   const auto& overlay = config.windows[1];
   EXPECT_EQ(overlay.url, "index.html?view=overlay");
   EXPECT_FALSE(overlay.visible || overlay.focus || overlay.decorations || overlay.shadow);
-  EXPECT_TRUE(overlay.transparent && overlay.always_on_top && overlay.visible_on_all_workspaces && overlay.skip_taskbar);
+  EXPECT_TRUE(overlay.transparent && overlay.always_on_top && overlay.visible_on_all_workspaces &&
+              overlay.skip_taskbar);
   EXPECT_EQ(config.windows[0].max_width, std::nullopt);
   EXPECT_EQ(config.windows[2].max_height, 320);
 

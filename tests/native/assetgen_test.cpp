@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "perfect_hash.hpp"
+#include "core/perfect_hash.hpp"
 
 namespace vantrel_orvane_lib::assetgen {
 namespace {

@@ -1,4 +1,4 @@
-#include "assets.hpp"
+#include "core/assets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "perfect_hash.hpp"
+#include "core/perfect_hash.hpp"
 #include "security.hpp"
 
 namespace vantrel_orvane_lib::assets {
@@ -35,7 +35,8 @@ TEST(AssetTable, EveryFixtureFileIsStoredAndComesBackByteForByte) {
   const auto table = testing::fixture_assets();
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(ORVANE_FIXTURE_WEB_DIR)) {
-    if (entry.is_regular_file()) on_disk.insert("/" + fs::relative(entry.path(), ORVANE_FIXTURE_WEB_DIR).generic_string());
+    if (entry.is_regular_file())
+      on_disk.insert("/" + fs::relative(entry.path(), ORVANE_FIXTURE_WEB_DIR).generic_string());
   }
   ASSERT_EQ(table.records.size(), on_disk.size());
   EXPECT_EQ(table.index.displacements.size(), perfect_hash::pair_count(table.records.size()));

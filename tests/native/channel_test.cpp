@@ -1,12 +1,12 @@
-#include "channel.hpp"
+#include "core/channel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "speechmike.hpp"
 #include "platform/fake/fake_app_handle.hpp"
+#include "speechmike/speechmike.hpp"
 
 namespace vantrel_orvane_lib {
 namespace {

@@ -93,7 +93,8 @@ TEST(DirectoryFiles, WritesAtomicallyAndRefusesNamesThatLeaveTheDirectory) {
   const std::string longest(244, 'n');
   files->write(longest, "{}\n");
   EXPECT_EQ(files->read(longest), "{}\n");
-  for (const std::string& name : std::initializer_list<std::string>{"../escape.json", "/tmp/abs.json", "..", ".", "a/b", "a\\b", "", longest + "n"}) {
+  for (const std::string& name : std::initializer_list<std::string>{"../escape.json", "/tmp/abs.json", "..", ".", "a/b",
+                                                                    "a\\b", "", longest + "n"}) {
     EXPECT_THROW(files->write(name, "x"), PlatformError) << name;
     EXPECT_THROW((void)files->read(name), PlatformError) << name;
   }

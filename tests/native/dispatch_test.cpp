@@ -1,4 +1,4 @@
-#include "dispatch.hpp"
+#include "core/dispatch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <set>
 #include <thread>
 
-#include "commands.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_responder.hpp"
+#include "startup/commands.hpp"
 
 namespace vantrel_orvane_lib::dispatch {
 namespace {
@@ -55,36 +55,44 @@ struct Dispatch : ::testing::Test {
   std::vector<bool> dock;
 
   std::vector<CommandEntry> table = {
-      command("inject_text",
-              [this](std::string text) {
-                injected.push_back(text);
-                return nullptr;
-              },
-              arg<std::string>("text")),
-      command("apply_text_edits",
-              [](std::vector<TestEdit> edits, double min_score) {
-                return Report{edits.size(), min_score,
-                              edits.empty() ? std::nullopt : std::optional<std::string>(edits[0].old_text)};
-              },
-              arg<std::vector<TestEdit>>("edits"), arg<double>("minScore", 0.65)),
-      command("read_selection_clipboard",
-              [](std::uint64_t settle, std::uint64_t max_units) { return Json{settle, max_units}; },
-              arg<std::uint64_t>("settleMs", 120), arg<std::uint64_t>("maxUnits", 3000)),
-      command("speechmike_set_led",
-              [](std::vector<std::uint8_t> report, LedState& state) { state.reports.push_back(std::move(report)); },
-              arg<std::vector<std::uint8_t>>("report"), state<LedState>()),
-      command("set_dock_visible",
-              [this](shell::AppHandle& handle, bool visible) {
-                EXPECT_EQ(&handle, &app);
-                dock.push_back(visible);
-              },
-              app_handle(), arg<bool>("visible")),
-      command("start_native_capture",
-              [](shell::AppHandle&, LedState&, std::optional<std::string> device, bool system_audio) {
-                return Json{device, system_audio};
-              },
-              app_handle(), state<LedState>(), optional_arg<std::string>("deviceName"),
-              arg<bool>("captureSystemAudio", false)),
+      command(
+          "inject_text",
+          [this](std::string text) {
+            injected.push_back(text);
+            return nullptr;
+          },
+          arg<std::string>("text")),
+      command(
+          "apply_text_edits",
+          [](std::vector<TestEdit> edits, double min_score) {
+            return Report{edits.size(), min_score,
+                          edits.empty() ? std::nullopt : std::optional<std::string>(edits[0].old_text)};
+          },
+          arg<std::vector<TestEdit>>("edits"), arg<double>("minScore", 0.65)),
+      command(
+          "read_selection_clipboard",
+          [](std::uint64_t settle, std::uint64_t max_units) {
+            return Json{settle, max_units};
+          },
+          arg<std::uint64_t>("settleMs", 120), arg<std::uint64_t>("maxUnits", 3000)),
+      command(
+          "speechmike_set_led",
+          [](std::vector<std::uint8_t> report, LedState& state) { state.reports.push_back(std::move(report)); },
+          arg<std::vector<std::uint8_t>>("report"), state<LedState>()),
+      command(
+          "set_dock_visible",
+          [this](shell::AppHandle& handle, bool visible) {
+            EXPECT_EQ(&handle, &app);
+            dock.push_back(visible);
+          },
+          app_handle(), arg<bool>("visible")),
+      command(
+          "start_native_capture",
+          [](shell::AppHandle&, LedState&, std::optional<std::string> device, bool system_audio) {
+            return Json{device, system_audio};
+          },
+          app_handle(), state<LedState>(), optional_arg<std::string>("deviceName"),
+          arg<bool>("captureSystemAudio", false)),
       command("failing", []() -> Result<int> { return Error{"Aucun port libre dans la plage 5170-5179"}; }),
       command("throwing", []() -> int { throw std::runtime_error("CLIPBOARD_OPEN_FAILED: busy"); }),
   };
@@ -130,8 +138,8 @@ TEST_F(Dispatch, ArgumentShapesTable) {
       {"inject_text", "{not json", false,
        "invalid args `text` for command `inject_text`: the IPC call's body is not valid JSON"},
       // edits as objects or 3-string arrays, a number with its default
-      {"apply_text_edits", R"({"edits":[{"anchorBefore":"a","oldText":"b","newText":"c","x":1},["d","e","f"]]})",
-       true, R"({"edits":2,"minScore":0.65,"firstOldText":"b"})"},
+      {"apply_text_edits", R"({"edits":[{"anchorBefore":"a","oldText":"b","newText":"c","x":1},["d","e","f"]]})", true,
+       R"({"edits":2,"minScore":0.65,"firstOldText":"b"})"},
       {"apply_text_edits", R"({"edits":[],"minScore":null})", true,
        R"({"edits":0,"minScore":0.65,"firstOldText":null})"},
       {"apply_text_edits", R"({"edits":[],"minScore":1})", true, R"({"edits":0,"minScore":1.0,"firstOldText":null})"},
@@ -188,7 +196,8 @@ TEST_F(Dispatch, ArgumentShapesTable) {
       {"throwing", bytes, false, "CLIPBOARD_OPEN_FAILED: busy"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name + " " + (std::holds_alternative<std::string>(c.body) ? std::get<std::string>(c.body) : "bytes"));
+    SCOPED_TRACE(c.name + " " +
+                 (std::holds_alternative<std::string>(c.body) ? std::get<std::string>(c.body) : "bytes"));
     const auto answer = call(c.name, c.body);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->ok, c.resolved);
@@ -202,7 +211,7 @@ TEST_F(Dispatch, ArgumentShapesTable) {
 TEST_F(Dispatch, MissingStateIsReportedAndArgumentErrorsComeFirst) {
   auto answer = call("speechmike_set_led", R"({"report":[1]})");
   EXPECT_EQ(answer->json, json_string("state not managed for field `state` on command `speechmike_set_led`. You must "
-                                 "call `.manage()` before using this command"));
+                                      "call `.manage()` before using this command"));
   answer = call("speechmike_set_led", R"({"report":[300]})");
   EXPECT_NE(answer->json.find("invalid args `report`"), std::string::npos);
 }
@@ -229,7 +238,8 @@ TEST_F(Dispatch, DeferredAnswerArrivesFromAWorkerExactlyOnce) {
         });
       },
       arg<bool>("fail"), reply<std::string>()));
-  table.push_back(command("dropped", [](Reply<void>) {}, reply<void>()));
+  table.push_back(command(
+      "dropped", [](Reply<void>) {}, reply<void>()));
 
   auto answers = std::vector<std::shared_ptr<Answer>>{};
   for (const char* body : {R"({"fail":false})", R"({"fail":true})", R"({})"}) {
@@ -242,7 +252,8 @@ TEST_F(Dispatch, DeferredAnswerArrivesFromAWorkerExactlyOnce) {
   EXPECT_EQ(answers[0]->json, R"("prêt")");
   EXPECT_TRUE(answers[0]->ok);
   EXPECT_EQ(answers[1]->json, R"("Micro indisponible")");
-  EXPECT_EQ(answers[2]->json, json_string("invalid args `fail` for command `slow`: command slow missing required key fail"));
+  EXPECT_EQ(answers[2]->json,
+            json_string("invalid args `fail` for command `slow`: command slow missing required key fail"));
   for (const auto& a : answers) EXPECT_EQ(a->count, 1);
 
   EXPECT_EQ(call("dropped", "{}")->json, json_string("command dropped ended without an answer"));

@@ -106,9 +106,9 @@ class OtherClient {
   bool grab(KeySym key, unsigned modifiers) {
     const auto keycode = XKeysymToKeycode(display_, key);
     auto* c = XGetXCBConnection(display_);
-    auto cookie = xcb_grab_key_checked(c, 0, static_cast<xcb_window_t>(DefaultRootWindow(display_)),
-                                       static_cast<std::uint16_t>(modifiers), keycode, XCB_GRAB_MODE_ASYNC,
-                                       XCB_GRAB_MODE_ASYNC);
+    auto cookie =
+        xcb_grab_key_checked(c, 0, static_cast<xcb_window_t>(DefaultRootWindow(display_)),
+                             static_cast<std::uint16_t>(modifiers), keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     if (auto* error = xcb_request_check(c, cookie)) {
       free(error);
       return false;

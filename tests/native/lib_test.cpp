@@ -1,4 +1,4 @@
-#include "lib.hpp"
+#include "startup/lib.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
-#include "speechmike.hpp"
+#include "speechmike/speechmike.hpp"
 
 namespace vantrel_orvane_lib {
 namespace {
@@ -60,7 +60,7 @@ TEST_F(SetupTest, BuildsOneTrayIconWithTheMenuInOrder) {
     EXPECT_EQ(icon.spec.menu[i].enabled, expected[i].enabled);
   }
   EXPECT_EQ(icon.spec.menu[2].label.size(), 27u);  // nine U+2500, three bytes each
-  EXPECT_TRUE(kept_);  // the shell keeps the icon alive
+  EXPECT_TRUE(kept_);                              // the shell keeps the icon alive
   EXPECT_EQ(trays_.live_icons(), 1u);
 }
 

@@ -1,4 +1,4 @@
-#include "log.hpp"
+#include "core/log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,8 @@ TEST(LogLine, ColourCodesOnlyWhenAsked) {
 TEST(LogLine, ControlCharactersCannotSplitOrForgeALine) {
   const auto line = format_line(system_clock::time_point{}, Level::Warn, "t", "a\nb\x1b[31m",
                                 {{"v", "x\"\n1970-01-01T00:00:00Z ERROR forged"}}, false);
-  EXPECT_EQ(line, "1970-01-01T00:00:00.000000Z  WARN t: a\\nb\\x1b[31m v=\"x\\\"\\n1970-01-01T00:00:00Z ERROR forged\"\n");
+  EXPECT_EQ(line,
+            "1970-01-01T00:00:00.000000Z  WARN t: a\\nb\\x1b[31m v=\"x\\\"\\n1970-01-01T00:00:00Z ERROR forged\"\n");
 }
 
 TEST(LogInstall, OnceOnlyAndLinesNeverInterleave) {

@@ -1,4 +1,4 @@
-#include "shell/managed_states.hpp"
+#include "core/managed_states.hpp"
 
 #include <gtest/gtest.h>
 

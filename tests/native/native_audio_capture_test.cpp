@@ -3,18 +3,18 @@
 #include <future>
 
 #include "audio_test_util.hpp"
-#include "native_audio.hpp"
 #include "native_audio/audio_log.hpp"
+#include "native_audio/native_audio.hpp"
 #include "platform/fake/fake_audio_input.hpp"
 
 namespace na = vantrel_orvane_lib::native_audio;
 namespace platform = vantrel_orvane_lib::platform;
-using vantrel_orvane_lib::fake::FakeAppHandle;
-using vantrel_orvane_lib::fake::FakeAudioInput;
-using vantrel_orvane_lib::fake::FakeDevice;
 using platform::SampleFormat;
 using vantrel_orvane_lib::Error;
 using vantrel_orvane_lib::Result;
+using vantrel_orvane_lib::fake::FakeAppHandle;
+using vantrel_orvane_lib::fake::FakeAudioInput;
+using vantrel_orvane_lib::fake::FakeDevice;
 using namespace std::chrono_literals;
 
 namespace {
@@ -37,7 +37,9 @@ class CaptureTest : public ::testing::Test {
     na::set_log_tap({});
   }
 
-  void make_state(na::CaptureOptions options = {}) { state = std::make_unique<na::NativeAudioState>(input, std::move(options)); }
+  void make_state(na::CaptureOptions options = {}) {
+    state = std::make_unique<na::NativeAudioState>(input, std::move(options));
+  }
   // The error text, or nothing when the capture started.
   std::optional<std::string> start(std::optional<std::string> device = std::nullopt, bool system_audio = false) {
     if (!state) make_state();
@@ -60,7 +62,8 @@ class CaptureTest : public ::testing::Test {
 };
 
 void feed(FakeAudioInput::Stream stream, std::size_t samples, float value = 0.1f, std::size_t block = 480) {
-  for (std::size_t done = 0; done < samples; done += block) ASSERT_TRUE(stream.deliver_f32(std::vector<float>(block, value)));
+  for (std::size_t done = 0; done < samples; done += block)
+    ASSERT_TRUE(stream.deliver_f32(std::vector<float>(block, value)));
 }
 
 }  // namespace
@@ -75,11 +78,11 @@ TEST_F(CaptureTest, DeviceChoice) {
                       FakeDevice("usb", "USB Audio CODEC", 2), FakeDevice("etude", "MICRO ÉTUDE Ünïcode", 1),
                       FakeDevice("builtin", "Micro intégré")});
   input->set_default_device("builtin");
-  const std::vector<Case> cases{
-      {"  usb \t", "usb", false},       {"micro étude", "etude", false}, {"ünïcode", "etude", false},
-      {"hdmi", "builtin", true},        {"0a1b2c3d4e5f", "builtin", true}, {std::nullopt, "builtin", false},
-      {"   ", "builtin", false},        {"", "builtin", false},
-      {"\u00A0usb\u3000", "usb", false}, {"\u202F\u00A0", "builtin", false}};
+  const std::vector<Case> cases{{"  usb \t", "usb", false},        {"micro étude", "etude", false},
+                                {"ünïcode", "etude", false},       {"hdmi", "builtin", true},
+                                {"0a1b2c3d4e5f", "builtin", true}, {std::nullopt, "builtin", false},
+                                {"   ", "builtin", false},         {"", "builtin", false},
+                                {"\u00A0usb\u3000", "usb", false}, {"\u202F\u00A0", "builtin", false}};
   std::size_t n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.requested.value_or("<none>"));
@@ -119,15 +122,26 @@ TEST_F(CaptureTest, OpeningFailuresGiveTheirTextAndLeaveNothingRunning) {
        "système."},
       {"format unreadable", [](FakeDevice& d) { d.format = Error{"kAudioUnitErr"}; }, "builtin",
        "Config micro indisponible (Micro intégré): kAudioUnitErr"},
-      {"nameless device", [](FakeDevice& d) {
+      {"nameless device",
+       [](FakeDevice& d) {
          d.device.name.reset();
          d.format = Error{"x"};
-       }, "builtin", "Config micro indisponible (micro par défaut): x"},
-      {"rate of zero", [](FakeDevice& d) { d.format = platform::InputFormat{0, 1, SampleFormat::F32}; }, "builtin",
-       "Config micro indisponible (Micro intégré): fréquence d’échantillonnage nulle"},
-      {"32-bit integers", [](FakeDevice& d) { d.format = platform::InputFormat{48000, 1, SampleFormat::I32}; },
+       },
+       "builtin", "Config micro indisponible (micro par défaut): x"},
+      {"rate of zero",
+       [](FakeDevice& d) {
+         d.format = platform::InputFormat{0, 1, SampleFormat::F32};
+       },
+       "builtin", "Config micro indisponible (Micro intégré): fréquence d’échantillonnage nulle"},
+      {"32-bit integers",
+       [](FakeDevice& d) {
+         d.format = platform::InputFormat{48000, 1, SampleFormat::I32};
+       },
        "builtin", "Format micro non supporté (I32). Choisissez un autre périphérique."},
-      {"64-bit floats", [](FakeDevice& d) { d.format = platform::InputFormat{48000, 1, SampleFormat::F64}; },
+      {"64-bit floats",
+       [](FakeDevice& d) {
+         d.format = platform::InputFormat{48000, 1, SampleFormat::F64};
+       },
        "builtin", "Format micro non supporté (F64). Choisissez un autre périphérique."},
       {"stream refused", [](FakeDevice& d) { d.build_error = "busy"; }, "builtin",
        "Ouverture du micro impossible: busy"},
@@ -156,8 +170,9 @@ TEST_F(CaptureTest, AMicrophoneThatNeverOpensTimesOutAndALaterStartWorks) {
   options.open_timeout = 100ms;
   make_state(std::move(options));
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(start(), "Délai dépassé à l’ouverture du microphone. Vérifiez les permissions Micro (Réglages système → "
-                     "Confidentialité) pour Vantrel Orvane.");
+  EXPECT_EQ(start(),
+            "Délai dépassé à l’ouverture du microphone. Vérifiez les permissions Micro (Réglages système → "
+            "Confidentialité) pour Vantrel Orvane.");
   EXPECT_GE(std::chrono::steady_clock::now() - began, 600ms);  // the thread was joined, not left behind
   EXPECT_FALSE(state->running->load());
   EXPECT_EQ(input->streams_alive(), 0u);
@@ -294,8 +309,7 @@ TEST_F(CaptureTest, SystemSoundIsMixedWhenItsThreadStarts) {
   std::promise<void> sent;
   options.system_audio = [&sent](na::SystemAudioStart start) -> Result<std::thread> {
     return std::thread([s = std::make_shared<na::SystemAudioStart>(std::move(start)), &sent] {
-      ASSERT_EQ(s->sender.try_send(na::SystemAudioBlock{std::vector<float>(4096, 0.2f), 16000}),
-                na::SendResult::sent);
+      ASSERT_EQ(s->sender.try_send(na::SystemAudioBlock{std::vector<float>(4096, 0.2f), 16000}), na::SendResult::sent);
       sent.set_value();
       while (s->running->load()) std::this_thread::sleep_for(5ms);
     });
@@ -322,7 +336,8 @@ TEST_F(CaptureTest, ThreadsThatCannotStart) {
     make_state(std::move(options));
     const auto error = start();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->rfind(refused == "native-audio-emit" ? "Thread émission audio: " : "Thread stream audio: ", 0), 0u);
+    EXPECT_EQ(error->rfind(refused == "native-audio-emit" ? "Thread émission audio: " : "Thread stream audio: ", 0),
+              0u);
     EXPECT_FALSE(state->running->load());
     EXPECT_EQ(input->streams_alive(), 0u);
   }

@@ -13,9 +13,9 @@ TEST(Wav, HeaderBytesAndSampleScaling) {
   const std::vector<float> samples{1.5f, -1.5f, 0.0f, 0.5f, -0.5f, std::numeric_limits<float>::quiet_NaN()};
   const auto wav = na::encode_wav_16k_mono(samples);
   const std::vector<std::uint8_t> header{
-      'R', 'I', 'F', 'F', 48, 0, 0, 0,      'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',  //
-      16,  0,   0,   0,   1,  0, 1, 0,      0x80, 0x3E, 0, 0,   0,   0x7D, 0, 0,   //
-      2,   0,   16,  0,   'd', 'a', 't', 'a', 12, 0,   0,   0};
+      'R', 'I', 'F', 'F', 48,  0,   0,   0,   'W',  'A',  'V', 'E', 'f', 'm',  't', ' ',  //
+      16,  0,   0,   0,   1,   0,   1,   0,   0x80, 0x3E, 0,   0,   0,   0x7D, 0,   0,    //
+      2,   0,   16,  0,   'd', 'a', 't', 'a', 12,   0,    0,   0};
   ASSERT_EQ(wav.size(), 44u + 12u);
   EXPECT_EQ(std::vector<std::uint8_t>(wav.begin(), wav.begin() + 44), header);
   std::vector<std::int16_t> pcm(6);
@@ -31,9 +31,14 @@ TEST(Wav, EmptyChunkIsAHeaderOnly) {
 }
 
 TEST(Base64, Rfc4648Vectors) {
-  const std::vector<std::pair<std::string, std::string>> cases{
-      {"", ""},         {"f", "Zg=="},        {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"}};
+  const std::vector<std::pair<std::string, std::string>> cases{{"", ""},
+                                                               {"f", "Zg=="},
+                                                               {"fo", "Zm8="},
+                                                               {"foo", "Zm9v"},
+                                                               {"foob", "Zm9vYg=="},
+                                                               {"fooba", "Zm9vYmE="},
+                                                               {"foobar", "Zm9vYmFy"},
+                                                               {std::string("\xff\xfe\x00", 3), "//4A"}};
   for (const auto& [plain, encoded] : cases) {
     const std::vector<std::uint8_t> bytes(plain.begin(), plain.end());
     EXPECT_EQ(na::base64_encode(bytes), encoded) << plain;
@@ -50,8 +55,8 @@ TEST(Resampler, KeepsSixteenThousandSamplesPerSecondAcrossBlocks) {
     std::vector<float> out;
     const std::vector<float> block(c.block, 0.25f);
     for (std::size_t done = 0; done < c.rate; done += c.block) r.process(block, out);
-    const double seconds = std::ceil(static_cast<double>(c.rate) / static_cast<double>(c.block)) *
-                           static_cast<double>(c.block) / c.rate;
+    const double seconds =
+        std::ceil(static_cast<double>(c.rate) / static_cast<double>(c.block)) * static_cast<double>(c.block) / c.rate;
     EXPECT_NEAR(static_cast<double>(out.size()), 16000.0 * seconds, 1.0) << c.rate << "/" << c.block;
   }
 }

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "audio_test_util.hpp"
-#include "native_audio.hpp"
+#include "native_audio/native_audio.hpp"
 #include "native_audio/pcm.hpp"
 
 extern char** environ;

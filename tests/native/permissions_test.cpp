@@ -37,10 +37,10 @@ TEST(PermissionManifests, HoldTheSixteenManifestsWithTheirCounts) {
     std::size_t default_members;
   };
   const Row rows[] = {
-      {"autostart", 3, 3},   {"core", 0, 9},          {"core:app", 15, 8},       {"core:event", 4, 4},
-      {"core:image", 5, 5},  {"core:menu", 22, 22},   {"core:path", 8, 8},       {"core:resources", 1, 1},
-      {"core:tray", 12, 12}, {"core:webview", 18, 4}, {"core:window", 78, 28},   {"global-shortcut", 5, 0},
-      {"process", 2, 2},     {"shell", 5, 1},         {"store", 14, 14},         {"updater", 4, 4},
+      {"autostart", 3, 3},   {"core", 0, 9},          {"core:app", 15, 8},     {"core:event", 4, 4},
+      {"core:image", 5, 5},  {"core:menu", 22, 22},   {"core:path", 8, 8},     {"core:resources", 1, 1},
+      {"core:tray", 12, 12}, {"core:webview", 18, 4}, {"core:window", 78, 28}, {"global-shortcut", 5, 0},
+      {"process", 2, 2},     {"shell", 5, 1},         {"store", 14, 14},       {"updater", 4, 4},
   };
   const auto all = perm::manifests();
   ASSERT_EQ(all.size(), std::size(rows));
@@ -102,10 +102,21 @@ TEST(GrantedCommands, ResolveTo132CommandsWith166Grants) {
   }
   EXPECT_EQ(grants, 166u);
   EXPECT_EQ(by_grant_count, (std::map<std::size_t, std::size_t>{{1, 99}, {2, 32}, {3, 1}}));
-  EXPECT_EQ(per_module, (std::map<std::string, std::size_t>{
-                            {"app", 8}, {"autostart", 3}, {"event", 4}, {"global-shortcut", 3}, {"image", 5},
-                            {"menu", 22}, {"path", 8}, {"process", 1}, {"resources", 1}, {"shell", 1},
-                            {"store", 14}, {"tray", 12}, {"updater", 4}, {"webview", 4}, {"window", 42}}));
+  EXPECT_EQ(per_module, (std::map<std::string, std::size_t>{{"app", 8},
+                                                            {"autostart", 3},
+                                                            {"event", 4},
+                                                            {"global-shortcut", 3},
+                                                            {"image", 5},
+                                                            {"menu", 22},
+                                                            {"path", 8},
+                                                            {"process", 1},
+                                                            {"resources", 1},
+                                                            {"shell", 1},
+                                                            {"store", 14},
+                                                            {"tray", 12},
+                                                            {"updater", 4},
+                                                            {"webview", 4},
+                                                            {"window", 42}}));
 
   // Every granted key names a command of its manifest, and 64 commands stay refused.
   std::set<std::string> all_keys;
@@ -142,8 +153,8 @@ TEST(PermissionAuthority, RefusesWithTheNameAsSentFromEveryWindow) {
   for (const char* window : kWindows) {
     for (const char* name :
          {"plugin:window|set_title", "plugin:window|maximize", "plugin:webview|create_webview_window",
-          "plugin:shell|execute", "plugin:global-shortcut|unregister_all", "plugin:process|exit",
-          "plugin:app|app_hide", "plugin:nothing|here", "plugin:window|SET_SIZE", "plugin:", "plugin:store|set "}) {
+          "plugin:shell|execute", "plugin:global-shortcut|unregister_all", "plugin:process|exit", "plugin:app|app_hide",
+          "plugin:nothing|here", "plugin:window|SET_SIZE", "plugin:", "plugin:store|set "}) {
       EXPECT_EQ(acl.check(name, CallOrigin{window, window, true}),
                 std::string("Command ") + name + " not allowed by ACL")
           << window;

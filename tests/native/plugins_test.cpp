@@ -135,8 +135,8 @@ TEST_F(StoreTest, KeepsValuesAcrossSaveAndANewStart) {
 
 TEST_F(StoreTest, RefusesPathsOutsideTheDataDirectory) {
   // Too long a name could be read but never written back.
-  for (const std::string& path : std::initializer_list<std::string>{"/etc/passwd", "../secrets.json", "..", ".", "a/b.json", "a\\b.json", "",
-                                 std::string(245, 'a')}) {
+  for (const std::string& path : std::initializer_list<std::string>{
+           "/etc/passwd", "../secrets.json", "..", ".", "a/b.json", "a\\b.json", "", std::string(245, 'a')}) {
     EXPECT_EQ(error(call(store, app, "load", {{"path", path}})),
               std::string("Fichier de stockage refusé : « ") + path + " » doit être un simple nom de fichier");
   }
@@ -196,9 +196,9 @@ TEST(ShellPlugin, OpensOnlyWebMailAndPhoneAddresses) {
     ok(call(shell, app, "open", {{"path", url}}));
   }
   EXPECT_EQ(opener.opened.size(), 5u);
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "x-apple.systempreferences:com.apple",
-                          "ms-settings:privacy-microphone", "https://", "ftp://host/", "/usr/bin/xterm",
-                          "-display :0", "https://a\nb"}) {
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "x-apple.systempreferences:com.apple",
+        "ms-settings:privacy-microphone", "https://", "ftp://host/", "/usr/bin/xterm", "-display :0", "https://a\nb"}) {
     EXPECT_EQ(error(call(shell, app, "open", {{"path", url}})).rfind("Adresse refusée", 0), 0u) << url;
   }
   EXPECT_FALSE(call(shell, app, "open", {{"path", "https://a.fr"}, {"with", "firefox"}}).ok);
@@ -238,9 +238,9 @@ TEST(GlobalShortcutPlugin, RefusesBadAndTakenCombinationsWithoutChangingAnything
   plugins::GlobalShortcutPlugin plugin(keys, &app);
   EXPECT_EQ(error(call(plugin, app, "register", {{"shortcuts", {"Control+Foo"}}, {"handler", "__CHANNEL__:1"}})),
             "Raccourci « Control+Foo » invalide : touche inconnue « Foo »");
-  EXPECT_EQ(error(call(plugin, app, "register",
-                       {{"shortcuts", {"F5", "Control+Shift+M"}}, {"handler", "__CHANNEL__:1"}})),
-            "Raccourci « Control+Shift+M » non enregistré : combinaison déjà utilisée par une autre application");
+  EXPECT_EQ(
+      error(call(plugin, app, "register", {{"shortcuts", {"F5", "Control+Shift+M"}}, {"handler", "__CHANNEL__:1"}})),
+      "Raccourci « Control+Shift+M » non enregistré : combinaison déjà utilisée par une autre application");
   EXPECT_TRUE(keys.grabbed().empty());
   EXPECT_FALSE(call(plugin, app, "register", {{"shortcuts", {"F5"}}, {"handler", "not a channel"}}).ok);
   EXPECT_FALSE(call(plugin, app, "register", {{"shortcuts", 5}, {"handler", "__CHANNEL__:1"}}).ok);
@@ -254,7 +254,8 @@ TEST(EventModule, EmitsToEveryWindowOrToAKnownOne) {
   fake::FakeAppHandle app;
   plugins::EventModule events;
   ok(call(events, app, "emit", {{"event", "orvane:state"}, {"payload", {{"status", "recording"}}}}));
-  ok(call(events, app, "emit_to", {{"target", {{"kind", "AnyLabel"}, {"label", "overlay"}}}, {"event", "orvane:level"}, {"payload", 0.5}}));
+  ok(call(events, app, "emit_to",
+          {{"target", {{"kind", "AnyLabel"}, {"label", "overlay"}}}, {"event", "orvane:level"}, {"payload", 0.5}}));
   ok(call(events, app, "emit_to", {{"target", "ambient-widget"}, {"event", "ambient-widget-auto-start"}}));
   const auto sent = app.emitted();
   ASSERT_EQ(sent.size(), 3u);
@@ -280,10 +281,15 @@ TEST(EventModule, EmitsToEveryWindowOrToAKnownOne) {
 TEST(EventModule, ListensInTheCallersWindowOnly) {
   fake::FakeAppHandle app;
   plugins::EventModule events;
-  const Json id = ok(call(events, app, "listen", {{"event", "orvane:state"}, {"target", {{"kind", "Any"}}}, {"handler", 3}}, "overlay"));
+  const Json id = ok(call(events, app, "listen",
+                          {{"event", "orvane:state"}, {"target", {{"kind", "Any"}}}, {"handler", 3}}, "overlay"));
   EXPECT_TRUE(id.is_number_unsigned());
-  ok(call(events, app, "listen", {{"event", "orvane://focus"}, {"target", {{"kind", "Window"}, {"label", "overlay"}}}, {"handler", 4}}, "overlay"));
-  EXPECT_FALSE(call(events, app, "listen", {{"event", "x"}, {"target", {{"kind", "Window"}, {"label", "main"}}}, {"handler", 5}}, "overlay").ok);
+  ok(call(events, app, "listen",
+          {{"event", "orvane://focus"}, {"target", {{"kind", "Window"}, {"label", "overlay"}}}, {"handler", 4}},
+          "overlay"));
+  EXPECT_FALSE(call(events, app, "listen",
+                    {{"event", "x"}, {"target", {{"kind", "Window"}, {"label", "main"}}}, {"handler", 5}}, "overlay")
+                   .ok);
   EXPECT_FALSE(call(events, app, "listen", {{"event", "x"}, {"target", {{"kind", "Any"}}}, {"handler", -1}}).ok);
   ok(call(events, app, "unlisten", {{"event", "orvane:state"}, {"eventId", id}}, "overlay"));
 }
@@ -316,5 +322,6 @@ TEST(SmallPlugins, StartAtLoginProcessAppAndUpdater) {
   EXPECT_FALSE(call(application, app, "register_listener", Json::object()).ok);
 
   plugins::UpdaterPlugin updater(config::kUpdater);
-  EXPECT_EQ(error(call(updater, app, "check", Json::object())), "La mise à jour automatique n’est pas encore disponible");
+  EXPECT_EQ(error(call(updater, app, "check", Json::object())),
+            "La mise à jour automatique n’est pas encore disponible");
 }

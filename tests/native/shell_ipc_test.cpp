@@ -56,8 +56,8 @@ class IpcRouterTest : public ::testing::Test {
  protected:
   IpcRouterTest() { plugins_.push_back(std::make_unique<EchoPlugin>()); }
 
-  fake::Answer route(std::string name, std::string uri = "orvane://localhost/index.html",
-                     std::string label = "main", std::string body = "{}") {
+  fake::Answer route(std::string name, std::string uri = "orvane://localhost/index.html", std::string label = "main",
+                     std::string body = "{}") {
     IpcRouter router(app_, invoke_, access_, plugins_);
     auto [responder, answer] = fake::FakeResponder::make();
     router.route({std::move(label), std::move(uri), std::move(name), std::move(body), std::move(responder)});
@@ -88,8 +88,8 @@ TEST_F(IpcRouterTest, ApplicationCommandsGoToTheDispatcher) {
 }
 
 TEST_F(IpcRouterTest, WhatNobodyKnowsGetsTheNotFoundText) {
-  for (const char* name : {"inject_text", "Get_Platform", "", "plugin:event|unknown", "plugin:nosuch|listen",
-                           "plugin:event", "plugin:"}) {
+  for (const char* name :
+       {"inject_text", "Get_Platform", "", "plugin:event|unknown", "plugin:nosuch|listen", "plugin:event", "plugin:"}) {
     auto answer = route(name);
     EXPECT_FALSE(answer.ok) << name;
     EXPECT_EQ(answer.json, to_json_text(Json("Command " + std::string(name) + " not found"))) << name;

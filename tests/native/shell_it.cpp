@@ -8,20 +8,20 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <tuple>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
-#include "lib.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/window_module.hpp"
-#include "speechmike.hpp"
-#include "system.hpp"
+#include "speechmike/speechmike.hpp"
+#include "startup/lib.hpp"
+#include "startup/system.hpp"
 #include "windows.hpp"
 
 // Last: Xlib's macros (None, Status...) clash with the headers above.
@@ -61,7 +61,8 @@ std::string page_eval(WebKitWebView* view, const std::string& body) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Done*>(data);
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) {
           char* json = jsc_value_to_json(value, 0);
           out->json = json ? json : "undefined";
@@ -77,7 +78,6 @@ std::string page_eval(WebKitWebView* view, const std::string& body) {
   EXPECT_TRUE(pump_until([&] { return done.finished; }));
   return done.json;
 }
-
 
 class X11 {
  public:
@@ -148,8 +148,8 @@ class Desktop {
   Desktop() {
     char pattern[] = "/tmp/orvane-shell-it.XXXXXX";
     home_ = mkdtemp(pattern);
-    for (auto [variable, kind] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
-                                  {"XDG_CONFIG_HOME", "config"}}) {
+    for (auto [variable, kind] :
+         {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_CONFIG_HOME", "config"}}) {
       std::filesystem::create_directories(home_ / kind);
       setenv(variable, (home_ / kind).c_str(), 1);
     }
@@ -312,7 +312,8 @@ TEST_F(ShellIt, CallsAreAnsweredOnceEvenWhenLaterOrNever) {
   // A name or body is taken whole or not at all: nothing after a NUL or a lone surrogate is cut off.
   EXPECT_EQ(call(R"(window.__ORVANE__.invoke("echo_later\u0000x", {}))"),
             text(R"({"err":"Command echo_later\u0000x not found"})"));
-  for (const char* message : {R"({cmd: "echo_later\ud800x", json: "{}"})", R"({cmd: "echo_later", json: "{}\ud800x"})"}) {
+  for (const char* message :
+       {R"({cmd: "echo_later\ud800x", json: "{}"})", R"({cmd: "echo_later", json: "{}\ud800x"})"}) {
     EXPECT_EQ(call("window.webkit.messageHandlers.orvane.postMessage(" + std::string(message) + ")"),
               text(R"({"ok":"0\"invalid IPC message: expected {cmd, json | bytes}\""})"))
         << message;
@@ -321,11 +322,13 @@ TEST_F(ShellIt, CallsAreAnsweredOnceEvenWhenLaterOrNever) {
 
 TEST_F(ShellIt, OddRequestPathsGetThePage) {
   WebKitWebView* main = app_->window("main")->web_view();
-  for (const char* path : {"/documents/50%", "/index.html?q=100%#f%", "/%zz", "/a%00b", "/%2e%2e/%2e%2e/etc/passwd",
-                           "/a//b///c?x=1"}) {
-    EXPECT_EQ(page_eval(main, "try { const r = await fetch(" + nlohmann::json(path).dump() +
-                                  "); return r.status + ' ' + r.headers.get('content-type'); } catch (e) { return String(e); }"),
-              R"("200 text/html")")
+  for (const char* path :
+       {"/documents/50%", "/index.html?q=100%#f%", "/%zz", "/a%00b", "/%2e%2e/%2e%2e/etc/passwd", "/a//b///c?x=1"}) {
+    EXPECT_EQ(
+        page_eval(main,
+                  "try { const r = await fetch(" + nlohmann::json(path).dump() +
+                      "); return r.status + ' ' + r.headers.get('content-type'); } catch (e) { return String(e); }"),
+        R"("200 text/html")")
         << path;
   }
 }
@@ -334,7 +337,8 @@ TEST_F(ShellIt, APageOfAnotherOriginMayCallNothing) {
   WebKitWebView* widget = app_->window("ambient-widget")->web_view();
   webkit_web_view_load_html(widget, "<p>ailleurs</p>", "http://example.invalid/");
   ASSERT_TRUE(pump_until([&] {
-    return !webkit_web_view_is_loading(widget) && std::string(webkit_web_view_get_uri(widget)) == "http://example.invalid/";
+    return !webkit_web_view_is_loading(widget) &&
+           std::string(webkit_web_view_get_uri(widget)) == "http://example.invalid/";
   }));
   EXPECT_EQ(page_eval(widget, R"(try { await window.__ORVANE__.invoke("echo_later", {}); return "answered"; }
                                  catch (e) { return e; })"),

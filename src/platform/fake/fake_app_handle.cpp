@@ -64,9 +64,8 @@ bool FakeAppHandle::focus_window(std::string_view label) { return window_call("f
 void FakeAppHandle::set_windows(std::vector<std::string> labels) {
   std::lock_guard lock(mutex_);
   windows_ = std::move(labels);
-  std::erase_if(visible_, [&](const std::string& v) {
-    return std::find(windows_.begin(), windows_.end(), v) == windows_.end();
-  });
+  std::erase_if(visible_,
+                [&](const std::string& v) { return std::find(windows_.begin(), windows_.end(), v) == windows_.end(); });
 }
 
 bool FakeAppHandle::window_visible(std::string_view label) const {
@@ -108,9 +107,8 @@ std::vector<FakeAppHandle::Emitted> FakeAppHandle::emitted(std::string_view even
 bool FakeAppHandle::wait_for(std::string_view event, std::size_t count, int timeout_ms) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
-    return static_cast<std::size_t>(std::count_if(emitted_.begin(), emitted_.end(), [&](const Emitted& e) {
-             return e.event == event;
-           })) >= count;
+    return static_cast<std::size_t>(std::count_if(emitted_.begin(), emitted_.end(),
+                                                  [&](const Emitted& e) { return e.event == event; })) >= count;
   });
 }
 

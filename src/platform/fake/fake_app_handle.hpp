@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/app_handle.hpp"
+#include "core/app_handle.hpp"
 
 namespace vantrel_orvane_lib::fake {
 

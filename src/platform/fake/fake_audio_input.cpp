@@ -90,8 +90,8 @@ class FakeHost : public platform::AudioHost {
   }
 
   Result<std::unique_ptr<platform::InputStream>> build_input_stream(const platform::InputDevice& device,
-                                                                         const platform::StreamConfig& config,
-                                                                         platform::InputCallbacks callbacks) override {
+                                                                    const platform::StreamConfig& config,
+                                                                    platform::InputCallbacks callbacks) override {
     std::lock_guard lock(state_->mutex);
     auto* d = find(device.id);
     if (!d) return Error{"device gone"};
@@ -175,7 +175,8 @@ void FakeAudioInput::set_default_device(std::optional<std::string> id) {
 
 std::unique_ptr<platform::AudioHost> FakeAudioInput::connect() { return std::make_unique<FakeHost>(state_); }
 
-std::optional<FakeAudioInput::Stream> FakeAudioInput::wait_for_stream(std::size_t n, std::chrono::milliseconds timeout) {
+std::optional<FakeAudioInput::Stream> FakeAudioInput::wait_for_stream(std::size_t n,
+                                                                      std::chrono::milliseconds timeout) {
   std::unique_lock lock(state_->mutex);
   if (!state_->changed.wait_for(lock, timeout, [&] { return state_->played.size() >= n; })) return std::nullopt;
   return Stream(state_->played[n - 1]);

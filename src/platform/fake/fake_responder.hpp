@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "dispatch.hpp"
+#include "core/dispatch.hpp"
 
 namespace vantrel_orvane_lib::fake {
 

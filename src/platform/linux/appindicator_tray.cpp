@@ -54,9 +54,9 @@ std::unique_ptr<TrayIcon> AppIndicatorTrayBackend::create(const TrayIconSpec& sp
   // One file per icon and process: hosts cache icons by name.
   const std::string name = "vantrel-orvane-tray-" + std::to_string(getpid()) + "-" + std::to_string(next_id_++);
   const std::string path = icon_directory_ + "/" + name + ".png";
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(image.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               static_cast<int>(image.width), static_cast<int>(image.height),
-                                               static_cast<int>(image.width * 4), nullptr, nullptr);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_data(image.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                               static_cast<int>(image.height), static_cast<int>(image.width * 4), nullptr, nullptr);
   GError* error = nullptr;
   const bool saved = pixbuf && gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
   if (pixbuf) g_object_unref(pixbuf);
@@ -66,9 +66,8 @@ std::unique_ptr<TrayIcon> AppIndicatorTrayBackend::create(const TrayIconSpec& sp
     throw TrayError("icône de la zone de notification : " + why);
   }
 
-  AppIndicator* indicator =
-      app_indicator_new_with_path(name.c_str(), name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                  icon_directory_.c_str());
+  AppIndicator* indicator = app_indicator_new_with_path(
+      name.c_str(), name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_directory_.c_str());
   if (!indicator) throw TrayError("indicateur de la zone de notification indisponible");
   app_indicator_set_title(indicator, spec.tooltip.c_str());
 

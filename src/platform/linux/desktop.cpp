@@ -23,9 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string system_error(std::string_view what, int error) {
-  return std::string(what) + " : " + std::strerror(error);
-}
+std::string system_error(std::string_view what, int error) { return std::string(what) + " : " + std::strerror(error); }
 
 fs::path xdg_dir(const char* variable, const char* fallback) {
   if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
@@ -36,6 +34,7 @@ fs::path xdg_dir(const char* variable, const char* fallback) {
 
 std::vector<char*> argv_of(std::vector<std::string>& arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
   return argv;
@@ -83,8 +82,8 @@ class ProgramUrlOpener final : public UrlOpener {
 
 class XdgAutostart final : public Autostart {
  public:
-  XdgAutostart(fs::path directory, std::string stem, std::string name, fs::path executable)
-      : file_(std::move(directory) / (stem + ".desktop")), name_(std::move(name)), executable_(std::move(executable)) {}
+  XdgAutostart(fs::path file, std::string name, fs::path executable)
+      : file_(std::move(file)), name_(std::move(name)), executable_(std::move(executable)) {}
 
   void enable() override {
     std::error_code ec;
@@ -253,9 +252,9 @@ std::unique_ptr<UrlOpener> make_url_opener(std::string program) {
   return std::make_unique<ProgramUrlOpener>(std::move(program));
 }
 
-std::unique_ptr<Autostart> make_xdg_autostart(fs::path directory, std::string file_stem, std::string display_name,
-                                              fs::path executable) {
-  return std::make_unique<XdgAutostart>(std::move(directory), std::move(file_stem), std::move(display_name),
+std::unique_ptr<Autostart> make_xdg_autostart(const fs::path& directory, const std::string& file_stem,
+                                              std::string display_name, fs::path executable) {
+  return std::make_unique<XdgAutostart>(directory / (file_stem + ".desktop"), std::move(display_name),
                                         std::move(executable));
 }
 

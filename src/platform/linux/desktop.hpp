@@ -24,7 +24,7 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view t
 std::unique_ptr<UrlOpener> make_url_opener(std::string program = "xdg-open");
 
 // An XDG autostart entry `<file_stem>.desktop` in `directory` that starts `executable`.
-std::unique_ptr<Autostart> make_xdg_autostart(std::filesystem::path directory, std::string file_stem,
+std::unique_ptr<Autostart> make_xdg_autostart(const std::filesystem::path& directory, const std::string& file_stem,
                                               std::string display_name, std::filesystem::path executable);
 
 // Files of `directory`, created when first written.

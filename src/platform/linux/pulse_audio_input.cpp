@@ -187,8 +187,8 @@ class PulseStream : public InputStream {
     attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragment, &spec));
     // The chosen microphone or nothing: when it goes away the capture must say so, not move on
     // to another source.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
-                                                      PA_STREAM_DONT_MOVE);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) return connection_->last_error();
     const bool settled = connection_->wait([this] {
       const auto s = pa_stream_get_state(stream_);
@@ -295,7 +295,7 @@ class PulseHost : public AudioHost {
   }
 
   Result<std::unique_ptr<InputStream>> build_input_stream(const InputDevice& device, const StreamConfig& config,
-                                                               InputCallbacks callbacks) override {
+                                                          InputCallbacks callbacks) override {
     if (!connection_->ready()) return Error{connection_->error()};
     if (config.format != SampleFormat::F32 && config.format != SampleFormat::I16)
       return Error{"sample format not supported by the sound server"};
@@ -321,7 +321,8 @@ class PulseHost : public AudioHost {
   std::optional<SourceInfo> source_by_name(const std::string& name) {
     PulseConnection::Lock lock(*connection_);
     SourceQuery q{connection_.get(), {}};
-    if (!connection_->run(pa_context_get_source_info_by_name(connection_->context(), name.c_str(), collect_source, &q)) ||
+    if (!connection_->run(
+            pa_context_get_source_info_by_name(connection_->context(), name.c_str(), collect_source, &q)) ||
         q.sources.empty())
       return std::nullopt;
     return std::move(q.sources.front());

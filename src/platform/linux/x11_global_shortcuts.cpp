@@ -32,10 +32,11 @@ constexpr unsigned kModifierMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask
 
 KeySym keysym_of(const std::string& key) {
   static const std::map<std::string, KeySym> named{
-      {"Space", XK_space},   {"Enter", XK_Return},   {"Escape", XK_Escape}, {"Tab", XK_Tab},
-      {"Backspace", XK_BackSpace}, {"Delete", XK_Delete}, {"Insert", XK_Insert}, {"Home", XK_Home},
-      {"End", XK_End},       {"PageUp", XK_Prior},   {"PageDown", XK_Next}, {"Up", XK_Up},
-      {"Down", XK_Down},     {"Left", XK_Left},      {"Right", XK_Right},
+      {"Space", XK_space},   {"Enter", XK_Return},        {"Escape", XK_Escape},
+      {"Tab", XK_Tab},       {"Backspace", XK_BackSpace}, {"Delete", XK_Delete},
+      {"Insert", XK_Insert}, {"Home", XK_Home},           {"End", XK_End},
+      {"PageUp", XK_Prior},  {"PageDown", XK_Next},       {"Up", XK_Up},
+      {"Down", XK_Down},     {"Left", XK_Left},           {"Right", XK_Right},
   };
   if (const auto it = named.find(key); it != named.end()) return it->second;
   if (key.size() >= 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
@@ -174,7 +175,8 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
   void release_on_thread(Id id) {
     const auto it = grabs_.find(id);
     if (it == grabs_.end()) return;
-    for (const unsigned locks : lock_masks_) XUngrabKey(display_, it->second.keycode, it->second.modifiers | locks, root_);
+    for (const unsigned locks : lock_masks_)
+      XUngrabKey(display_, it->second.keycode, it->second.modifiers | locks, root_);
     XSync(display_, False);
     for (auto h = held_.begin(); h != held_.end();) h = h->second == id ? held_.erase(h) : std::next(h);
     grabs_.erase(it);

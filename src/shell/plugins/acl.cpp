@@ -33,9 +33,7 @@ bool glob(std::string_view pattern, std::string_view text) {
 LabelPattern::LabelPattern(std::string_view text)
     : text_(text), literal_(text.find_first_of("*?") == std::string_view::npos) {}
 
-bool LabelPattern::matches(std::string_view label) const {
-  return literal_ ? label == text_ : glob(text_, label);
-}
+bool LabelPattern::matches(std::string_view label) const { return literal_ ? label == text_ : glob(text_, label); }
 
 PermissionAuthority::PermissionAuthority()
     : granted_(compile(permissions::granted_commands())), denied_(compile(permissions::denied_commands())) {}

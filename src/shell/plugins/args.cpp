@@ -61,9 +61,7 @@ std::optional<std::string> Args::optional_string(std::string_view key) const {
   return string(key);
 }
 
-bool Args::boolean(std::string_view key) const {
-  return decoded<bool>(*this, key, dispatch::ArgDecoder<bool>::decode);
-}
+bool Args::boolean(std::string_view key) const { return decoded<bool>(*this, key, dispatch::ArgDecoder<bool>::decode); }
 
 std::uint64_t Args::unsigned_integer(std::string_view key) const {
   return decoded<std::uint64_t>(*this, key, [](const Json& value, std::string& detail) {

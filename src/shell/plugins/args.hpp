@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "dispatch.hpp"
-#include "json.hpp"
+#include "core/dispatch.hpp"
+#include "core/json.hpp"
 #include "shell/texts.hpp"
 
 namespace vantrel_orvane_lib::plugins {

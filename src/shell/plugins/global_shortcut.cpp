@@ -42,8 +42,8 @@ GlobalShortcutPlugin::~GlobalShortcutPlugin() {
 }
 
 // A single text counts as a list of one.
-std::vector<std::pair<std::string, platform::Accelerator>> GlobalShortcutPlugin::parse_list(const Args& args,
-                                                                                            std::string_view key) const {
+std::vector<std::pair<std::string, platform::Accelerator>> GlobalShortcutPlugin::parse_list(
+    const Args& args, std::string_view key) const {
   const Json& value = args.required(key);
   std::vector<std::string> texts_in;
   if (value.is_string()) {

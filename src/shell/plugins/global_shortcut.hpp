@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/app_handle.hpp"
 #include "platform/global_shortcuts.hpp"
-#include "shell/app_handle.hpp"
 #include "shell/plugins/channel_ref.hpp"
 #include "shell/plugins/module.hpp"
 

@@ -17,9 +17,8 @@ void CommandTable::add(std::string command, Command run) { commands_[std::move(c
 void CommandTable::add_unsupported(std::initializer_list<std::string_view> commands) {
   for (const auto command : commands) {
     const std::string full = "plugin:" + name_ + "|" + std::string(command);
-    add(std::string(command), [full](const Args&, dispatch::CommandCall&) -> Json {
-      throw CommandError(texts::not_supported(full));
-    });
+    add(std::string(command),
+        [full](const Args&, dispatch::CommandCall&) -> Json { throw CommandError(texts::not_supported(full)); });
   }
 }
 

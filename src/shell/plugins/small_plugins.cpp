@@ -80,7 +80,8 @@ ProcessPlugin::ProcessPlugin(platform::Relauncher& relauncher) : CommandTable("p
   });
 }
 
-UpdaterPlugin::UpdaterPlugin(config::UpdaterSettings settings) : CommandTable("updater"), settings_(std::move(settings)) {
+UpdaterPlugin::UpdaterPlugin(config::UpdaterSettings settings)
+    : CommandTable("updater"), settings_(settings) {
   for (const auto* command : {"check", "download", "download_and_install", "install"}) {
     add(command, [](const Args&, dispatch::CommandCall&) -> Json {
       throw CommandError(std::string(texts::kUpdaterUnavailable));

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/autostart.hpp"
-#include "plugins.hpp"
 #include "platform/relauncher.hpp"
 #include "platform/url_opener.hpp"
+#include "plugins.hpp"
 #include "shell/plugins/module.hpp"
 
 namespace vantrel_orvane_lib::plugins {
@@ -34,8 +34,8 @@ class ProcessPlugin : public CommandTable {
   explicit ProcessPlugin(platform::Relauncher& relauncher);
 };
 
-// `updater`: the settings (release manifest address, signature key) are in place; checking and installing come with the self-update,
-// and until then each command answers that updates are not available.
+// `updater`: the settings (release manifest address, signature key) are in place; checking and installing come with the
+// self-update, and until then each command answers that updates are not available.
 class UpdaterPlugin : public CommandTable {
  public:
   explicit UpdaterPlugin(config::UpdaterSettings settings);

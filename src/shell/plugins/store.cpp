@@ -73,9 +73,8 @@ StorePlugin::StorePlugin(platform::KeyValueFiles& files, std::shared_ptr<Resourc
     for (const auto& [key, value] : store_of(args, call)->entries.items()) out.push_back(Json::array({key, value}));
     return out;
   });
-  add("length", [this](const Args& args, dispatch::CommandCall& call) -> Json {
-    return store_of(args, call)->entries.size();
-  });
+  add("length",
+      [this](const Args& args, dispatch::CommandCall& call) -> Json { return store_of(args, call)->entries.size(); });
   add("reload", [this](const Args& args, dispatch::CommandCall& call) -> Json {
     const auto store = store_of(args, call);
     store->entries = read_file(store->path);

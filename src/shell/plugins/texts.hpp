@@ -32,9 +32,7 @@ inline std::string store_unreadable(std::string_view path) {
   return "Fichier de stockage « " + std::string(path) + " » illisible : son contenu n’est pas un objet JSON";
 }
 inline std::string unknown_resource(unsigned long long rid) { return "Ressource " + std::to_string(rid) + " inconnue"; }
-inline std::string unknown_window(std::string_view label) {
-  return "Fenêtre « " + std::string(label) + " » inconnue";
-}
+inline std::string unknown_window(std::string_view label) { return "Fenêtre « " + std::string(label) + " » inconnue"; }
 inline std::string invalid_event_name(std::string_view name) {
   return "Nom d’événement invalide « " + std::string(name) +
          " » : lettres, chiffres, « - », « / », « : » et « _ » seulement";

@@ -34,8 +34,7 @@ constexpr std::string_view kDragRegionScript = R"JS((() => {
 int scale_of(GtkWindow* w) { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w))); }
 
 // {"Logical": {..}} or {"Physical": {..}} with the two named numbers, in logical pixels.
-std::pair<int, int> logical_pair(const Args& args, GtkWindow* w, const char* first, const char* second,
-                                 bool positive) {
+std::pair<int, int> logical_pair(const Args& args, GtkWindow* w, const char* first, const char* second, bool positive) {
   const Json& value = args.object("value");
   const bool logical = value.contains("Logical");
   const Json* inner = logical ? &value["Logical"] : value.contains("Physical") ? &value["Physical"] : nullptr;
@@ -52,8 +51,7 @@ std::pair<int, int> logical_pair(const Args& args, GtkWindow* w, const char* fir
     b /= scale_of(w);
   }
   // X11 sizes and positions are 16-bit: anything beyond would wrap to another place or size.
-  if (std::max(std::abs(a), std::abs(b)) > 32767)
-    args.fail("value", "invalid value: beyond 32767 pixels");
+  if (std::max(std::abs(a), std::abs(b)) > 32767) args.fail("value", "invalid value: beyond 32767 pixels");
   return {static_cast<int>(std::lround(a)), static_cast<int>(std::lround(b))};
 }
 
@@ -150,9 +148,8 @@ WindowModule::WindowModule() : CommandTable("window") {
     gtk_window_get_position(w, &x, &y);
     return Json{{"x", x * scale_of(w)}, {"y", y * scale_of(w)}};
   });
-  add("scale_factor", [this](const Args& a, dispatch::CommandCall& c) -> Json {
-    return scale_of(target(a, c).gtk_window());
-  });
+  add("scale_factor",
+      [this](const Args& a, dispatch::CommandCall& c) -> Json { return scale_of(target(a, c).gtk_window()); });
   add("current_monitor", [this](const Args& a, dispatch::CommandCall& c) -> Json {
     GtkWindow* w = target(a, c).gtk_window();
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
@@ -192,10 +189,27 @@ WindowModule::WindowModule() : CommandTable("window") {
     gtk_window_is_maximized(w) ? gtk_window_unmaximize(w) : gtk_window_maximize(w);
     return nullptr;
   });
-  add_unsupported({"activity_name", "available_monitors", "cursor_position", "inner_position", "is_always_on_top",
-                   "is_closable", "is_decorated", "is_enabled", "is_fullscreen", "is_maximizable", "is_minimizable",
-                   "is_minimized", "is_resizable", "monitor_from_point", "outer_size", "primary_monitor",
-                   "scene_identifier", "set_max_size", "set_min_size", "theme", "title"});
+  add_unsupported({"activity_name",
+                   "available_monitors",
+                   "cursor_position",
+                   "inner_position",
+                   "is_always_on_top",
+                   "is_closable",
+                   "is_decorated",
+                   "is_enabled",
+                   "is_fullscreen",
+                   "is_maximizable",
+                   "is_minimizable",
+                   "is_minimized",
+                   "is_resizable",
+                   "monitor_from_point",
+                   "outer_size",
+                   "primary_monitor",
+                   "scene_identifier",
+                   "set_max_size",
+                   "set_min_size",
+                   "theme",
+                   "title"});
 }
 
 WindowModule::~WindowModule() {
@@ -207,10 +221,10 @@ WindowModule::~WindowModule() {
 void WindowModule::setup(shell::Application& app) {
   app_ = &app;
   // A hook on the signal itself follows every toplevel, whenever the shell creates it.
-  focus_in_hook_ = g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, on_focus, this,
-                                              nullptr);
-  focus_out_hook_ = g_signal_add_emission_hook(g_signal_lookup("focus-out-event", GTK_TYPE_WIDGET), 0, on_focus, this,
-                                               nullptr);
+  focus_in_hook_ =
+      g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, on_focus, this, nullptr);
+  focus_out_hook_ =
+      g_signal_add_emission_hook(g_signal_lookup("focus-out-event", GTK_TYPE_WIDGET), 0, on_focus, this, nullptr);
 }
 
 std::string WindowModule::page_script() const { return std::string(kDragRegionScript); }

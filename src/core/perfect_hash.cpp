@@ -1,4 +1,4 @@
-#include "perfect_hash.hpp"
+#include "core/perfect_hash.hpp"
 
 #include <bit>
 
@@ -50,7 +50,8 @@ Hash128 siphash128(std::uint64_t k0, std::uint64_t k1, std::span<const std::uint
     s.rounds(C);
     s.v0 ^= m;
   }
-  const std::uint64_t last = (std::uint64_t{data.size() & 0xff} << 56) | load_le(data.data() + whole, data.size() - whole);
+  const std::uint64_t last =
+      (std::uint64_t{data.size() & 0xff} << 56) | load_le(data.data() + whole, data.size() - whole);
   s.v3 ^= last;
   s.rounds(C);
   s.v0 ^= last;

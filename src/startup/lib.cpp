@@ -1,4 +1,4 @@
-#include "lib.hpp"
+#include "startup/lib.hpp"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -8,14 +8,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "app_context.hpp"
-#include "commands.hpp"
+#include "core/log.hpp"
 #include "identity.hpp"
-#include "log.hpp"
-#include "native_audio.hpp"
-#include "platform/linux/appindicator_tray.hpp"
-#include "platform/linux/desktop.hpp"
-#include "platform/linux/x11_global_shortcuts.hpp"
+#include "native_audio/native_audio.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/event.hpp"
 #include "shell/plugins/global_shortcut.hpp"
@@ -24,8 +19,10 @@
 #include "shell/plugins/store.hpp"
 #include "shell/plugins/window_module.hpp"
 #include "shell/texts.hpp"
-#include "speechmike.hpp"
-#include "system.hpp"
+#include "speechmike/speechmike.hpp"
+#include "startup/app_context.hpp"
+#include "startup/commands.hpp"
+#include "startup/system.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -126,15 +123,12 @@ namespace {
 
 // The desktop facilities behind the plugins. They live as long as the process.
 struct Desktop {
-  std::unique_ptr<platform::GlobalShortcuts> shortcuts = platform::linux_impl::make_x11_global_shortcuts();
-  std::unique_ptr<platform::UrlOpener> urls = platform::linux_impl::make_url_opener();
-  std::unique_ptr<platform::KeyValueFiles> stores = platform::linux_impl::make_directory_files(
-      platform::linux_impl::xdg_data_home() / std::string(config::kIdentifier));
-  std::unique_ptr<platform::Autostart> autostart = platform::linux_impl::make_xdg_autostart(
-      platform::linux_impl::xdg_config_home() / "autostart", std::string(config::kIdentifier),
-      std::string(config::kProductName), platform::linux_impl::current_executable());
-  std::unique_ptr<platform::Relauncher> relauncher = platform::linux_impl::make_relauncher(
-      platform::linux_impl::current_executable(), platform::linux_impl::current_arguments());
+  std::unique_ptr<platform::GlobalShortcuts> shortcuts = platform::make_global_shortcuts();
+  std::unique_ptr<platform::UrlOpener> urls = platform::make_url_opener();
+  std::unique_ptr<platform::KeyValueFiles> stores = platform::make_app_data_files(std::string(config::kIdentifier));
+  std::unique_ptr<platform::Autostart> autostart =
+      platform::make_autostart(std::string(config::kIdentifier), std::string(config::kProductName));
+  std::unique_ptr<platform::Relauncher> relauncher = platform::make_relauncher();
   std::shared_ptr<plugins::Resources> resources = std::make_shared<plugins::Resources>();
 };
 
@@ -142,9 +136,13 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
   using shell::AppHandle;
   using Made = std::unique_ptr<shell::Plugin>;
   builder
-      .plugin([&](AppHandle& app) -> Made { return std::make_unique<plugins::GlobalShortcutPlugin>(*desktop.shortcuts, &app); })
+      .plugin([&](AppHandle& app) -> Made {
+        return std::make_unique<plugins::GlobalShortcutPlugin>(*desktop.shortcuts, &app);
+      })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ShellPlugin>(*desktop.urls); })
-      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::StorePlugin>(*desktop.stores, desktop.resources); })
+      .plugin([&](AppHandle&) -> Made {
+        return std::make_unique<plugins::StorePlugin>(*desktop.stores, desktop.resources);
+      })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::AutostartPlugin>(*desktop.autostart); })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::UpdaterPlugin>(context->config.updater); })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ProcessPlugin>(*desktop.relauncher); })
@@ -191,8 +189,7 @@ void run(const StartOptions& options) {
   shell_context.data_directory_name = std::string(context->config.identifier);
   shell_context.default_window_icon = context->default_window_icon;
   shell_context.assets = &context->assets;
-  builder.tray_backend(std::make_unique<platform::linux_impl::AppIndicatorTrayBackend>(
-      std::string(g_get_user_cache_dir()) + "/" + shell_context.data_directory_name + "/tray"));
+  builder.tray_backend(platform::make_tray_backend(shell_context.data_directory_name));
 
   std::unique_ptr<shell::Application> app;
   try {

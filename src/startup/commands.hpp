@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "dispatch.hpp"
+#include "core/dispatch.hpp"
 
 namespace vantrel_orvane_lib {
 

@@ -36,8 +36,8 @@ struct Field {
   Field(std::string_view n, const std::string& v) : name(n), value(v) {}
   Field(std::string_view n, bool v) : name(n), value(v ? "true" : "false") {}
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Field(std::string_view n, T v) : name(n), value(std::to_string(v)) {}
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Field(std::string_view n, T v)
+      : name(n), value(std::to_string(v)) {}
   Field(std::string_view n, double v);
 };
 
@@ -49,7 +49,7 @@ using Fields = std::initializer_list<Field>;
 class Filter {
  public:
   struct Directive {
-    std::string target;  // empty: every target
+    std::string target;          // empty: every target
     std::optional<Level> level;  // nothing: "off"
     bool operator==(const Directive&) const = default;
   };

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "core/app_handle.hpp"
+#include "core/dispatch.hpp"
+#include "core/result.hpp"
 #include "native_audio/channel.hpp"
 #include "platform/audio_input.hpp"
-#include "result.hpp"
-#include "shell/app_handle.hpp"
 
 // Native microphone capture: the managed state, the four capture commands and the records
 // the capture threads exchange. The microphone thread, the emitter and the signal steps live
@@ -118,8 +118,9 @@ void resume_native_capture(NativeAudioState& state);
 
 // The four IPC commands: each body is queued on the state's worker and answers when it has
 // run, in the order the calls came.
-void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state, std::optional<std::string> device_name,
-                                  bool capture_system_audio, dispatch::Reply<void> reply);
+void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state,
+                                  std::optional<std::string> device_name, bool capture_system_audio,
+                                  dispatch::Reply<void> reply);
 void stop_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
 void pause_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
 void resume_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);

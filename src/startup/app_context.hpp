@@ -9,13 +9,13 @@
 #include <span>
 #include <string_view>
 
-#include "assets.hpp"
 #include "bundle.hpp"
+#include "core/assets.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 #include "icon.hpp"
 #include "identity.hpp"
-#include "json.hpp"
 #include "plugins.hpp"
-#include "result.hpp"
 #include "shell/plugins/acl.hpp"
 #include "windows.hpp"
 

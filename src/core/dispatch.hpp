@@ -1,7 +1,7 @@
 #pragma once
 
 // The IPC command dispatch. The shell hands every call whose name does not begin with
-// "plugin:" to invoke_handler (commands.hpp); a module adds its command as one entry of the
+// "plugin:" to invoke_handler (startup/commands.hpp); a module adds its command as one entry of the
 // table in commands.cpp, naming its parameters in the order in which they are obtained:
 //
 //   dispatch::command("read_caret_window", &deep_text::read_caret_window,
@@ -32,9 +32,9 @@
 #include <variant>
 #include <vector>
 
-#include "json.hpp"
-#include "result.hpp"
-#include "shell/app_handle.hpp"
+#include "core/app_handle.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 
 namespace vantrel_orvane_lib::dispatch {
 
@@ -109,8 +109,7 @@ struct ArgDecoder<double> {
 std::optional<std::uint64_t> decode_unsigned(const Json& value, std::uint64_t max, std::string& detail);
 
 template <std::unsigned_integral T>
-  requires(!std::same_as<T, bool>)
-struct ArgDecoder<T> {
+requires(!std::same_as<T, bool>) struct ArgDecoder<T> {
   static std::optional<T> decode(const Json& value, std::string& detail) {
     const auto n = decode_unsigned(value, std::numeric_limits<T>::max(), detail);
     if (!n) return std::nullopt;
@@ -310,12 +309,11 @@ class Reply {
   ~Reply() { drop(); }
 
   template <class U = T>
-    requires(!std::is_void_v<U>)
-  void resolve(const U& value) {
+  requires(!std::is_void_v<U>) void resolve(const U& value) {
     if (auto r = std::move(responder_)) r->resolve(to_json_text(Json(value)));
   }
   template <class U = T>
-    requires std::is_void_v<U>
+  requires std::is_void_v<U>
   void resolve() {
     if (auto r = std::move(responder_)) r->resolve("null");
   }
@@ -383,7 +381,9 @@ struct CommandEntry {
 namespace detail {
 
 template <class Spec>
-concept ReplySpec = requires { Spec::is_reply; };
+concept ReplySpec = requires {
+  Spec::is_reply;
+};
 
 template <class... Specs>
 constexpr bool last_is_reply() {
@@ -432,9 +432,9 @@ CommandEntry command(std::string_view name, F fn, Specs... specs) {
   return {name, [fn, specs = std::make_tuple(std::move(specs)...)](Invocation& call) {
             std::tuple<std::optional<typename Specs::value_type>...> values;
             const bool obtained = [&]<std::size_t... I>(std::index_sequence<I...>) {
-              return ((std::get<I>(values) = std::get<I>(specs).obtain(call), std::get<I>(values).has_value()) &&
-                      ...);
-            }(std::index_sequence_for<Specs...>{});
+              return ((std::get<I>(values) = std::get<I>(specs).obtain(call), std::get<I>(values).has_value()) && ...);
+            }
+            (std::index_sequence_for<Specs...>{});
             if (!obtained) {
               call.reject(call.error());
               return;

@@ -1,4 +1,4 @@
-#include "log.hpp"
+#include "core/log.hpp"
 
 #include <unistd.h>
 
@@ -251,7 +251,7 @@ bool install(Settings settings) {
   logger->settings = std::move(settings);
   Logger* expected = nullptr;
   if (!g_logger.compare_exchange_strong(expected, logger.get())) return false;
-  logger.release();
+  static_cast<void>(logger.release());  // g_logger owns it from here
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "app_context.hpp"
+#include "startup/app_context.hpp"
 
 #include <pthread.h>
 
@@ -45,10 +45,10 @@ Json Configuration::plugin_settings() const {
 
 bool Configuration::operator==(const Configuration& o) const {
   return product_name == o.product_name && version == o.version && identifier == o.identifier &&
-         equal_spans(windows, o.windows) && content_security_policy == o.content_security_policy &&
-         build == o.build && equal_spans(bundle_properties, o.bundle_properties) &&
-         equal_spans(bundle_icons, o.bundle_icons) && minimum_system_version == o.minimum_system_version &&
-         switches == o.switches && equal_spans(plugins, o.plugins) && updater == o.updater;
+         equal_spans(windows, o.windows) && content_security_policy == o.content_security_policy && build == o.build &&
+         equal_spans(bundle_properties, o.bundle_properties) && equal_spans(bundle_icons, o.bundle_icons) &&
+         minimum_system_version == o.minimum_system_version && switches == o.switches &&
+         equal_spans(plugins, o.plugins) && updater == o.updater;
 }
 
 bool AppContext::operator==(const AppContext& o) const {
@@ -74,8 +74,8 @@ AppContext build_app_context(assets::AssetTable assets) {
       .updater = config::kUpdater,
   };
   context.assets = assets;
-  context.package = PackageInfo{config::kProductName, config::kSemanticVersion, config::kAuthors,
-                                config::kDescription, config::kPackageName};
+  context.package = PackageInfo{config::kProductName, config::kSemanticVersion, config::kAuthors, config::kDescription,
+                                config::kPackageName};
   context.default_window_icon = config::default_window_icon();
   context.permissions = std::make_shared<const plugins::PermissionAuthority>();
   return context;

@@ -1,12 +1,12 @@
-#include "assets.hpp"
+#include "core/assets.hpp"
 
 #include <brotli/decode.h>
 
 #include <algorithm>
 #include <array>
 
-#include "log.hpp"
-#include "perfect_hash.hpp"
+#include "core/log.hpp"
+#include "core/perfect_hash.hpp"
 #include "security.hpp"
 
 namespace vantrel_orvane_lib::assets {
@@ -172,18 +172,18 @@ std::optional<AssetResponse> resolve_request(const AssetTable& table, std::strin
 
 std::string mime_type_for(std::string_view path, std::span<const std::uint8_t> content) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kByExtension = {{
-      {".html", "text/html"},         {".htm", "text/html"},
-      {".js", "text/javascript"},     {".mjs", "text/javascript"},
-      {".css", "text/css"},           {".json", "application/json"},
-      {".map", "application/json"},   {".webmanifest", "application/manifest+json"},
-      {".svg", "image/svg+xml"},      {".png", "image/png"},
-      {".webp", "image/webp"},        {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},        {".gif", "image/gif"},
-      {".ico", "image/x-icon"},       {".wav", "audio/wav"},
-      {".mp3", "audio/mpeg"},         {".ogg", "audio/ogg"},
-      {".woff2", "font/woff2"},       {".woff", "font/woff"},
-      {".ttf", "font/ttf"},           {".otf", "font/otf"},
-      {".txt", "text/plain"},         {".wasm", "application/wasm"},
+      {".html", "text/html"},       {".htm", "text/html"},
+      {".js", "text/javascript"},   {".mjs", "text/javascript"},
+      {".css", "text/css"},         {".json", "application/json"},
+      {".map", "application/json"}, {".webmanifest", "application/manifest+json"},
+      {".svg", "image/svg+xml"},    {".png", "image/png"},
+      {".webp", "image/webp"},      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},      {".gif", "image/gif"},
+      {".ico", "image/x-icon"},     {".wav", "audio/wav"},
+      {".mp3", "audio/mpeg"},       {".ogg", "audio/ogg"},
+      {".woff2", "font/woff2"},     {".woff", "font/woff"},
+      {".ttf", "font/ttf"},         {".otf", "font/otf"},
+      {".txt", "text/plain"},       {".wasm", "application/wasm"},
   }};
   const auto slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -216,13 +216,14 @@ std::string policy_with_script_hashes(std::string_view policy, std::span<const s
     directives.push_back({words.front(), {words.begin() + 1, words.end()}});
   }
   if (!script_hashes.empty()) {
-    auto script = std::find_if(directives.begin(), directives.end(), [](const Directive& d) { return d.name == "script-src"; });
+    auto script =
+        std::find_if(directives.begin(), directives.end(), [](const Directive& d) { return d.name == "script-src"; });
     if (script == directives.end()) {
       directives.push_back({"script-src", {}});
       script = directives.end() - 1;
     }
     if (std::find(script->sources.begin(), script->sources.end(), "'self'") == script->sources.end()) {
-      script->sources.push_back("'self'");
+      script->sources.emplace_back("'self'");
     }
     script->sources.insert(script->sources.end(), script_hashes.begin(), script_hashes.end());
   }

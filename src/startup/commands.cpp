@@ -1,9 +1,9 @@
-#include "commands.hpp"
+#include "startup/commands.hpp"
 
 #include <vector>
 
 #include "identity.hpp"
-#include "native_audio.hpp"
+#include "native_audio/native_audio.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -26,8 +26,7 @@ std::span<const dispatch::CommandEntry> table() {
       dispatch::command("start_native_capture", &native_audio::start_native_capture_command, dispatch::app_handle(),
                         dispatch::state<native_audio::NativeAudioState>(),
                         dispatch::optional_arg<std::string>("deviceName"),
-                        dispatch::arg<bool>("captureSystemAudio", false),
-                        dispatch::reply<void>()),
+                        dispatch::arg<bool>("captureSystemAudio", false), dispatch::reply<void>()),
       dispatch::command("stop_native_capture", &native_audio::stop_native_capture_command,
                         dispatch::state<native_audio::NativeAudioState>(), dispatch::reply<void>()),
       dispatch::command("pause_native_capture", &native_audio::pause_native_capture_command,

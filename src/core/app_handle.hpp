@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/managed_states.hpp"
+#include "core/managed_states.hpp"
 
 namespace vantrel_orvane_lib::shell {
 

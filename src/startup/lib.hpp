@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_handle.hpp"
 #include "platform/tray.hpp"
-#include "shell/app_handle.hpp"
 
 namespace vantrel_orvane_lib {
 

@@ -33,8 +33,7 @@ struct Hashes {
 // half, f2 from the second.
 inline Hashes hashes_of(std::string_view path, std::uint64_t key) {
   const auto h = siphash13_128(0, key, path);
-  return {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1),
-          static_cast<std::uint32_t>(h.h2)};
+  return {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1), static_cast<std::uint32_t>(h.h2)};
 }
 
 // (d2 + f1 × d1 + f2) modulo 2^32.

@@ -1,8 +1,8 @@
-#include "dispatch.hpp"
+#include "core/dispatch.hpp"
 
 #include <algorithm>
 
-#include "log.hpp"
+#include "core/log.hpp"
 
 namespace vantrel_orvane_lib::dispatch {
 

@@ -1,4 +1,4 @@
-#include "speechmike.hpp"
+#include "speechmike/speechmike.hpp"
 
 namespace vantrel_orvane_lib::speechmike {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "channel.hpp"
-#include "shell/app_handle.hpp"
+#include "core/app_handle.hpp"
+#include "core/channel.hpp"
 
 namespace vantrel_orvane_lib::speechmike {
 

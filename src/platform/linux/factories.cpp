@@ -1,0 +1,39 @@
+// The Linux implementations behind the factories of the platform interfaces.
+
+#include <glib.h>
+
+#include "platform/autostart.hpp"
+#include "platform/global_shortcuts.hpp"
+#include "platform/key_value_files.hpp"
+#include "platform/linux/appindicator_tray.hpp"
+#include "platform/linux/desktop.hpp"
+#include "platform/linux/x11_global_shortcuts.hpp"
+#include "platform/relauncher.hpp"
+#include "platform/tray.hpp"
+#include "platform/url_opener.hpp"
+
+namespace vantrel_orvane_lib::platform {
+
+std::unique_ptr<UrlOpener> make_url_opener() { return linux_impl::make_url_opener(); }
+
+std::unique_ptr<Autostart> make_autostart(const std::string& identifier, const std::string& display_name) {
+  return linux_impl::make_xdg_autostart(linux_impl::xdg_config_home() / "autostart", identifier, display_name,
+                                        linux_impl::current_executable());
+}
+
+std::unique_ptr<KeyValueFiles> make_app_data_files(const std::string& identifier) {
+  return linux_impl::make_directory_files(linux_impl::xdg_data_home() / identifier);
+}
+
+std::unique_ptr<Relauncher> make_relauncher() {
+  return linux_impl::make_relauncher(linux_impl::current_executable(), linux_impl::current_arguments());
+}
+
+std::unique_ptr<GlobalShortcuts> make_global_shortcuts() { return linux_impl::make_x11_global_shortcuts(); }
+
+std::unique_ptr<TrayBackend> make_tray_backend(const std::string& identifier) {
+  return std::make_unique<linux_impl::AppIndicatorTrayBackend>(std::string(g_get_user_cache_dir()) + "/" + identifier +
+                                                               "/tray");
+}
+
+}  // namespace vantrel_orvane_lib::platform
