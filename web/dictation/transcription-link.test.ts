@@ -672,7 +672,8 @@ describe("bad frames", () => {
   ];
 
   it.each(frames)("%s: nothing thrown, nothing lost", async (_name, frame) => {
-    server.acknowledge = false;
+    // The first two frames never reach the service: only the link's queue holds them.
+    server.receive = false;
     await recording(2);
     const socket = server.last();
     expect(() =>
@@ -682,10 +683,13 @@ describe("bad frames", () => {
       }),
     ).not.toThrow();
     expect(["starting", "recording"]).toContain(link.currentPhase());
-    server.acknowledge = true;
+    server.receive = true;
     link.sendAudio(chunk(3));
-    expect(await link.finishRecording()).toBe("texte dicté");
-    expect([...server.frames.get("rec-1")!.keys()]).toEqual([1, 2, 3]);
+    const finishing = link.finishRecording();
+    await tick(10_000);
+    expect(await finishing).toBe("texte dicté");
+    expect(link.getLastTranscriptIncomplete()).toBeNull();
+    expect([...server.frames.get("rec-1")!.keys()].sort()).toEqual([1, 2, 3]);
   });
 
   it("an unreadable frame is logged", async () => {
