@@ -58,8 +58,9 @@ struct ClipboardSnapshot {
 
 // Bounds of save(): a slow, huge or silent owner must not hold a paste up.
 struct SaveLimits {
+  // The longest wait for an answer, or for the next piece of an incremental one.
   std::chrono::milliseconds per_target{300};
-  std::chrono::milliseconds total{1500};
+  std::chrono::milliseconds total{2000};
   std::size_t max_total_bytes = 64u << 20;  // formats beyond it are skipped
 };
 
