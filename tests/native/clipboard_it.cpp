@@ -21,7 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "lib.hpp"
+#include "platform/fake/fake_app_handle.hpp"
 #include "platform/linux/x11_clipboard.hpp"
+#include "shell/exit_steps.hpp"
 
 extern char** environ;
 
@@ -471,9 +474,12 @@ TEST(X11Clipboard, AClipboardManagerKeepsTheContentAfterQuit) {
     ASSERT_TRUE(saved);
     paste_and_restore(*clipboard, std::move(saved).value(), "Bonjour");
     const auto before = clipboard->last_request();
-    auto handed = clipboard->hand_over_to_manager(1s);
-    ASSERT_TRUE(handed) << handed.error().text;
-    EXPECT_EQ(handed.value(), HandOver::Saved);
+    // The program's exit step, as the shell runs it after the main loop.
+    fake::FakeAppHandle app;
+    shell::ExitSteps steps;
+    register_exit_steps(steps, clipboard);
+    EXPECT_EQ(steps.run(app).front().outcome, shell::ExitSteps::Outcome::Done);
+    EXPECT_TRUE(manager.saved());
     // The manager's reads are no receipt of a paste.
     EXPECT_EQ(clipboard->wait_for_receipt(before, 100ms).outcome, ReceiptOutcome::TimedOut);
   }
@@ -481,7 +487,15 @@ TEST(X11Clipboard, AClipboardManagerKeepsTheContentAfterQuit) {
   EXPECT_EQ(xclip_out().out, bytes("ancien"));
 }
 
-TEST(X11Clipboard, HandOverWithoutManagerOrContentSaysSo) {
+TEST(X11Clipboard, HandOverSaysWhatItDid) {
+  {
+    TestManager manager;
+    auto clipboard = linux_impl::make_x11_clipboard();
+    ASSERT_TRUE(clipboard->set_text("Bonjour"));
+    auto handed = clipboard->hand_over_to_manager(1s);
+    ASSERT_TRUE(handed) << handed.error().text;
+    EXPECT_EQ(handed.value(), HandOver::Saved);
+  }
   auto clipboard = linux_impl::make_x11_clipboard();
   EXPECT_EQ(clipboard->hand_over_to_manager(1s).value(), HandOver::NotOwner);
   const auto set = clipboard->set_text("Bonjour");
