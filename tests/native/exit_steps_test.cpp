@@ -37,7 +37,8 @@ struct Gate {
 
 TEST(ExitSteps, EachStepRunsInOrderWithinItsOwnBound) {
   fake::FakeAppHandle app;
-  Gate gate;
+  // Shared: the step left behind still holds it after the test has gone on.
+  auto gate = std::make_shared<Gate>();
   std::vector<std::string> ran;
   std::mutex ran_mutex;
   const auto note = [&](const char* name) {
@@ -50,14 +51,14 @@ TEST(ExitSteps, EachStepRunsInOrderWithinItsOwnBound) {
     note("throws");
     throw std::runtime_error("boom");
   });
-  steps.add("hangs", 50ms, [&](shell::AppHandle&, auto) {
+  steps.add("hangs", 50ms, [&note, gate](shell::AppHandle&, auto) {
     note("hangs");
-    gate.wait();
+    gate->wait();
   });
   steps.add("last", 1s, [&](shell::AppHandle&, auto) { note("last"); });
 
   const auto reports = steps.run(app);
-  gate.release();
+  gate->release();
 
   const std::vector<ExitSteps::Report> expected{
       {"first", Outcome::Done}, {"throws", Outcome::Failed}, {"hangs", Outcome::Overran}, {"last", Outcome::Done}};
