@@ -8,8 +8,8 @@
 //   auto clipboard = platform::system_clipboard();
 //   auto saved = clipboard->save();                      // every format the owner offers
 //   if (!saved) return "CLIPBOARD_OPEN_FAILED: " + saved.error().text;
-//   auto before = clipboard->last_request();
 //   if (auto set = clipboard->set_text(text); !set) return "CLIPBOARD_SET_FAILED: " + ...;
+//   auto before = clipboard->last_request();             // watchers may read the text at once
 //   ... send the paste chord ...
 //   auto receipt = clipboard->wait_for_receipt(before, 2s);
 //   clipboard->restore_when_quiet(std::move(saved).value(), 80ms);   // on every path
