@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 namespace vantrel_orvane_lib::platform {
 
@@ -66,7 +66,7 @@ struct SaveLimits {
 
 // A request another application made for our content.
 struct ClipboardRequest {
-  std::uint64_t serial = 0;   // counts every request served since the facility started
+  std::uint64_t serial = 0;  // counts every request served since the facility started
   std::string target;
   bool text_target = false;   // UTF8_STRING, text/plain;charset=utf-8 or STRING
   bool from_manager = false;  // made by the owner of CLIPBOARD_MANAGER, never a receipt

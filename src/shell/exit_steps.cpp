@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "log.hpp"
+#include "core/log.hpp"
 
 namespace vantrel_orvane_lib::shell {
 

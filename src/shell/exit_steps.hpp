@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_handle.hpp"
+#include "core/app_handle.hpp"
 
 namespace vantrel_orvane_lib::shell {
 

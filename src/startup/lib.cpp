@@ -122,8 +122,8 @@ void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowE
 void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clipboard> clipboard) {
   steps.add("presse-papiers", std::chrono::seconds(1),
             [clipboard = std::move(clipboard)](shell::AppHandle&, shell::ExitSteps::Clock::time_point deadline) {
-              const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  deadline - shell::ExitSteps::Clock::now());
+              const auto left =
+                  std::chrono::duration_cast<std::chrono::milliseconds>(deadline - shell::ExitSteps::Clock::now());
               auto handed = clipboard->hand_over_to_manager(left);
               if (!handed) log::warn(kTarget, texts::kClipboardNotHandedOver, {{"cause", handed.error().text}});
             });

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "lib.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "shell/exit_steps.hpp"
+#include "startup/lib.hpp"
 
 extern char** environ;
 
@@ -180,8 +180,8 @@ class TestClient {
   }
 
   xcb_atom_t atom(std::string_view name) {
-    auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-                                        nullptr);
+    auto* reply = xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
     const xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return value;
@@ -313,7 +313,8 @@ class TestManager : public TestClient {
       if (notify.target == targets_) {
         left_.resize(data.size() / 4);
         std::memcpy(left_.data(), data.data(), left_.size() * 4);
-        std::erase_if(left_, [&](xcb_atom_t a) { return a == targets_ || a == atom("TIMESTAMP") || a == atom("MULTIPLE"); });
+        std::erase_if(left_,
+                      [&](xcb_atom_t a) { return a == targets_ || a == atom("TIMESTAMP") || a == atom("MULTIPLE"); });
       } else if (notify.property != XCB_ATOM_NONE) {
         copy_[notify.target] = data;
       }
@@ -374,7 +375,8 @@ TEST(X11Clipboard, ServesTheTextInEveryTextTargetAndReportsEachRead) {
   const Case cases[] = {
       {kFrench, "UTF8_STRING", bytes(kFrench)},
       {kFrench, "text/plain;charset=utf-8", bytes(kFrench)},
-      {"Élève à 37,5 °C", "STRING", Bytes{0xC9, 'l', 0xE8, 'v', 'e', ' ', 0xE0, ' ', '3', '7', ',', '5', ' ', 0xB0, 'C'}},
+      {"Élève à 37,5 °C", "STRING",
+       Bytes{0xC9, 'l', 0xE8, 'v', 'e', ' ', 0xE0, ' ', '3', '7', ',', '5', ' ', 0xB0, 'C'}},
       {large, "UTF8_STRING", bytes(large)},  // pieces of an incremental transfer
   };
   for (const auto& c : cases) {

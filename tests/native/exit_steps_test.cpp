@@ -5,10 +5,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "lib.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_clipboard.hpp"
 #include "shell/exit_steps.hpp"
+#include "startup/lib.hpp"
 
 namespace vantrel_orvane_lib {
 namespace {

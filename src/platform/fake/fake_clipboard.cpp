@@ -30,7 +30,7 @@ void FakeClipboard::clear_owner() {
   ours_.reset();
 }
 
-void FakeClipboard::fail(Op op, std::string text, int times) {
+void FakeClipboard::fail(Op op, const std::string& text, int times) {
   std::lock_guard lock(mutex_);
   for (int i = 0; i < times; ++i) failures_[op].push_back(text);
 }
@@ -159,7 +159,8 @@ platform::Receipt FakeClipboard::wait_for_receipt(std::uint64_t after, milliseco
   std::lock_guard lock(mutex_);
   const milliseconds start = now_;
   const milliseconds base = paste_at_.value_or(start);
-  std::stable_sort(readers_.begin(), readers_.end(), [](const Reader& a, const Reader& b) { return a.after < b.after; });
+  std::stable_sort(readers_.begin(), readers_.end(),
+                   [](const Reader& a, const Reader& b) { return a.after < b.after; });
   std::vector<Reader> readers = std::exchange(readers_, {});
   for (const auto& reader : readers) {
     if (!ours_) return {platform::ReceiptOutcome::Lost, std::nullopt};

@@ -57,7 +57,7 @@ class FakeClipboard : public platform::Clipboard {
   // Nobody owns the clipboard.
   void clear_owner();
   // The next `times` calls of `op` fail with `text`.
-  void fail(Op op, std::string text, int times = 1);
+  void fail(Op op, const std::string& text, int times = 1);
   void add_reader(Reader reader);
   // The paste chord has been sent: the readers' clocks start now.
   void notify_paste();

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "log.hpp"
+#include "core/log.hpp"
 
 namespace vantrel_orvane_lib::platform::linux_impl {
 
@@ -39,12 +39,14 @@ constexpr std::string_view kManagerSilent = "le gestionnaire de presse-papiers n
 constexpr std::string_view kOwnerSilent = "le propriétaire du presse-papiers ne répond pas";
 
 // Larger contents go out in pieces (INCR), whatever the server would accept in one request.
-constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunk = std::size_t{256} * 1024;
 // An incremental reader that stops taking pieces is dropped after this.
 constexpr auto kTransferStall = std::chrono::seconds(5);
 // Readers that never go quiet do not hold a restore back longer than this.
 constexpr auto kRestoreCap = std::chrono::seconds(3);
 constexpr std::size_t kKeptRequests = 256;
+// The most a target list or a MULTIPLE request may take.
+constexpr std::size_t kListBytes = std::size_t{64} * 1024;
 // Properties are read in slices of this many 32-bit units.
 constexpr std::uint32_t kReadSlice = 1u << 18;
 
@@ -69,8 +71,8 @@ std::string latin1_of_utf8(std::string_view text) {
 }
 
 struct Atoms {
-  xcb_atom_t clipboard, targets, timestamp, multiple, incr, atom_pair, integer, atom, save_targets, manager,
-      delete_, insert_selection, insert_property, property, clock;
+  xcb_atom_t clipboard, targets, timestamp, multiple, incr, atom_pair, integer, atom, save_targets, manager, delete_,
+      insert_selection, insert_property, property, clock;
   xcb_atom_t utf8, plain_utf8, string;
 };
 
@@ -275,19 +277,33 @@ class X11Clipboard final : public Clipboard {
     for (int i = 0; i < screen_number && screens.rem; ++i) xcb_screen_next(&screens);
     window_ = xcb_generate_id(c_);
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screens.data->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR", "ATOM_PAIR", "INTEGER",
-                           "ATOM", "SAVE_TARGETS", "CLIPBOARD_MANAGER", "DELETE", "INSERT_SELECTION",
-                           "INSERT_PROPERTY", "ORVANE_CLIPBOARD", "ORVANE_CLOCK", "UTF8_STRING",
-                           "text/plain;charset=utf-8", "STRING"};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screens.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    const char* names[] = {"CLIPBOARD",
+                           "TARGETS",
+                           "TIMESTAMP",
+                           "MULTIPLE",
+                           "INCR",
+                           "ATOM_PAIR",
+                           "INTEGER",
+                           "ATOM",
+                           "SAVE_TARGETS",
+                           "CLIPBOARD_MANAGER",
+                           "DELETE",
+                           "INSERT_SELECTION",
+                           "INSERT_PROPERTY",
+                           "ORVANE_CLIPBOARD",
+                           "ORVANE_CLOCK",
+                           "UTF8_STRING",
+                           "text/plain;charset=utf-8",
+                           "STRING"};
     std::vector<xcb_atom_t> atoms = intern(std::vector<std::string>(std::begin(names), std::end(names)));
     if (atoms.size() != std::size(names)) {
       close_connection();
       return Error{std::string(kNoDisplay)};
     }
-    atoms_ = Atoms{atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7], atoms[8],
-                   atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17]};
+    atoms_ = Atoms{atoms[0], atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],  atoms[8],
+                   atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17]};
     wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     xcb_flush(c_);
     return {};
@@ -306,6 +322,7 @@ class X11Clipboard final : public Clipboard {
 
   std::vector<xcb_atom_t> intern(const std::vector<std::string>& names) {
     std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
     for (const auto& name : names) {
       cookies.push_back(xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()));
     }
@@ -394,9 +411,7 @@ class X11Clipboard final : public Clipboard {
 
   void handle(xcb_generic_event_t* event) {
     switch (event->response_type & 0x7F) {
-      case XCB_SELECTION_REQUEST:
-        serve(*reinterpret_cast<xcb_selection_request_event_t*>(event));
-        break;
+      case XCB_SELECTION_REQUEST: serve(*reinterpret_cast<xcb_selection_request_event_t*>(event)); break;
       case XCB_SELECTION_CLEAR: {
         const auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event);
         if (clear->selection == atoms_.clipboard && clear->owner == window_) lose();
@@ -416,8 +431,7 @@ class X11Clipboard final : public Clipboard {
         }
         break;
       }
-      default:
-        break;  // errors of requests to windows that went away, among others
+      default: break;  // errors of requests to windows that went away, among others
     }
   }
 
@@ -534,7 +548,7 @@ class X11Clipboard final : public Clipboard {
   }
 
   bool serve_multiple(xcb_window_t requestor, xcb_atom_t property) {
-    auto pairs = read_property(requestor, property, false, 64 * 1024);
+    auto pairs = read_property(requestor, property, false, kListBytes);
     if (!pairs.exists || pairs.format != 32 || pairs.data.size() % 8 != 0) return false;
     std::vector<xcb_atom_t> list(pairs.data.size() / 4);
     std::memcpy(list.data(), pairs.data.data(), pairs.data.size());
@@ -617,9 +631,7 @@ class X11Clipboard final : public Clipboard {
     changed_.notify_all();
   }
 
-  Clock::time_point restore_due() const {
-    return std::max(last_activity_, restore_->scheduled) + restore_->settle;
-  }
+  Clock::time_point restore_due() const { return std::max(last_activity_, restore_->scheduled) + restore_->settle; }
 
   void check_restore() {
     if (!restore_) return;
@@ -634,7 +646,8 @@ class X11Clipboard final : public Clipboard {
       if (atoms.size() == names.size()) {
         std::vector<Item> items;
         for (std::size_t i = 0; i < atoms.size(); ++i) {
-          items.push_back({atoms[i], names[i], std::make_shared<const Bytes>(std::move(restore.snapshot.items[i].data))});
+          items.push_back(
+              {atoms[i], names[i], std::make_shared<const Bytes>(std::move(restore.snapshot.items[i].data))});
         }
         // A fresh ownership, so that watchers of the clipboard see the change.
         if (auto owned = own(std::move(items)); !owned) log::warn(kLogTarget, owned.error().text);
@@ -651,6 +664,7 @@ class X11Clipboard final : public Clipboard {
 
   std::vector<std::string> atom_names(const std::vector<xcb_atom_t>& atoms) {
     std::vector<xcb_get_atom_name_cookie_t> cookies;
+    cookies.reserve(atoms.size());
     for (auto atom : atoms) cookies.push_back(xcb_get_atom_name(c_, atom));
     std::vector<std::string> names;
     for (auto cookie : cookies) {
@@ -748,16 +762,15 @@ class X11Clipboard final : public Clipboard {
     const auto end = Clock::now() + limits.total;
 
     std::vector<xcb_atom_t> targets;
-    if (auto list = convert(atoms_.targets, limits.per_target, end, 64 * 1024); list && list->format == 32) {
+    if (auto list = convert(atoms_.targets, limits.per_target, end, kListBytes); list && list->format == 32) {
       targets.resize(list->data.size() / 4);
       std::memcpy(targets.data(), list->data.data(), targets.size() * 4);
     } else {
       // An owner that cannot list its targets may still give text.
       targets = {atoms_.utf8};
     }
-    const xcb_atom_t meta[] = {atoms_.targets,   atoms_.timestamp,        atoms_.multiple,
-                               atoms_.save_targets, atoms_.delete_,       atoms_.insert_selection,
-                               atoms_.insert_property, XCB_ATOM_NONE};
+    const xcb_atom_t meta[] = {atoms_.targets, atoms_.timestamp,        atoms_.multiple,        atoms_.save_targets,
+                               atoms_.delete_, atoms_.insert_selection, atoms_.insert_property, XCB_ATOM_NONE};
     std::vector<xcb_atom_t> wanted;
     for (auto target : targets) {
       if (std::find(std::begin(meta), std::end(meta), target) != std::end(meta)) continue;
@@ -842,12 +855,3 @@ std::shared_ptr<Clipboard> make_x11_clipboard(std::string display_name) {
 }
 
 }  // namespace vantrel_orvane_lib::platform::linux_impl
-
-namespace vantrel_orvane_lib::platform {
-
-std::shared_ptr<Clipboard> system_clipboard() {
-  static const std::shared_ptr<Clipboard> clipboard = linux_impl::make_x11_clipboard();
-  return clipboard;
-}
-
-}  // namespace vantrel_orvane_lib::platform
