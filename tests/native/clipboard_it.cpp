@@ -349,6 +349,85 @@ class TestManager : public TestClient {
   bool adopted_ = false;
 };
 
+// A reader driven step by step from the test: MULTIPLE requests, and a reader that goes away
+// in the middle of an incremental transfer.
+class StepReader : public TestClient {
+ public:
+  StepReader() : multiple_(atom("MULTIPLE")), atom_pair_(atom("ATOM_PAIR")), incr_(atom("INCR")) {}
+
+  std::optional<xcb_selection_notify_event_t> convert(xcb_atom_t target) {
+    xcb_convert_selection(c_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+        const bool notify = (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+        const auto found = *reinterpret_cast<xcb_selection_notify_event_t*>(event);
+        std::free(event);
+        if (notify) return found;
+      }
+      pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+      poll(&fd, 1, 20);
+    }
+    return std::nullopt;
+  }
+
+  // Asks for each target into a property of its own; the bytes each property holds after,
+  // nothing for a pair the owner refused.
+  std::vector<std::optional<Bytes>> multiple(const std::vector<std::string>& targets) {
+    std::vector<xcb_atom_t> pairs;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      pairs.push_back(atom(targets[i]));
+      pairs.push_back(atom("TEST_PAIR_" + std::to_string(i)));
+    }
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, property_, atom_pair_, 32,
+                        static_cast<std::uint32_t>(pairs.size()), pairs.data());
+    std::vector<std::optional<Bytes>> out;
+    const auto notify = convert(multiple_);
+    if (!notify || notify->property == XCB_ATOM_NONE) return out;
+    const Bytes answered = read(property_);
+    std::vector<xcb_atom_t> back(answered.size() / 4);
+    std::memcpy(back.data(), answered.data(), back.size() * 4);
+    for (std::size_t i = 1; i < back.size(); i += 2) {
+      out.push_back(back[i] == XCB_ATOM_NONE ? std::nullopt : std::optional<Bytes>(read(back[i])));
+    }
+    return out;
+  }
+
+  // Starts an incremental transfer of `target` and leaves without reading it: true when the
+  // owner did answer with INCR.
+  bool start_incremental_and_leave(xcb_atom_t target) {
+    const auto notify = convert(target);
+    if (!notify || notify->property == XCB_ATOM_NONE) return false;
+    auto* reply = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr);
+    const bool incremental = reply && reply->type == incr_;
+    std::free(reply);
+    xcb_flush(c_);
+    xcb_destroy_window(c_, window_);
+    xcb_flush(c_);
+    return incremental;
+  }
+
+ protected:
+  void handle(xcb_generic_event_t*) override {}
+
+ private:
+  Bytes read(xcb_atom_t property) {
+    auto* reply = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20), nullptr);
+    Bytes data;
+    if (reply) {
+      const auto* value = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
+      data.assign(value, value + xcb_get_property_value_length(reply));
+      std::free(reply);
+    }
+    return data;
+  }
+
+  xcb_atom_t multiple_, atom_pair_, incr_;
+};
+
 // Sets `text` as a paste would, lets xclip read it, and restores `saved`.
 void paste_and_restore(Clipboard& clipboard, ClipboardSnapshot saved, const std::string& text) {
   const auto before = clipboard.last_request();
@@ -465,6 +544,37 @@ TEST(X11Clipboard, AWaywardPreviousOwnerCostsABoundedSave) {
     paste_and_restore(*clipboard, std::move(saved).value(), "Bonjour");
     EXPECT_EQ(xclip_out(target).out, bytes(previous)) << c.name;
   }
+}
+
+TEST(X11Clipboard, MultipleRequestsGetEachTargetOrARefusal) {
+  auto clipboard = linux_impl::make_x11_clipboard();
+  ASSERT_TRUE(clipboard->set_text(kFrench));
+  const auto before = clipboard->last_request();
+  StepReader reader;
+  const auto got = reader.multiple({"UTF8_STRING", "image/png", "text/plain;charset=utf-8"});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], bytes(kFrench));
+  EXPECT_EQ(got[1], std::nullopt);
+  EXPECT_EQ(got[2], bytes(kFrench));
+  EXPECT_EQ(clipboard->wait_for_receipt(before, 2s).outcome, ReceiptOutcome::Received);
+}
+
+TEST(X11Clipboard, AReaderLeavingMidTransferHoldsNothingUp) {
+  auto clipboard = linux_impl::make_x11_clipboard();
+  xclip_in(bytes("ancien"), "UTF8_STRING");
+  auto saved = clipboard->save();
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(clipboard->set_text(std::string(2u << 20, 'x')));
+  {
+    StepReader reader;
+    ASSERT_TRUE(reader.start_incremental_and_leave(reader.atom("UTF8_STRING")));
+  }
+  clipboard->restore_when_quiet(std::move(saved).value(), 80ms);
+  ASSERT_TRUE(clipboard->wait_restored(5s));
+  EXPECT_EQ(xclip_out().out, bytes("ancien"));
+  // The facility's thread goes on serving.
+  paste_and_restore(*clipboard, clipboard->save().value(), "Bonjour");
+  EXPECT_EQ(xclip_out().out, bytes("ancien"));
 }
 
 TEST(X11Clipboard, AClipboardManagerKeepsTheContentAfterQuit) {

@@ -377,7 +377,11 @@ class X11Clipboard final : public Clipboard {
 
   int next_timeout() const {
     std::optional<Clock::time_point> next;
-    if (restore_) next = std::min(restore_due(), restore_->cap);
+    if (restore_) {
+      // Once due, only a running transfer holds the restore back, until the cap.
+      const auto due = restore_due();
+      next = outgoing_.empty() || due > Clock::now() ? std::min(due, restore_->cap) : restore_->cap;
+    }
     for (const auto& [key, transfer] : outgoing_) {
       const auto stall = transfer.last + kTransferStall;
       if (!next || stall < *next) next = stall;
@@ -429,6 +433,11 @@ class X11Clipboard final : public Clipboard {
         } else if (change->state == XCB_PROPERTY_DELETE) {
           continue_transfer(change->window, change->atom);
         }
+        break;
+      }
+      case XCB_DESTROY_NOTIFY: {
+        const xcb_window_t gone = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+        std::erase_if(outgoing_, [gone](const auto& entry) { return entry.first.first == gone; });
         break;
       }
       default: break;  // errors of requests to windows that went away, among others
@@ -539,7 +548,8 @@ class X11Clipboard final : public Clipboard {
       return Put::Whole;
     }
     if (!may_be_incremental) return Put::Refused;
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Its deletions pace the pieces; its destruction ends the transfer.
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, requestor, XCB_CW_EVENT_MASK, &events);
     const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(item->data->size(), UINT32_MAX));
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, atoms_.incr, 32, 1, &size);
