@@ -204,9 +204,10 @@ class TestClient {
     xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
   }
 
-  Bytes read_own_property() {
+  // A property of our window, 4 MiB at most; deleted after when `remove`.
+  Bytes read_property(xcb_atom_t property, bool remove) {
     auto* reply = xcb_get_property_reply(
-        c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20), nullptr);
+        c_, xcb_get_property(c_, remove ? 1 : 0, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20), nullptr);
     Bytes data;
     if (reply) {
       const auto* value = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
@@ -309,7 +310,7 @@ class TestManager : public TestClient {
       }
     } else if (type == XCB_SELECTION_NOTIFY && pending_) {
       const auto& notify = *reinterpret_cast<xcb_selection_notify_event_t*>(event);
-      const Bytes data = read_own_property();
+      const Bytes data = read_property(property_, true);
       if (notify.target == targets_) {
         left_.resize(data.size() / 4);
         std::memcpy(left_.data(), data.data(), left_.size() * 4);
@@ -385,11 +386,11 @@ class StepReader : public TestClient {
     std::vector<std::optional<Bytes>> out;
     const auto notify = convert(multiple_);
     if (!notify || notify->property == XCB_ATOM_NONE) return out;
-    const Bytes answered = read(property_);
+    const Bytes answered = read_property(property_, false);
     std::vector<xcb_atom_t> back(answered.size() / 4);
     std::memcpy(back.data(), answered.data(), back.size() * 4);
     for (std::size_t i = 1; i < back.size(); i += 2) {
-      out.push_back(back[i] == XCB_ATOM_NONE ? std::nullopt : std::optional<Bytes>(read(back[i])));
+      out.push_back(back[i] == XCB_ATOM_NONE ? std::nullopt : std::optional<Bytes>(read_property(back[i], false)));
     }
     return out;
   }
@@ -413,18 +414,6 @@ class StepReader : public TestClient {
   void handle(xcb_generic_event_t*) override {}
 
  private:
-  Bytes read(xcb_atom_t property) {
-    auto* reply = xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20), nullptr);
-    Bytes data;
-    if (reply) {
-      const auto* value = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
-      data.assign(value, value + xcb_get_property_value_length(reply));
-      std::free(reply);
-    }
-    return data;
-  }
-
   xcb_atom_t multiple_, atom_pair_, incr_;
 };
 
