@@ -40,6 +40,7 @@ namespace vantrel_orvane_lib::platform {
 struct ClipboardItem {
   std::string target;
   std::vector<std::uint8_t> data;
+  std::string type{};  // the type the owner gave the data, when it is not the target's name
   bool operator==(const ClipboardItem&) const = default;
 };
 

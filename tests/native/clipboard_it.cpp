@@ -230,12 +230,17 @@ class TestClient {
   std::thread thread_;
 };
 
-// Owns CLIPBOARD and offers small contents; a silent one never answers at all.
+// Owns CLIPBOARD and offers small contents, typed by their target's name or as `types` says;
+// a silent one never answers at all.
 class ScriptedOwner : public TestClient {
  public:
-  ScriptedOwner(std::vector<std::pair<std::string, Bytes>> contents, bool silent)
+  ScriptedOwner(std::vector<std::pair<std::string, Bytes>> contents, bool silent,
+                const std::map<std::string, std::string>& types = {})
       : contents_(std::move(contents)), silent_(silent) {
-    for (const auto& [name, data] : contents_) atoms_.push_back(atom(name));
+    for (const auto& [name, data] : contents_) {
+      atoms_.push_back(atom(name));
+      types_.push_back(types.count(name) ? atom(types.at(name)) : atoms_.back());
+    }
     own(clipboard_);
     start();
   }
@@ -256,7 +261,7 @@ class ScriptedOwner : public TestClient {
     for (std::size_t i = 0; i < atoms_.size(); ++i) {
       if (request.target != atoms_[i]) continue;
       const Bytes& data = contents_[i].second;
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, request.property, atoms_[i], 8,
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, request.property, types_[i], 8,
                           static_cast<std::uint32_t>(data.size()), data.data());
       served = true;
     }
@@ -265,7 +270,7 @@ class ScriptedOwner : public TestClient {
 
  private:
   std::vector<std::pair<std::string, Bytes>> contents_;
-  std::vector<xcb_atom_t> atoms_;
+  std::vector<xcb_atom_t> atoms_, types_;
   bool silent_;
 };
 
@@ -393,6 +398,17 @@ class StepReader : public TestClient {
       out.push_back(back[i] == XCB_ATOM_NONE ? std::nullopt : std::optional<Bytes>(read_property(back[i], false)));
     }
     return out;
+  }
+
+  // The type and bytes the owner gives for `target`.
+  std::pair<xcb_atom_t, Bytes> fetch(xcb_atom_t target) {
+    const auto notify = convert(target);
+    if (!notify || notify->property == XCB_ATOM_NONE) return {XCB_ATOM_NONE, {}};
+    auto* reply = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20), nullptr);
+    const xcb_atom_t type = reply ? reply->type : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return {type, read_property(property_, true)};
   }
 
   // Starts an incremental transfer of `target` and leaves without reading it: true when the
@@ -564,6 +580,22 @@ TEST(X11Clipboard, AReaderLeavingMidTransferHoldsNothingUp) {
   // The facility's thread goes on serving.
   paste_and_restore(*clipboard, clipboard->save().value(), "Bonjour");
   EXPECT_EQ(xclip_out().out, bytes("ancien"));
+}
+
+TEST(X11Clipboard, ARestoredTargetKeepsTheTypeItsOwnerGaveIt) {
+  auto clipboard = linux_impl::make_x11_clipboard();
+  ScriptedOwner owner({{"TEXT", bytes("ancien")}, {"UTF8_STRING", bytes("ancien")}}, false,
+                      {{"TEXT", "COMPOUND_TEXT"}});
+  auto saved = clipboard->save();
+  ASSERT_TRUE(saved);
+  ASSERT_NE(saved.value().find("TEXT"), nullptr);
+  EXPECT_EQ(saved.value().find("TEXT")->type, "COMPOUND_TEXT");
+  EXPECT_EQ(saved.value().find("UTF8_STRING")->type, "");
+  paste_and_restore(*clipboard, std::move(saved).value(), "Bonjour");
+  StepReader reader;
+  const auto [type, data] = reader.fetch(reader.atom("TEXT"));
+  EXPECT_EQ(type, reader.atom("COMPOUND_TEXT"));
+  EXPECT_EQ(data, bytes("ancien"));
 }
 
 TEST(X11Clipboard, AClipboardManagerKeepsTheContentAfterQuit) {

@@ -80,13 +80,15 @@ struct Item {
   xcb_atom_t atom;
   std::string target;
   std::shared_ptr<const Bytes> data;
+  xcb_atom_t type;        // of the property that carries it
+  std::string type_name;  // empty: the target's name
 };
 
 // An incremental transfer of one item to one requestor.
 struct Outgoing {
   std::shared_ptr<const Bytes> data;
   xcb_atom_t type;
-  std::string target;
+  xcb_atom_t target;
   std::size_t offset = 0;
   Clock::time_point last;
 };
@@ -121,10 +123,11 @@ class X11Clipboard final : public Clipboard {
     auto done = call<bool>([this, copy = std::move(copy)]() -> Result<bool> {
       std::vector<Item> items;
       auto utf8 = std::make_shared<const Bytes>(copy.begin(), copy.end());
-      items.push_back({atoms_.plain_utf8, "text/plain;charset=utf-8", utf8});
-      items.push_back({atoms_.utf8, "UTF8_STRING", utf8});
+      items.push_back({atoms_.plain_utf8, "text/plain;charset=utf-8", utf8, atoms_.plain_utf8, {}});
+      items.push_back({atoms_.utf8, "UTF8_STRING", utf8, atoms_.utf8, {}});
       const std::string latin1 = latin1_of_utf8(copy);
-      items.push_back({atoms_.string, "STRING", std::make_shared<const Bytes>(latin1.begin(), latin1.end())});
+      items.push_back(
+          {atoms_.string, "STRING", std::make_shared<const Bytes>(latin1.begin(), latin1.end()), atoms_.string, {}});
       if (auto owned = own(std::move(items)); !owned) return owned.error();
       return true;
     });
@@ -543,7 +546,7 @@ class X11Clipboard final : public Clipboard {
     const Item* item = find_item(target);
     if (!item) return Put::Refused;
     if (item->data->size() <= kChunk) {
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, item->atom, 8,
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, item->type, 8,
                           static_cast<std::uint32_t>(item->data->size()), item->data->data());
       return Put::Whole;
     }
@@ -553,7 +556,7 @@ class X11Clipboard final : public Clipboard {
     xcb_change_window_attributes(c_, requestor, XCB_CW_EVENT_MASK, &events);
     const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(item->data->size(), UINT32_MAX));
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, atoms_.incr, 32, 1, &size);
-    outgoing_[{requestor, property}] = Outgoing{item->data, item->atom, item->target, 0, Clock::now()};
+    outgoing_[{requestor, property}] = Outgoing{item->data, item->type, item->atom, 0, Clock::now()};
     return Put::Incremental;
   }
 
@@ -585,7 +588,7 @@ class X11Clipboard final : public Clipboard {
     transfer.offset += piece;
     transfer.last = last_activity_ = Clock::now();
     if (piece == 0) {
-      const xcb_atom_t target = transfer.type;
+      const xcb_atom_t target = transfer.target;
       outgoing_.erase(it);
       stop_watching(requestor);
       record(requestor, target);
@@ -650,14 +653,18 @@ class X11Clipboard final : public Clipboard {
     PendingRestore restore = std::move(*restore_);
     restore_.reset();
     if (own_ && !restore.snapshot.items.empty()) {
+      // Targets, then their types where they differ.
       std::vector<std::string> names;
       for (const auto& item : restore.snapshot.items) names.push_back(item.target);
+      for (const auto& item : restore.snapshot.items) names.push_back(item.type.empty() ? item.target : item.type);
       const auto atoms = intern(names);
+      const std::size_t count = restore.snapshot.items.size();
       if (atoms.size() == names.size()) {
         std::vector<Item> items;
-        for (std::size_t i = 0; i < atoms.size(); ++i) {
-          items.push_back(
-              {atoms[i], names[i], std::make_shared<const Bytes>(std::move(restore.snapshot.items[i].data))});
+        for (std::size_t i = 0; i < count; ++i) {
+          auto& saved = restore.snapshot.items[i];
+          items.push_back({atoms[i], saved.target, std::make_shared<const Bytes>(std::move(saved.data)),
+                           atoms[count + i], saved.type});
         }
         // A fresh ownership, so that watchers of the clipboard see the change.
         if (auto owned = own(std::move(items)); !owned) log::warn(kLogTarget, owned.error().text);
@@ -760,7 +767,7 @@ class X11Clipboard final : public Clipboard {
     ClipboardSnapshot snapshot;
     if (own_) {
       snapshot.had_owner = true;
-      for (const auto& item : content_) snapshot.items.push_back({item.target, *item.data});
+      for (const auto& item : content_) snapshot.items.push_back({item.target, *item.data, item.type_name});
       return snapshot;
     }
     auto* reply = xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.clipboard), nullptr);
@@ -801,7 +808,8 @@ class X11Clipboard final : public Clipboard {
         continue;
       }
       total += got->data.size();
-      snapshot.items.push_back({names[i], std::move(got->data)});
+      std::string type = got->type == wanted[i] ? std::string() : atom_names({got->type}).front();
+      snapshot.items.push_back({names[i], std::move(got->data), std::move(type)});
     }
     return snapshot;
   }
