@@ -203,16 +203,19 @@ class X11Clipboard final : public Clipboard {
   // --- calls from other threads ---
 
   Result<void> start() {
-    std::unique_lock lock(mutex_);
-    if (running_) return {};
+    // One caller at a time connects; the others find the thread running.
+    std::lock_guard starting(start_mutex_);
+    {
+      std::lock_guard lock(mutex_);
+      if (running_) return {};
+    }
     if (thread_.joinable()) {
       // The previous connection broke; start afresh.
-      lock.unlock();
       thread_.join();
       close_connection();
-      lock.lock();
     }
     if (auto opened = open_connection(); !opened) return opened;
+    std::lock_guard lock(mutex_);
     running_ = true;
     thread_ = std::thread([this] { loop(); });
     return {};
@@ -838,6 +841,7 @@ class X11Clipboard final : public Clipboard {
 
   const std::string display_name_;
 
+  std::mutex start_mutex_;
   // Shared with the callers, under mutex_.
   std::mutex mutex_;
   std::condition_variable changed_;
