@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 namespace vantrel_orvane_lib::platform {
 

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/log.hpp"
+#include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "shell/application.hpp"
@@ -182,6 +183,7 @@ void run(const StartOptions& options) {
   builder.states().manage<speechmike::SpeechMikeState>();
   builder.states().manage<system::SystemAudioState>();
   builder.states().manage<native_audio::NativeAudioState>();
+  builder.states().manage<delivery::DeliveryState>();
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)

@@ -1,14 +1,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <atspi/atspi.h>
-#include <dbus/dbus.h>
+#include <atspi/atspi-constants.h>
+#include <gio/gio.h>
 #include <sys/prctl.h>
 
 #include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/accessibility.hpp"
@@ -19,13 +21,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// libatspi waits this long for an answer of another program (ms); its default is 25 s.
-constexpr int kAtspiTimeoutMs = 800;
-constexpr int kAtspiStartupMs = 2000;
+// How long one call to another program may take (ms); libatspi would wait 25 s.
+constexpr int kCallTimeoutMs = 800;
 // How long a caller waits for the tracker thread at most.
 constexpr auto kCallBound = 3s;
+constexpr const char* kFocusEvent = "object:state-changed:focused";
 
-Role role_of(AtspiRole role) {
+Role role_of(guint32 role) {
   switch (role) {
     case ATSPI_ROLE_TERMINAL:
       return Role::terminal;
@@ -42,23 +44,31 @@ Role role_of(AtspiRole role) {
   }
 }
 
-// Every libatspi call runs on one thread with its own main context: libatspi is not
-// thread-safe, and on the application's main loop a query about one of our own fields would
-// wait for an answer that loop itself has to give.
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Connection = std::unique_ptr<GDBusConnection, Unref>;
+
+// The focus tracker speaks the accessibility protocol over D-Bus connections of its own, on
+// a thread with its own main context. libatspi is not used for this: its one connection is
+// the one GTK's accessibility bridge serves our own windows on, from the main loop; moving it
+// to another context (or querying from the main loop, where a field of our own windows would
+// wait on that very loop) breaks one or the other.
 class AtspiAccessibility final : public Accessibility {
  public:
   AtspiAccessibility() {
     context_ = g_main_context_new();
     loop_ = g_main_loop_new(context_, FALSE);
-    std::promise<void> started;
-    auto ready = started.get_future();
-    thread_ = std::thread([this, &started] { run(started); });
-    ready.wait();
+    thread_ = std::thread([this] { run(); });
   }
 
   ~AtspiAccessibility() override {
     g_main_context_invoke(
-        context_, [](gpointer loop) -> gboolean { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; },
+        context_,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
         loop_);
     thread_.join();
     g_main_loop_unref(loop_);
@@ -68,12 +78,12 @@ class AtspiAccessibility final : public Accessibility {
   }
 
   bool registry_answers() override {
-    return on_thread<bool>(false, [this] { return ping_registry(); });
+    return on_thread<bool>(false, [this] { return connect() && ping_registry(); });
   }
 
   Result<FocusedElement> focused_element() override {
-    auto element = on_thread<Result<FocusedElement>>(Error{"le suivi du focus ne répond pas"},
-                                                     [this] { return current_focus(); });
+    auto element =
+        on_thread<Result<FocusedElement>>(Error{"le suivi du focus ne répond pas"}, [this] { return current_focus(); });
     if (!element.ok()) return element;
     const auto window = active_window();
     if (!window || window->pid == 0 || window->pid != element.value().pid) {
@@ -107,77 +117,145 @@ class AtspiAccessibility final : public Accessibility {
   }
 
  private:
-  void run(std::promise<void>& started) {
-    prctl(PR_SET_NAME, "atspi-focus", 0, 0, 0);
+  struct Focus {
+    std::string sender;
+    std::string path;
+  };
+
+  void run() {
+    prctl(PR_SET_NAME, "a11y-focus", 0, 0, 0);
     g_main_context_push_thread_default(context_);
-    atspi_set_main_context(context_);
-    atspi_set_timeout(kAtspiTimeoutMs, kAtspiStartupMs);
-    ready_ = atspi_init() != 2;
-    AtspiEventListener* listener = nullptr;
-    if (ready_) {
-      listener = atspi_event_listener_new(&AtspiAccessibility::on_focus, this, nullptr);
-      GError* error = nullptr;
-      if (!atspi_event_listener_register(listener, "object:state-changed:focused", &error)) g_clear_error(&error);
-    }
-    started.set_value();
+    connect();
     g_main_loop_run(loop_);
-    if (listener != nullptr) {
-      atspi_event_listener_deregister(listener, "object:state-changed:focused", nullptr);
-      g_object_unref(listener);
-    }
-    if (focused_ != nullptr) g_object_unref(focused_);
+    if (a11y_ && subscription_ != 0) g_dbus_connection_signal_unsubscribe(a11y_.get(), subscription_);
+    a11y_.reset();
+    // Sources still queued hold callers' jobs; dropping them with the context frees them.
     g_main_context_pop_thread_default(context_);
   }
 
-  static void on_focus(AtspiEvent* event, void* data) {
-    auto* self = static_cast<AtspiAccessibility*>(data);
-    if (event->detail1 == 1 && event->source != nullptr) {
-      if (self->focused_ != nullptr) g_object_unref(self->focused_);
-      self->focused_ = static_cast<AtspiAccessible*>(g_object_ref(event->source));
+  // The accessibility bus: its address from the session bus, then a connection of our own
+  // that listens to focus changes. Tried again on each question until it stands.
+  bool connect() {
+    if (a11y_) return true;
+    GError* error = nullptr;
+    gchar* session_address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (session_address == nullptr) {
+      g_clear_error(&error);
+      return false;
     }
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
+    Connection session(open_bus(session_address));
+    g_free(session_address);
+    if (!session) return false;
+    GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs * 3, nullptr, &error);
+    if (reply == nullptr) {
+      g_clear_error(&error);
+      return false;
+    }
+    const gchar* address = nullptr;
+    g_variant_get(reply, "(&s)", &address);
+    Connection a11y(open_bus(address));
+    g_variant_unref(reply);
+    if (!a11y) return false;
+
+    subscription_ = g_dbus_connection_signal_subscribe(a11y.get(), nullptr, "org.a11y.atspi.Event.Object",
+                                                       "StateChanged", nullptr, "focused", G_DBUS_SIGNAL_FLAGS_NONE,
+                                                       &AtspiAccessibility::on_state_changed, this, nullptr);
+    // Applications send their events only once a listener has asked the registry for them.
+    GVariant* registered =
+        g_dbus_connection_call_sync(a11y.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY,
+                                    "org.a11y.atspi.Registry", "RegisterEvent", g_variant_new("(s)", kFocusEvent),
+                                    nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs * 3, nullptr, &error);
+    if (registered == nullptr) {
+      g_clear_error(&error);
+      g_dbus_connection_signal_unsubscribe(a11y.get(), subscription_);
+      subscription_ = 0;
+      return false;
+    }
+    g_variant_unref(registered);
+    a11y_ = std::move(a11y);
+    return true;
+  }
+
+  static GDBusConnection* open_bus(const gchar* address) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (bus != nullptr) g_dbus_connection_set_exit_on_close(bus, FALSE);
+    return bus;
+  }
+
+  static void on_state_changed(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar*,
+                               GVariant* parameters, gpointer data) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(siiva{sv})")) || sender == nullptr) return;
+    const gchar* kind = nullptr;
+    gint32 gained = 0;
+    g_variant_get_child(parameters, 0, "&s", &kind);
+    g_variant_get_child(parameters, 1, "i", &gained);
+    if (gained == 1) static_cast<AtspiAccessibility*>(data)->focus_ = Focus{sender, path};
+  }
+
+  GVariant* call(const Focus& focus, const char* interface, const char* method, const GVariantType* reply_type) {
+    GError* error = nullptr;
+    GVariant* reply =
+        g_dbus_connection_call_sync(a11y_.get(), focus.sender.c_str(), focus.path.c_str(), interface, method, nullptr,
+                                    reply_type, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    g_clear_error(&error);
+    return reply;
   }
 
   bool ping_registry() {
-    if (!ready_) return false;
-    DBusConnection* bus = atspi_get_a11y_bus();
-    if (bus == nullptr) return false;
-    DBusMessage* call = dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                                                     "org.freedesktop.DBus.Peer", "Ping");
-    if (call == nullptr) return false;
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, kAtspiTimeoutMs, &error);
-    dbus_message_unref(call);
-    const bool answered = reply != nullptr;
-    if (reply != nullptr) dbus_message_unref(reply);
-    dbus_error_free(&error);
-    return answered;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(a11y_.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY,
+                                                  "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    g_clear_error(&error);
+    if (reply == nullptr) return false;
+    g_variant_unref(reply);
+    return true;
   }
 
   Result<FocusedElement> current_focus() {
-    if (!ready_) return Error{"pas de bus d’accessibilité"};
-    if (focused_ == nullptr) return Error{"aucun élément n’a pris le focus"};
-    AtspiStateSet* states = atspi_accessible_get_state_set(focused_);
-    const bool focused = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-    if (states != nullptr) g_object_unref(states);
+    if (!connect()) return Error{"pas de bus d’accessibilité"};
+    if (!focus_) return Error{"aucun élément n’a pris le focus"};
+    const Focus focus = *focus_;
+    GVariant* states = call(focus, "org.a11y.atspi.Accessible", "GetState", G_VARIANT_TYPE("(au)"));
+    if (states == nullptr) return Error{"état illisible"};
+    GVariant* words = g_variant_get_child_value(states, 0);
+    gsize count = 0;
+    const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
+    const unsigned index = ATSPI_STATE_FOCUSED;
+    const bool focused = count > index / 32 && (bits[index / 32] & (1u << (index % 32))) != 0;
+    g_variant_unref(words);
+    g_variant_unref(states);
     if (!focused) return Error{"l’élément a perdu le focus"};
+
+    GVariant* role = call(focus, "org.a11y.atspi.Accessible", "GetRole", G_VARIANT_TYPE("(u)"));
+    if (role == nullptr) return Error{"rôle illisible"};
+    guint32 role_value = 0;
+    g_variant_get(role, "(u)", &role_value);
+    g_variant_unref(role);
+
     GError* error = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(focused_, &error);
-    if (error != nullptr) {
-      g_clear_error(&error);
-      return Error{"rôle illisible"};
-    }
-    const guint pid = atspi_accessible_get_process_id(focused_, &error);
-    if (error != nullptr) {
-      g_clear_error(&error);
-      return Error{"processus inconnu"};
-    }
-    return FocusedElement{role_of(role), static_cast<std::int64_t>(pid)};
+    GVariant* pid = g_dbus_connection_call_sync(a11y_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                g_variant_new("(s)", focus.sender.c_str()), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    g_clear_error(&error);
+    if (pid == nullptr) return Error{"processus inconnu"};
+    guint32 pid_value = 0;
+    g_variant_get(pid, "(u)", &pid_value);
+    g_variant_unref(pid);
+    return FocusedElement{role_of(role_value), static_cast<std::int64_t>(pid_value)};
   }
 
   // Runs `body` on the tracker thread and waits for it; a thread that does not answer in time
-  // gives `fallback` (the body still runs later, on state that outlives the wait).
+  // gives `fallback` (the job stays alive until it has run or the context is dropped).
   template <class T, class F>
   T on_thread(T fallback, F body) {
     struct Job {
@@ -186,15 +264,14 @@ class AtspiAccessibility final : public Accessibility {
     };
     auto job = std::make_shared<Job>(Job{std::move(body), {}});
     auto answer = job->done.get_future();
-    auto* held = new std::shared_ptr<Job>(job);
     g_main_context_invoke_full(
         context_, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-          auto& j = *static_cast<std::shared_ptr<Job>*>(data);
-          j->done.set_value(j->body());
+          auto& held = *static_cast<std::shared_ptr<Job>*>(data);
+          held->done.set_value(held->body());
           return G_SOURCE_REMOVE;
         },
-        held, [](gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); });
+        new std::shared_ptr<Job>(job), [](gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); });
     if (answer.wait_for(kCallBound) != std::future_status::ready) return fallback;
     return answer.get();
   }
@@ -219,8 +296,9 @@ class AtspiAccessibility final : public Accessibility {
   GMainLoop* loop_ = nullptr;
   std::thread thread_;
   // Tracker thread only.
-  bool ready_ = false;
-  AtspiAccessible* focused_ = nullptr;
+  Connection a11y_;
+  guint subscription_ = 0;
+  std::optional<Focus> focus_;
 
   std::mutex x_mutex_;
   Display* display_ = nullptr;
