@@ -81,7 +81,7 @@ Result<void> paste_via_clipboard(Facilities& facilities, std::string_view text, 
     return with_detail(texts::kClipboardSetFailed, set.error());
   }
   release_held_modifiers(facilities);
-  const platform::Modifiers chord = terminal ? platform::kControl | platform::kShift : platform::kControl;
+  const platform::Modifiers chord = terminal ? platform::kCtrl | platform::kShift : platform::kCtrl;
   if (const auto failed = facilities.keys->chord(static_cast<platform::Modifiers>(chord), U'v')) {
     restore();
     log::debug(kTarget, "raccourci de collage impossible", {{"detail", failed->detail}});

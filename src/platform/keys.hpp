@@ -7,19 +7,13 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "platform/accelerator.hpp"
 
 namespace vantrel_orvane_lib::platform {
 
-// Modifier keys, as a bit set.
-enum Modifier : std::uint8_t {
-  kNoModifier = 0,
-  kShift = 1 << 0,
-  kControl = 1 << 1,
-  kAlt = 1 << 2,
-  kSuper = 1 << 3,
-  kLevel3 = 1 << 4,  // AltGr
-};
+// Modifier keys, as a bit set of Modifier.
 using Modifiers = std::uint8_t;
+inline constexpr Modifiers kNoModifier = 0;
 
 // Why a chord could not be sent.
 enum class ChordFailure {

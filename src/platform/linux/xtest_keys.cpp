@@ -63,7 +63,7 @@ Modifiers modifier_of(KeySym sym) {
       return kShift;
     case XK_Control_L:
     case XK_Control_R:
-      return kControl;
+      return kCtrl;
     case XK_Alt_L:
     case XK_Alt_R:
     case XK_Meta_L:
@@ -108,7 +108,7 @@ class XTestKeys final : public Keys {
     if (sym == NoSymbol) return ChordError{ChordFailure::no_keycode, "touche inconnue"};
 
     std::vector<KeyCode> held;
-    for (const Modifiers m : {kControl, kShift, kAlt, kSuper, kLevel3}) {
+    for (const Modifiers m : {kCtrl, kShift, kAlt, kSuper, kLevel3}) {
       if ((modifiers & m) == 0) continue;
       const KeyCode code = map.modifier_key(m);
       if (code == 0) return ChordError{ChordFailure::no_keycode, "aucune touche de modification"};
@@ -297,7 +297,7 @@ class XTestKeys final : public Keys {
       switch (m) {
         case kShift:
           return key_for_mask(ShiftMask);
-        case kControl:
+        case kCtrl:
           return key_for_mask(ControlMask);
         default: {
           const KeySym sym = m == kAlt ? XK_Alt_L : m == kSuper ? XK_Super_L : XK_ISO_Level3_Shift;
