@@ -51,12 +51,15 @@ struct Desktop {
 };
 
 struct Case {
+  Case(const char* n, std::function<void(Desktop&)> a, std::string t = "Bonjour", std::string r = "ok",
+       std::string ty = "", std::vector<platform::Modifiers> c = {kPaste})
+      : name(n), arrange(std::move(a)), text(std::move(t)), result(std::move(r)), typed(std::move(ty)), chords(std::move(c)) {}
   const char* name;
   std::function<void(Desktop&)> arrange;
-  std::string text = "Bonjour";
-  std::string result = "ok";  // or the error text
+  std::string text;
+  std::string result;  // "ok" or the error text
   std::string typed;
-  std::vector<platform::Modifiers> chords = {kPaste};
+  std::vector<platform::Modifiers> chords;
 };
 
 std::string outcome(const vantrel_orvane_lib::Result<void>& r) { return r.ok() ? "ok" : r.error().text; }

@@ -57,6 +57,12 @@ using Connection = std::unique_ptr<GDBusConnection, Unref>;
 class AtspiAccessibility final : public Accessibility {
  public:
   AtspiAccessibility() {
+    // The session bus as the environment names it now; a bus that is not there yet may come.
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    g_clear_error(&error);
+    if (address != nullptr) session_address_ = address;
+    g_free(address);
     context_ = g_main_context_new();
     loop_ = g_main_loop_new(context_, FALSE);
     thread_ = std::thread([this] { run(); });
@@ -137,14 +143,9 @@ class AtspiAccessibility final : public Accessibility {
   // that listens to focus changes. Tried again on each question until it stands.
   bool connect() {
     if (a11y_) return true;
+    if (session_address_.empty()) return false;
     GError* error = nullptr;
-    gchar* session_address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (session_address == nullptr) {
-      g_clear_error(&error);
-      return false;
-    }
-    Connection session(open_bus(session_address));
-    g_free(session_address);
+    Connection session(open_bus(session_address_.c_str()));
     if (!session) return false;
     GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                                   "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
@@ -292,6 +293,7 @@ class AtspiAccessibility final : public Accessibility {
     return value;
   }
 
+  std::string session_address_;
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::thread thread_;

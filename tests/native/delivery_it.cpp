@@ -1,0 +1,362 @@
+// Text delivery on a real desktop: Xvfb (the suite's), openbox, a private D-Bus session with
+// the accessibility bus started on demand, the GTK test window as the other application,
+// lxterminal, xclip, and the keyboard layouts us, fr (AZERTY) and ru.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "delivery/delivery.hpp"
+#include "platform/accessibility.hpp"
+#include "platform/clipboard.hpp"
+#include "platform/keys.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace delivery = vantrel_orvane_lib::delivery;
+namespace platform = vantrel_orvane_lib::platform;
+using namespace std::chrono_literals;
+
+const std::string kText = "Élève à 37,5 °C — « œdème » ½ ça où 😀";
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// A child process stopped by its id; its stdout, when asked for, is read line by line on a
+// thread of the test.
+class Process {
+ public:
+  Process(std::vector<std::string> argv, bool capture, const std::string& input = {}, bool quiet = false) {
+    int out[2] = {-1, -1}, in[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (capture) {
+      EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    }
+    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!input.empty()) {
+      EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    }
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!input.empty()) {
+      close(in[0]);
+      EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+      close(in[1]);
+    }
+    if (capture) {
+      close(out[1]);
+      reader_ = std::thread([this, fd = out[0]] { read_lines(fd); });
+    }
+  }
+  ~Process() {
+    stop();
+    if (reader_.joinable()) reader_.join();
+  }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = 0;
+    }
+  }
+
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  std::string output() {
+    std::lock_guard lock(mutex_);
+    std::string all;
+    for (const auto& l : lines_) all += l + "\n";
+    return all;
+  }
+  bool closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+
+ private:
+  void read_lines(int fd) {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      pending.append(buffer, static_cast<std::size_t>(n));
+      for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(pending.substr(0, end));
+        pending.erase(0, end + 1);
+      }
+    }
+    close(fd);
+    std::lock_guard lock(mutex_);
+    if (!pending.empty()) lines_.push_back(pending);
+    closed_ = true;
+  }
+
+  pid_t pid_ = 0;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  bool closed_ = false;
+};
+
+int run(std::vector<std::string> argv) {
+  Process p(std::move(argv), false);
+  return p.started() ? p.wait() : -1;
+}
+
+// What a program prints, whole.
+std::string output_of(std::vector<std::string> argv) {
+  Process p(std::move(argv), true);
+  if (!p.started()) return "<not started>";
+  p.wait();
+  eventually([&] { return p.closed(); }, 5s);
+  return p.output();
+}
+
+// The other application: the GTK test window, read through what it prints.
+class TestWindow {
+ public:
+  explicit TestWindow(const std::string& fields)
+      : process_({ORVANE_TEST_WINDOW, "--fields=" + fields}, true) {}
+
+  bool ready() {
+    return eventually([&] { return !events("ready").empty(); }, 20s);
+  }
+  std::vector<nlohmann::json> events(const std::string& kind) {
+    std::vector<nlohmann::json> out;
+    for (const auto& line : process_.lines()) {
+      auto event = nlohmann::json::parse(line, nullptr, false);
+      if (!event.is_discarded() && event.value("event", "") == kind) out.push_back(event);
+    }
+    return out;
+  }
+  std::optional<std::string> text(const std::string& widget) {
+    std::optional<std::string> last;
+    for (const auto& e : events("changed")) {
+      if (e.value("widget", "") == widget) last = e.value("text", "");
+    }
+    return last;
+  }
+  bool shows(const std::string& widget, const std::string& expected, std::chrono::milliseconds timeout = 10s) {
+    return eventually([&] { return text(widget) == expected; }, timeout);
+  }
+  pid_t pid() const { return process_.pid(); }
+
+ private:
+  Process process_;
+};
+
+std::string clipboard_text(const std::string& target = "UTF8_STRING") {
+  return output_of({"xclip", "-selection", "clipboard", "-o", "-t", target});
+}
+
+// xclip owns the clipboard with these bytes until someone else takes it.
+void xclip_owns(const std::string& bytes, const std::string& target) {
+  Process xclip({"xclip", "-selection", "clipboard", "-i", "-t", target}, false, bytes);
+  xclip.wait();  // it goes on serving in the background
+  ASSERT_TRUE(eventually([&] { return output_of({"xclip", "-selection", "clipboard", "-o", "-t", target}) == bytes; }));
+}
+
+// openbox and a private D-Bus session for the suite; the accessibility bus starts on demand.
+class DeliveryIt : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/orvane-delivery-it.XXXXXX";
+    home_ = new std::filesystem::path(mkdtemp(pattern));
+    for (auto [variable, kind] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
+                                  {"XDG_CONFIG_HOME", "config"}, {"XDG_RUNTIME_DIR", "runtime"}}) {
+      std::filesystem::create_directories(*home_ / kind);
+      setenv(variable, (*home_ / kind).c_str(), 1);
+    }
+    std::filesystem::permissions(*home_ / "runtime", std::filesystem::perms::owner_all);
+    // GTK shows its fields to the accessibility bus only without this.
+    unsetenv("NO_AT_BRIDGE");
+    bus_ = new Process({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, true);
+    ASSERT_TRUE(eventually([] { return !bus_->lines().empty(); })) << "dbus-daemon did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus_->lines().front().c_str(), 1);
+    // Quiet: it complains about every key binding a Cyrillic layout lacks.
+    wm_ = new Process({"openbox", "--sm-disable"}, false, {}, true);
+    ASSERT_TRUE(eventually([] {
+      return output_of({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+    })) << "openbox did not start";
+  }
+  static void TearDownTestSuite() {
+    run({"setxkbmap", "us"});
+    // Their display connections go before the X server does.
+    keys_.reset();
+    accessibility_.reset();
+    delete wm_;
+    delete bus_;
+    std::error_code ignored;
+    std::filesystem::remove_all(*home_, ignored);
+    delete home_;
+  }
+
+  void SetUp() override { ASSERT_EQ(run({"setxkbmap", "us"}), 0); }
+
+  static delivery::Facilities facilities() {
+    if (!accessibility_) accessibility_ = platform::make_accessibility();
+    if (!keys_) keys_ = platform::make_keys();
+    return {platform::system_clipboard(), keys_, accessibility_, {}};
+  }
+
+  static inline std::shared_ptr<platform::Accessibility> accessibility_;
+  static inline std::shared_ptr<platform::Keys> keys_;
+  static inline std::filesystem::path* home_ = nullptr;
+  static inline Process* bus_ = nullptr;
+  static inline Process* wm_ = nullptr;
+};
+
+TEST_F(DeliveryIt, TypedTextLandsExactlyInEveryLayout) {
+  for (const std::string layout : {"us", "fr", "ru"}) {
+    SCOPED_TRACE(layout);
+    ASSERT_EQ(run({"setxkbmap", layout}), 0);
+    TestWindow window("text");
+    ASSERT_TRUE(window.ready());
+    auto f = facilities();
+    ASSERT_TRUE(f.keys->type_text(kText).ok());
+    EXPECT_TRUE(window.shows("entry", kText)) << window.text("entry").value_or("<nothing>");
+  }
+}
+
+TEST_F(DeliveryIt, PastedTextLandsExactlyInEveryLayoutAndTheClipboardComesBack) {
+  for (const std::string layout : {"us", "fr", "ru"}) {
+    SCOPED_TRACE(layout);
+    ASSERT_EQ(run({"setxkbmap", layout}), 0);
+    xclip_owns("ancien", "UTF8_STRING");
+    TestWindow window("text");
+    ASSERT_TRUE(window.ready());
+    auto f = facilities();
+    const auto injected = delivery::inject_text(f, kText);
+    ASSERT_TRUE(injected.ok()) << injected.error().text;
+    EXPECT_TRUE(window.shows("entry", kText)) << window.text("entry").value_or("<nothing>");
+    ASSERT_TRUE(f.clipboard->wait_restored(5s));
+    EXPECT_EQ(clipboard_text(), "ancien");
+  }
+}
+
+TEST_F(DeliveryIt, AnImageOnTheClipboardComesBackByteForByte) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  for (int i = 0; i < 4096; ++i) png += static_cast<char>(i * 7);
+  xclip_owns(png, "image/png");
+  TestWindow window("text");
+  ASSERT_TRUE(window.ready());
+  auto f = facilities();
+  ASSERT_TRUE(delivery::inject_text(f, "Bonjour").ok());
+  EXPECT_TRUE(window.shows("entry", "Bonjour"));
+  ASSERT_TRUE(f.clipboard->wait_restored(5s));
+  EXPECT_EQ(clipboard_text("image/png"), png);
+}
+
+TEST_F(DeliveryIt, AWindowWithoutFieldIsToldNothingWasPasted) {
+  xclip_owns("ancien", "UTF8_STRING");
+  TestWindow window("none");
+  ASSERT_TRUE(window.ready());
+  auto f = facilities();
+  const auto start = std::chrono::steady_clock::now();
+  const auto injected = delivery::inject_text(f, "Bonjour");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  ASSERT_FALSE(injected.ok());
+  EXPECT_TRUE(injected.error().text.starts_with("CLIPBOARD_NOT_READ")) << injected.error().text;
+  ASSERT_TRUE(f.clipboard->wait_restored(5s));
+  EXPECT_EQ(clipboard_text(), "ancien");
+}
+
+TEST_F(DeliveryIt, TheTerminalsProgramReadsTheTextWithoutAControlV) {
+  const auto out = *home_ / "terminal-read";
+  // Raw mode: every byte the terminal hands over, ^V (0x16) included, reaches the file as is.
+  const std::string script = "stty raw -echo; cat > '" + out.string() + "'";
+  Process terminal({"lxterminal", "--no-remote", "-e", "sh -c \"" + script + "\""}, false);
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(out); }, 20s)) << "lxterminal did not start";
+  std::this_thread::sleep_for(300ms);
+  auto f = facilities();
+  ASSERT_TRUE(delivery::focus_in_terminal(f));
+  const auto injected = delivery::inject_text(f, "echo bonjour");
+  ASSERT_TRUE(injected.ok()) << injected.error().text;
+  auto read_back = [&] {
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_TRUE(eventually([&] { return read_back().find("echo bonjour") != std::string::npos; })) << read_back();
+  EXPECT_EQ(read_back().find('\x16'), std::string::npos);
+}
+
+TEST_F(DeliveryIt, TheFocusedFieldItsRoleAndItsProcess) {
+  auto f = facilities();
+  EXPECT_TRUE(delivery::trusted(f));
+  for (const auto& [fields, role] : {std::pair{"text", platform::Role::text}, {"password", platform::Role::password_text}}) {
+    SCOPED_TRACE(fields);
+    TestWindow window(fields);
+    ASSERT_TRUE(window.ready());
+    std::optional<platform::FocusedElement> found;
+    EXPECT_TRUE(eventually([&] {
+      auto element = delivery::focused_element(f);
+      if (element.ok()) found = element.value();
+      return found && found->pid == window.pid();
+    }));
+    if (found) {
+      EXPECT_EQ(found->role, role);
+    }
+  }
+}
+
+TEST_F(DeliveryIt, NoSessionBusMeansNoPermissionAndAnUntouchedClipboard) {
+  xclip_owns("ancien", "UTF8_STRING");
+  const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (*home_ / "no-such-bus").string()).c_str(), 1);
+  delivery::Facilities f{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}};
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  EXPECT_FALSE(delivery::trusted(f));
+  const auto injected = delivery::inject_text(f, "Bonjour");
+  ASSERT_FALSE(injected.ok());
+  EXPECT_EQ(injected.error().text, "ACCESSIBILITY_DENIED");
+  EXPECT_EQ(clipboard_text(), "ancien");
+}
+
+}  // namespace
