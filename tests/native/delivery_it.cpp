@@ -107,11 +107,10 @@ class Process {
     std::lock_guard lock(mutex_);
     return lines_;
   }
+  // Everything it printed, byte for byte.
   std::string output() {
     std::lock_guard lock(mutex_);
-    std::string all;
-    for (const auto& l : lines_) all += l + "\n";
-    return all;
+    return raw_;
   }
   bool closed() {
     std::lock_guard lock(mutex_);
@@ -126,6 +125,10 @@ class Process {
       const ssize_t n = read(fd, buffer, sizeof buffer);
       if (n <= 0) break;
       pending.append(buffer, static_cast<std::size_t>(n));
+      {
+        std::lock_guard lock(mutex_);
+        raw_.append(buffer, static_cast<std::size_t>(n));
+      }
       for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
         std::lock_guard lock(mutex_);
         lines_.push_back(pending.substr(0, end));
@@ -142,6 +145,7 @@ class Process {
   std::thread reader_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::string raw_;
   bool closed_ = false;
 };
 
@@ -262,6 +266,19 @@ TEST_F(DeliveryIt, TypedTextLandsExactlyInEveryLayout) {
     auto f = facilities();
     ASSERT_TRUE(f.keys->type_text(kText).ok());
     EXPECT_TRUE(window.shows("entry", kText)) << window.text("entry").value_or("<nothing>");
+  }
+}
+
+TEST_F(DeliveryIt, ThePasteChordReachesTheFieldInEveryLayout) {
+  for (const std::string layout : {"us", "fr", "ru"}) {
+    SCOPED_TRACE(layout);
+    ASSERT_EQ(run({"setxkbmap", layout}), 0);
+    xclip_owns("ancien", "UTF8_STRING");
+    TestWindow window("text");
+    ASSERT_TRUE(window.ready());
+    auto f = facilities();
+    EXPECT_FALSE(f.keys->chord(platform::kCtrl, U'v').has_value());
+    EXPECT_TRUE(window.shows("entry", "ancien")) << window.text("entry").value_or("<nothing>");
   }
 }
 
