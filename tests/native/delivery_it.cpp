@@ -3,198 +3,28 @@
 // lxterminal, xclip, and the keyboard layouts us, fr (AZERTY) and ru.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "delivery/delivery.hpp"
 #include "platform/accessibility.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/keys.hpp"
-
-extern char** environ;
+#include "support/desktop_process.hpp"
 
 namespace {
 
 namespace delivery = vantrel_orvane_lib::delivery;
 namespace platform = vantrel_orvane_lib::platform;
 using namespace std::chrono_literals;
+using namespace vantrel_orvane_lib::testing;
 
 const std::string kText = "Élève à 37,5 °C — « œdème » ½ ça où 😀";
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// A child process stopped by its id; its stdout, when asked for, is read line by line on a
-// thread of the test.
-class Process {
- public:
-  Process(std::vector<std::string> argv, bool capture, const std::string& input = {}, bool quiet = false) {
-    int out[2] = {-1, -1}, in[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (capture) {
-      EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    }
-    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (!input.empty()) {
-      EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    }
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!input.empty()) {
-      close(in[0]);
-      EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-      close(in[1]);
-    }
-    if (capture) {
-      close(out[1]);
-      reader_ = std::thread([this, fd = out[0]] { read_lines(fd); });
-    }
-  }
-  ~Process() {
-    stop();
-    if (reader_.joinable()) reader_.join();
-  }
-
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = 0;
-    }
-  }
-
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  // Everything it printed, byte for byte.
-  std::string output() {
-    std::lock_guard lock(mutex_);
-    return raw_;
-  }
-  bool closed() {
-    std::lock_guard lock(mutex_);
-    return closed_;
-  }
-
- private:
-  void read_lines(int fd) {
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      pending.append(buffer, static_cast<std::size_t>(n));
-      {
-        std::lock_guard lock(mutex_);
-        raw_.append(buffer, static_cast<std::size_t>(n));
-      }
-      for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(pending.substr(0, end));
-        pending.erase(0, end + 1);
-      }
-    }
-    close(fd);
-    std::lock_guard lock(mutex_);
-    if (!pending.empty()) lines_.push_back(pending);
-    closed_ = true;
-  }
-
-  pid_t pid_ = 0;
-  std::thread reader_;
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::string raw_;
-  bool closed_ = false;
-};
-
-int run(std::vector<std::string> argv) {
-  Process p(std::move(argv), false);
-  return p.started() ? p.wait() : -1;
-}
-
-// What a program prints, whole.
-std::string output_of(std::vector<std::string> argv) {
-  Process p(std::move(argv), true);
-  if (!p.started()) return "<not started>";
-  p.wait();
-  eventually([&] { return p.closed(); }, 5s);
-  return p.output();
-}
-
-// The other application: the GTK test window, read through what it prints.
-class TestWindow {
- public:
-  explicit TestWindow(const std::string& fields)
-      : process_({ORVANE_TEST_WINDOW, "--fields=" + fields}, true) {}
-
-  bool ready() {
-    return eventually([&] { return !events("ready").empty(); }, 20s);
-  }
-  std::vector<nlohmann::json> events(const std::string& kind) {
-    std::vector<nlohmann::json> out;
-    for (const auto& line : process_.lines()) {
-      auto event = nlohmann::json::parse(line, nullptr, false);
-      if (!event.is_discarded() && event.value("event", "") == kind) out.push_back(event);
-    }
-    return out;
-  }
-  std::optional<std::string> text(const std::string& widget) {
-    std::optional<std::string> last;
-    for (const auto& e : events("changed")) {
-      if (e.value("widget", "") == widget) last = e.value("text", "");
-    }
-    return last;
-  }
-  bool shows(const std::string& widget, const std::string& expected, std::chrono::milliseconds timeout = 10s) {
-    return eventually([&] { return text(widget) == expected; }, timeout);
-  }
-  pid_t pid() const { return process_.pid(); }
-
- private:
-  Process process_;
-};
 
 std::string clipboard_text(const std::string& target = "UTF8_STRING") {
   return output_of({"xclip", "-selection", "clipboard", "-o", "-t", target});
@@ -261,7 +91,7 @@ TEST_F(DeliveryIt, TypedTextLandsExactlyInEveryLayout) {
   for (const std::string layout : {"us", "fr", "ru"}) {
     SCOPED_TRACE(layout);
     ASSERT_EQ(run({"setxkbmap", layout}), 0);
-    TestWindow window("text");
+    TestWindow window(ORVANE_TEST_WINDOW, "text");
     ASSERT_TRUE(window.ready());
     auto f = facilities();
     ASSERT_TRUE(f.keys->type_text(kText).ok());
@@ -274,7 +104,7 @@ TEST_F(DeliveryIt, ThePasteChordReachesTheFieldInEveryLayout) {
     SCOPED_TRACE(layout);
     ASSERT_EQ(run({"setxkbmap", layout}), 0);
     xclip_owns("ancien", "UTF8_STRING");
-    TestWindow window("text");
+    TestWindow window(ORVANE_TEST_WINDOW, "text");
     ASSERT_TRUE(window.ready());
     auto f = facilities();
     EXPECT_FALSE(f.keys->chord(platform::kCtrl, U'v').has_value());
@@ -287,7 +117,7 @@ TEST_F(DeliveryIt, PastedTextLandsExactlyInEveryLayoutAndTheClipboardComesBack) 
     SCOPED_TRACE(layout);
     ASSERT_EQ(run({"setxkbmap", layout}), 0);
     xclip_owns("ancien", "UTF8_STRING");
-    TestWindow window("text");
+    TestWindow window(ORVANE_TEST_WINDOW, "text");
     ASSERT_TRUE(window.ready());
     auto f = facilities();
     const auto injected = delivery::inject_text(f, kText);
@@ -302,7 +132,7 @@ TEST_F(DeliveryIt, AnImageOnTheClipboardComesBackByteForByte) {
   std::string png = "\x89PNG\r\n\x1a\n";
   for (int i = 0; i < 4096; ++i) png += static_cast<char>(i * 7);
   xclip_owns(png, "image/png");
-  TestWindow window("text");
+  TestWindow window(ORVANE_TEST_WINDOW, "text");
   ASSERT_TRUE(window.ready());
   auto f = facilities();
   ASSERT_TRUE(delivery::inject_text(f, "Bonjour").ok());
@@ -313,7 +143,7 @@ TEST_F(DeliveryIt, AnImageOnTheClipboardComesBackByteForByte) {
 
 TEST_F(DeliveryIt, AWindowWithoutFieldIsToldNothingWasPasted) {
   xclip_owns("ancien", "UTF8_STRING");
-  TestWindow window("none");
+  TestWindow window(ORVANE_TEST_WINDOW, "none");
   ASSERT_TRUE(window.ready());
   auto f = facilities();
   const auto start = std::chrono::steady_clock::now();
@@ -349,7 +179,7 @@ TEST_F(DeliveryIt, TheFocusedFieldItsRoleAndItsProcess) {
   EXPECT_TRUE(delivery::trusted(f));
   for (const auto& [fields, role] : {std::pair{"text", platform::Role::text}, {"password", platform::Role::password_text}}) {
     SCOPED_TRACE(fields);
-    TestWindow window(fields);
+    TestWindow window(ORVANE_TEST_WINDOW, fields);
     ASSERT_TRUE(window.ready());
     std::optional<platform::FocusedElement> found;
     EXPECT_TRUE(eventually([&] {
