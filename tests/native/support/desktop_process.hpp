@@ -165,12 +165,16 @@ class TestWindow {
     }
     return out;
   }
+  // The widget's latest text: the last change it printed.
   std::optional<std::string> text(const std::string& widget) {
-    std::optional<std::string> last;
-    for (const auto& e : events("changed")) {
-      if (e.value("widget", "") == widget) last = e.value("text", "");
+    const auto lines = process_.lines();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      auto event = nlohmann::json::parse(*it, nullptr, false);
+      if (!event.is_discarded() && event.value("event", "") == "changed" && event.value("widget", "") == widget) {
+        return event.value("text", "");
+      }
     }
-    return last;
+    return std::nullopt;
   }
   bool shows(const std::string& widget, const std::string& expected, std::chrono::milliseconds timeout = 10s) {
     return eventually([&] { return text(widget) == expected; }, timeout);
