@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -87,44 +88,37 @@ class DeliveryIt : public ::testing::Test {
   static inline Process* wm_ = nullptr;
 };
 
-TEST_F(DeliveryIt, TypedTextLandsExactlyInEveryLayout) {
+// Typed, the bare paste chord, and the whole paste: the exact text in the entry, and after a
+// paste the previous clipboard back.
+TEST_F(DeliveryIt, TheTextLandsExactlyInEveryLayout) {
+  struct Way {
+    const char* name;
+    std::string expected;
+    std::function<vantrel_orvane_lib::Result<void>(delivery::Facilities&)> deliver;
+  };
+  const std::vector<Way> ways = {
+      {"typed", kText, [](delivery::Facilities& f) { return f.keys->type_text(kText); }},
+      {"chord", "ancien",
+       [](delivery::Facilities& f) -> vantrel_orvane_lib::Result<void> {
+         if (const auto failed = f.keys->chord(platform::kCtrl, U'v')) return vantrel_orvane_lib::Error{failed->detail};
+         return {};
+       }},
+      {"pasted", kText, [](delivery::Facilities& f) { return delivery::inject_text(f, kText); }},
+  };
   for (const std::string layout : {"us", "fr", "ru"}) {
-    SCOPED_TRACE(layout);
     ASSERT_EQ(run({"setxkbmap", layout}), 0);
-    TestWindow window(ORVANE_TEST_WINDOW, "text");
-    ASSERT_TRUE(window.ready());
-    auto f = facilities();
-    ASSERT_TRUE(f.keys->type_text(kText).ok());
-    EXPECT_TRUE(window.shows("entry", kText)) << window.text("entry").value_or("<nothing>");
-  }
-}
-
-TEST_F(DeliveryIt, ThePasteChordReachesTheFieldInEveryLayout) {
-  for (const std::string layout : {"us", "fr", "ru"}) {
-    SCOPED_TRACE(layout);
-    ASSERT_EQ(run({"setxkbmap", layout}), 0);
-    xclip_owns("ancien", "UTF8_STRING");
-    TestWindow window(ORVANE_TEST_WINDOW, "text");
-    ASSERT_TRUE(window.ready());
-    auto f = facilities();
-    EXPECT_FALSE(f.keys->chord(platform::kCtrl, U'v').has_value());
-    EXPECT_TRUE(window.shows("entry", "ancien")) << window.text("entry").value_or("<nothing>");
-  }
-}
-
-TEST_F(DeliveryIt, PastedTextLandsExactlyInEveryLayoutAndTheClipboardComesBack) {
-  for (const std::string layout : {"us", "fr", "ru"}) {
-    SCOPED_TRACE(layout);
-    ASSERT_EQ(run({"setxkbmap", layout}), 0);
-    xclip_owns("ancien", "UTF8_STRING");
-    TestWindow window(ORVANE_TEST_WINDOW, "text");
-    ASSERT_TRUE(window.ready());
-    auto f = facilities();
-    const auto injected = delivery::inject_text(f, kText);
-    ASSERT_TRUE(injected.ok()) << injected.error().text;
-    EXPECT_TRUE(window.shows("entry", kText)) << window.text("entry").value_or("<nothing>");
-    ASSERT_TRUE(f.clipboard->wait_restored(5s));
-    EXPECT_EQ(clipboard_text(), "ancien");
+    for (const auto& way : ways) {
+      SCOPED_TRACE(layout + ", " + way.name);
+      xclip_owns("ancien", "UTF8_STRING");
+      TestWindow window(ORVANE_TEST_WINDOW, "text");
+      ASSERT_TRUE(window.ready());
+      auto f = facilities();
+      const auto delivered = way.deliver(f);
+      ASSERT_TRUE(delivered.ok()) << delivered.error().text;
+      EXPECT_TRUE(window.shows("entry", way.expected)) << window.text("entry").value_or("<nothing>");
+      ASSERT_TRUE(f.clipboard->wait_restored(5s));
+      EXPECT_EQ(clipboard_text(), "ancien");
+    }
   }
 }
 
