@@ -257,16 +257,12 @@ TEST(DeliveryCommands, AnswerFromTheWorkerWithTheCodes) {
       {"{}", R"(reject "invalid args `text` for command `inject_text`: command inject_text missing required key text")"},
       {R"({"text":12})",
        R"(reject "invalid args `text` for command `inject_text`: invalid type: integer `12`, expected a string")"},
-      {R"({"text":"\ud800"})", "lone surrogate"},
+      {R"({"text":"\ud800 seul"})",
+       R"(reject "invalid args `text` for command `inject_text`: the IPC call's body is not valid JSON")"},
   };
   for (const auto& [body, expected] : calls) {
     SCOPED_TRACE(body);
-    const std::string answer = call(app, "inject_text", body);
-    if (expected == "lone surrogate") {
-      EXPECT_TRUE(answer.starts_with("reject ")) << answer;
-    } else {
-      EXPECT_EQ(answer, expected);
-    }
+    EXPECT_EQ(call(app, "inject_text", body), expected);
   }
   EXPECT_EQ(call(app, "inject_text", R"({"text":"personne ne lit"})"), "reject \"" + kNotRead + "\"");
   EXPECT_EQ(call(app, "accessibility_permission_granted", "{}"), "resolve true");
