@@ -122,6 +122,22 @@ TEST_F(DeliveryIt, TheTextLandsExactlyInEveryLayout) {
   }
 }
 
+// The push-to-talk keys still down when the text comes: X would add them to the chord
+// (Ctrl+Alt+V pastes nothing). They are let go of after 500 ms and never pressed again.
+TEST_F(DeliveryIt, HeldModifiersAreLetGoOfBeforeThePaste) {
+  TestWindow window(ORVANE_TEST_WINDOW, "text");
+  ASSERT_TRUE(window.ready());
+  ASSERT_EQ(run({"xdotool", "keydown", "Alt_L", "keydown", "Control_L"}), 0);
+  auto f = facilities();
+  ASSERT_EQ(f.keys->held_modifiers(), platform::kAlt | platform::kCtrl);
+  const auto start = std::chrono::steady_clock::now();
+  const auto injected = delivery::inject_text(f, "Bonjour");
+  ASSERT_TRUE(injected.ok()) << injected.error().text;
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_TRUE(window.shows("entry", "Bonjour")) << window.text("entry").value_or("<nothing>");
+  EXPECT_EQ(f.keys->held_modifiers(), platform::kNoModifier);
+}
+
 TEST_F(DeliveryIt, AnImageOnTheClipboardComesBackByteForByte) {
   std::string png = "\x89PNG\r\n\x1a\n";
   for (int i = 0; i < 4096; ++i) png += static_cast<char>(i * 7);
