@@ -1,17 +1,19 @@
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <atspi/atspi-constants.h>
 #include <gio/gio.h>
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/accessibility.hpp"
 
@@ -80,7 +82,7 @@ class AtspiAccessibility final : public Accessibility {
     g_main_loop_unref(loop_);
     g_main_context_unref(context_);
     std::lock_guard lock(x_mutex_);
-    if (display_ != nullptr) XCloseDisplay(display_);
+    if (x_ != nullptr) xcb_disconnect(x_);
   }
 
   bool registry_answers() override {
@@ -98,26 +100,37 @@ class AtspiAccessibility final : public Accessibility {
     return element;
   }
 
+  // Over XCB: the window may be gone between two requests, and an Xlib error would end the
+  // process through the one error handler of the program.
   std::optional<ActiveWindow> active_window() override {
     std::lock_guard lock(x_mutex_);
-    if (!x_tried_) {
-      x_tried_ = true;
-      display_ = XOpenDisplay(nullptr);
+    if (x_ == nullptr) {
+      x_ = xcb_connect(nullptr, nullptr);
+      if (xcb_connection_has_error(x_) != 0) {
+        xcb_disconnect(x_);
+        x_ = nullptr;
+        return std::nullopt;
+      }
+      net_active_window_ = atom("_NET_ACTIVE_WINDOW");
+      net_wm_pid_ = atom("_NET_WM_PID");
     }
-    if (display_ == nullptr) return std::nullopt;
-    const Window root = DefaultRootWindow(display_);
-    const auto active = window_property(root, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), XA_WINDOW);
-    if (!active || *active == 0) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+    const auto active = property(root, net_active_window_, XCB_ATOM_WINDOW);
+    if (active.size() != 4) return std::nullopt;
+    xcb_window_t window = 0;
+    std::memcpy(&window, active.data(), 4);
+    if (window == XCB_NONE) return std::nullopt;
     ActiveWindow out;
-    const auto window = static_cast<Window>(*active);
-    if (const auto pid = window_property(window, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL)) {
-      out.pid = static_cast<std::int64_t>(*pid);
+    if (const auto pid = property(window, net_wm_pid_, XCB_ATOM_CARDINAL); pid.size() == 4) {
+      std::uint32_t value = 0;
+      std::memcpy(&value, pid.data(), 4);
+      out.pid = value;
     }
-    XClassHint hint{};
-    if (XGetClassHint(display_, window, &hint) != 0) {
-      if (hint.res_class != nullptr) out.wm_class = hint.res_class;
-      XFree(hint.res_name);
-      XFree(hint.res_class);
+    // WM_CLASS: the instance name, a NUL, the class name.
+    const auto wm_class = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    const std::string names(wm_class.begin(), wm_class.end());
+    if (const auto nul = names.find('\0'); nul != std::string::npos) {
+      out.wm_class = names.substr(nul + 1, names.find('\0', nul + 1) - nul - 1);
     }
     return out;
   }
@@ -277,20 +290,25 @@ class AtspiAccessibility final : public Accessibility {
     return answer.get();
   }
 
-  std::optional<unsigned long> window_property(Window window, Atom property, Atom type) {
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, property, 0, 1, False, type, &actual, &format, &count, &after, &data) !=
-            Success ||
-        data == nullptr) {
-      return std::nullopt;
-    }
-    std::optional<unsigned long> value;
-    if (actual == type && format == 32 && count == 1) value = *reinterpret_cast<unsigned long*>(data);
-    XFree(data);
+  xcb_atom_t atom(const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
     return value;
+  }
+
+  // The property's bytes; empty when the window or the property is missing or of another type.
+  std::vector<std::uint8_t> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(x_, xcb_get_property(x_, 0, window, name, type, 0, 1024), nullptr);
+    std::vector<std::uint8_t> bytes;
+    if (reply != nullptr && reply->type == type) {
+      const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
+      bytes.assign(data, data + xcb_get_property_value_length(reply));
+    }
+    std::free(reply);
+    return bytes;
   }
 
   std::string session_address_;
@@ -303,8 +321,9 @@ class AtspiAccessibility final : public Accessibility {
   std::optional<Focus> focus_;
 
   std::mutex x_mutex_;
-  Display* display_ = nullptr;
-  bool x_tried_ = false;
+  xcb_connection_t* x_ = nullptr;
+  xcb_atom_t net_active_window_ = XCB_ATOM_NONE;
+  xcb_atom_t net_wm_pid_ = XCB_ATOM_NONE;
 };
 
 }  // namespace

@@ -81,9 +81,18 @@ class Process {
     }
   }
 
-  int wait() {
+  // The exit status; a process still running after `bound` is stopped and gives -1 (a reader
+  // of the clipboard waits for ever for an owner that does not answer).
+  int wait(std::chrono::milliseconds bound = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     int status = 0;
-    waitpid(pid_, &status, 0);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        stop();
+        return -1;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
     pid_ = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -144,7 +153,7 @@ inline int run(std::vector<std::string> argv) {
 inline std::string output_of(std::vector<std::string> argv) {
   Process p(std::move(argv), true);
   if (!p.started()) return "<not started>";
-  p.wait();
+  if (p.wait() == -1) return "<no answer>";
   eventually([&] { return p.closed(); }, 5s);
   return p.output();
 }
