@@ -43,8 +43,8 @@ int paste(const std::string& binary, int count) {
     const std::string text = "a" + std::to_string(i) + " ";
     auto saved = f.clipboard->save();
     if (!saved.ok()) return std::fprintf(stderr, "save: %s\n", saved.error().text.c_str()), 1;
-    const auto before = f.clipboard->last_request();
     if (!f.clipboard->set_text(text).ok()) return std::fprintf(stderr, "set_text failed\n"), 1;
+    const auto before = f.clipboard->last_request();
     const auto start = Clock::now();
     if (f.keys->chord(platform::kCtrl, U'v')) return std::fprintf(stderr, "chord failed\n"), 1;
     const auto receipt = f.clipboard->wait_for_receipt(before, std::chrono::seconds(2));

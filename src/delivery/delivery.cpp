@@ -73,7 +73,6 @@ Result<void> paste_via_clipboard(Facilities& facilities, std::string_view text, 
   auto& clipboard = *facilities.clipboard;
   auto saved = clipboard.save();
   if (!saved.ok()) return with_detail(texts::kClipboardOpenFailed, saved.error());
-  const std::uint64_t before = clipboard.last_request();
   // From here the clipboard may have changed: every path puts it back.
   auto restore = [&] { clipboard.restore_when_quiet(std::move(saved).value(), settle); };
   if (auto set = clipboard.set_text(text); !set.ok()) {
@@ -81,6 +80,9 @@ Result<void> paste_via_clipboard(Facilities& facilities, std::string_view text, 
     return with_detail(texts::kClipboardSetFailed, set.error());
   }
   release_held_modifiers(facilities);
+  // Programs that watch the clipboard may read the text as soon as it is set: only a read
+  // after the chord is the target's.
+  const std::uint64_t before = clipboard.last_request();
   const platform::Modifiers chord = terminal ? platform::kCtrl | platform::kShift : platform::kCtrl;
   if (const auto failed = facilities.keys->chord(static_cast<platform::Modifiers>(chord), U'v')) {
     restore();

@@ -3,7 +3,7 @@
 #include <functional>
 #include <future>
 
-#include "commands.hpp"
+#include "startup/commands.hpp"
 #include "delivery/delivery.hpp"
 #include "delivery/texts.hpp"
 #include "platform/fake/fake_accessibility.hpp"
