@@ -115,9 +115,6 @@ Result<void> inject_text(Facilities& facilities, std::string_view text) {
   return facilities.keys->type_text(text);
 }
 
-DeliveryState::DeliveryState()
-    : DeliveryState(Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}}) {}
-
 DeliveryState::DeliveryState(Facilities facilities) : facilities_(std::move(facilities)) {
   worker_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "delivery");

@@ -67,7 +67,6 @@ Result<void> inject_text(Facilities& facilities, std::string_view text);
 // One per application: the facilities and the worker the commands run on, one after another.
 class DeliveryState {
  public:
-  DeliveryState();  // the system's clipboard, keys and accessibility
   explicit DeliveryState(Facilities facilities);
   ~DeliveryState();
   DeliveryState(const DeliveryState&) = delete;

@@ -40,7 +40,7 @@ class Accessibility {
   virtual std::optional<ActiveWindow> active_window() = 0;
 };
 
-// AT-SPI, tracking focus changes on a thread and main context of its own from the start.
+// The desktop's accessibility interface, tracking focus changes from the start.
 std::unique_ptr<Accessibility> make_accessibility();
 
 }  // namespace vantrel_orvane_lib::platform

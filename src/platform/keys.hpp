@@ -51,7 +51,7 @@ class Keys {
   virtual void release_modifiers(Modifiers modifiers) = 0;
 };
 
-// The system's synthetic input: XTest on a display connection of its own, opened on first use.
+// The system's synthetic input.
 std::unique_ptr<Keys> make_keys();
 
 }  // namespace vantrel_orvane_lib::platform

@@ -183,7 +183,8 @@ void run(const StartOptions& options) {
   builder.states().manage<speechmike::SpeechMikeState>();
   builder.states().manage<system::SystemAudioState>();
   builder.states().manage<native_audio::NativeAudioState>();
-  builder.states().manage<delivery::DeliveryState>();
+  builder.states().manage<delivery::DeliveryState>(
+      delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)

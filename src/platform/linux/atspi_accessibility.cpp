@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/accessibility.hpp"
+#include "platform/linux/atspi_accessibility.hpp"
 
-namespace vantrel_orvane_lib::platform {
+namespace vantrel_orvane_lib::platform::linux_impl {
 
 namespace {
 
@@ -328,6 +328,6 @@ class AtspiAccessibility final : public Accessibility {
 
 }  // namespace
 
-std::unique_ptr<Accessibility> make_accessibility() { return std::make_unique<AtspiAccessibility>(); }
+std::unique_ptr<Accessibility> make_atspi_accessibility() { return std::make_unique<AtspiAccessibility>(); }
 
-}  // namespace vantrel_orvane_lib::platform
+}  // namespace vantrel_orvane_lib::platform::linux_impl

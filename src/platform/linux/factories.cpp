@@ -2,14 +2,18 @@
 
 #include <glib.h>
 
+#include "platform/accessibility.hpp"
 #include "platform/autostart.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/key_value_files.hpp"
+#include "platform/keys.hpp"
 #include "platform/linux/appindicator_tray.hpp"
+#include "platform/linux/atspi_accessibility.hpp"
 #include "platform/linux/desktop.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_global_shortcuts.hpp"
+#include "platform/linux/xtest_keys.hpp"
 #include "platform/relauncher.hpp"
 #include "platform/tray.hpp"
 #include "platform/url_opener.hpp"
@@ -42,5 +46,9 @@ std::unique_ptr<TrayBackend> make_tray_backend(const std::string& identifier) {
   return std::make_unique<linux_impl::AppIndicatorTrayBackend>(std::string(g_get_user_cache_dir()) + "/" + identifier +
                                                                "/tray");
 }
+
+std::unique_ptr<Keys> make_keys() { return linux_impl::make_xtest_keys(); }
+
+std::unique_ptr<Accessibility> make_accessibility() { return linux_impl::make_atspi_accessibility(); }
 
 }  // namespace vantrel_orvane_lib::platform

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/keys.hpp"
+#include "platform/linux/xtest_keys.hpp"
 
-namespace vantrel_orvane_lib::platform {
+namespace vantrel_orvane_lib::platform::linux_impl {
 
 namespace {
 
@@ -387,6 +387,6 @@ class XTestKeys final : public Keys {
 
 }  // namespace
 
-std::unique_ptr<Keys> make_keys() { return std::make_unique<XTestKeys>(); }
+std::unique_ptr<Keys> make_xtest_keys() { return std::make_unique<XTestKeys>(); }
 
-}  // namespace vantrel_orvane_lib::platform
+}  // namespace vantrel_orvane_lib::platform::linux_impl
