@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <future>
 
-#include "startup/commands.hpp"
 #include "delivery/delivery.hpp"
 #include "delivery/texts.hpp"
 #include "platform/fake/fake_accessibility.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_clipboard.hpp"
 #include "platform/fake/fake_keys.hpp"
+#include "support/call.hpp"
 
 namespace delivery = vantrel_orvane_lib::delivery;
 namespace platform = vantrel_orvane_lib::platform;
@@ -17,6 +16,7 @@ using vantrel_orvane_lib::fake::FakeAccessibility;
 using vantrel_orvane_lib::fake::FakeAppHandle;
 using vantrel_orvane_lib::fake::FakeClipboard;
 using vantrel_orvane_lib::fake::FakeKeys;
+using vantrel_orvane_lib::testing::call;
 using namespace std::chrono_literals;
 
 namespace {
@@ -222,28 +222,6 @@ TEST(FocusedElement, TheActiveWindowsFocusedFieldOrNone) {
   EXPECT_EQ(delivery::focused_element(facilities).error().text, "NO_FOCUSED_ELEMENT");
 }
 
-namespace {
-
-class PromisedResponder : public vantrel_orvane_lib::dispatch::Responder {
- public:
-  explicit PromisedResponder(std::promise<std::string>& answer) : answer_(answer) {}
-  void resolve(std::string json) override { answer_.set_value("resolve " + json); }
-  void reject(std::string json) override { answer_.set_value("reject " + json); }
-
- private:
-  std::promise<std::string>& answer_;
-};
-
-std::string call(FakeAppHandle& app, std::string name, std::string body) {
-  std::promise<std::string> answer;
-  auto settled = answer.get_future();
-  EXPECT_TRUE(vantrel_orvane_lib::invoke_handler(vantrel_orvane_lib::dispatch::CommandCall{
-      app, "main", std::move(name), std::move(body), std::make_unique<PromisedResponder>(answer)}));
-  if (settled.wait_for(10s) != std::future_status::ready) return "unanswered";
-  return settled.get();
-}
-
-}  // namespace
 
 TEST(DeliveryCommands, AnswerFromTheWorkerWithTheCodes) {
   FakeAppHandle app;
