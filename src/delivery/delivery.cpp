@@ -1,11 +1,8 @@
 #include "delivery/delivery.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <exception>
 
 #include "delivery/texts.hpp"
 #include "core/log.hpp"
@@ -115,43 +112,14 @@ Result<void> inject_text(Facilities& facilities, std::string_view text) {
   return facilities.keys->type_text(text);
 }
 
-DeliveryState::DeliveryState(Facilities facilities) : facilities_(std::move(facilities)) {
-  worker_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), "delivery");
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      auto job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      // One failing job must not end the worker: every later call would go unanswered.
-      try {
-        job();
-      } catch (const std::exception& e) {
-        log::error(kTarget, "livraison : exception", {{"detail", e.what()}});
-      }
-      lock.lock();
-    }
-  });
-}
+DeliveryState::DeliveryState(Facilities facilities)
+    : facilities_(std::move(facilities)), worker_("delivery", [](std::string_view text) {
+        log::error(kTarget, "livraison : exception", {{"detail", text}});
+      }) {}
 
-DeliveryState::~DeliveryState() {
-  {
-    std::lock_guard lock(mutex_);
-    closing_ = true;
-  }
-  changed_.notify_all();
-  worker_.join();
-}
+DeliveryState::~DeliveryState() = default;
 
-void DeliveryState::post(std::function<void()> job) {
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-  }
-  changed_.notify_all();
-}
+void DeliveryState::post(std::function<void()> job) { worker_.post(std::move(job)); }
 
 void inject_text_command(DeliveryState& state, std::string text, dispatch::Reply<void> reply) {
   // std::function must be copyable; the reply travels in a shared box.

@@ -6,11 +6,8 @@
 // on the delivery worker, never on the main loop.
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +17,7 @@
 #include "platform/clipboard.hpp"
 #include "platform/keys.hpp"
 #include "core/result.hpp"
+#include "core/serial_worker.hpp"
 
 namespace vantrel_orvane_lib::delivery {
 
@@ -77,11 +75,7 @@ class DeliveryState {
 
  private:
   Facilities facilities_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> jobs_;
-  bool closing_ = false;
-  std::thread worker_;
+  SerialWorker worker_;  // last: it ends, queued calls run, before the facilities go
 };
 
 void inject_text_command(DeliveryState& state, std::string text, dispatch::Reply<void> reply);
