@@ -4,8 +4,8 @@
 #include <array>
 #include <cctype>
 
-#include "delivery/texts.hpp"
 #include "core/log.hpp"
+#include "delivery/texts.hpp"
 
 namespace vantrel_orvane_lib::delivery {
 
@@ -16,9 +16,10 @@ constexpr std::string_view kTarget = "vantrel_orvane_lib::commands";
 // Terminals whose fields the accessibility interface does not show, by the class part of
 // WM_CLASS, lower case. All of them paste with Ctrl+Shift+V; a plain Ctrl+V hands the shell ^V.
 constexpr std::array<std::string_view, 20> kTerminalClasses = {
-    "lxterminal", "xterm",     "uxterm",       "urxvt",     "rxvt",      "gnome-terminal", "xfce4-terminal",
-    "mate-terminal", "konsole", "terminator",  "tilix",     "sakura",    "guake",          "tilda",
-    "alacritty",  "kitty",     "terminology",  "qterminal", "st-256color", "org.wezfurlong.wezterm",
+    "lxterminal",     "xterm",          "uxterm",        "urxvt",       "rxvt",
+    "gnome-terminal", "xfce4-terminal", "mate-terminal", "konsole",     "terminator",
+    "tilix",          "sakura",         "guake",         "tilda",       "alacritty",
+    "kitty",          "terminology",    "qterminal",     "st-256color", "org.wezfurlong.wezterm",
 };
 
 std::string lower(std::string_view text) {

@@ -13,18 +13,18 @@
 #include <thread>
 
 #include "core/dispatch.hpp"
+#include "core/result.hpp"
+#include "core/serial_worker.hpp"
 #include "platform/accessibility.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/keys.hpp"
-#include "core/result.hpp"
-#include "core/serial_worker.hpp"
 
 namespace vantrel_orvane_lib::delivery {
 
 using namespace std::chrono_literals;
 
 struct Timing {
-  std::chrono::milliseconds receipt_timeout = 2s;  // no read by then: nothing was pasted
+  std::chrono::milliseconds receipt_timeout = 2s;   // no read by then: nothing was pasted
   std::chrono::milliseconds modifier_wait = 500ms;  // for the push-to-talk keys to come up
   std::chrono::milliseconds modifier_poll = 10ms;
   std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds d) {

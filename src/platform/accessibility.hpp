@@ -19,8 +19,8 @@ struct FocusedElement {
 
 // The window the window manager calls active.
 struct ActiveWindow {
-  std::int64_t pid = 0;   // 0: the window does not say
-  std::string wm_class;   // the class part of WM_CLASS ("Lxterminal"), may be empty
+  std::int64_t pid = 0;  // 0: the window does not say
+  std::string wm_class;  // the class part of WM_CLASS ("Lxterminal"), may be empty
 };
 
 // The accessibility interface of the desktop: which element of which program has the

@@ -44,8 +44,10 @@ class DeliveryIt : public ::testing::Test {
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/orvane-delivery-it.XXXXXX";
     home_ = new std::filesystem::path(mkdtemp(pattern));
-    for (auto [variable, kind] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
-                                  {"XDG_CONFIG_HOME", "config"}, {"XDG_RUNTIME_DIR", "runtime"}}) {
+    for (auto [variable, kind] : {std::pair{"XDG_DATA_HOME", "data"},
+                                  {"XDG_CACHE_HOME", "cache"},
+                                  {"XDG_CONFIG_HOME", "config"},
+                                  {"XDG_RUNTIME_DIR", "runtime"}}) {
       std::filesystem::create_directories(*home_ / kind);
       setenv(variable, (*home_ / kind).c_str(), 1);
     }
@@ -187,7 +189,8 @@ TEST_F(DeliveryIt, TheTerminalsProgramReadsTheTextWithoutAControlV) {
 TEST_F(DeliveryIt, TheFocusedFieldItsRoleAndItsProcess) {
   auto f = facilities();
   EXPECT_TRUE(delivery::trusted(f));
-  for (const auto& [fields, role] : {std::pair{"text", platform::Role::text}, {"password", platform::Role::password_text}}) {
+  for (const auto& [fields, role] :
+       {std::pair{"text", platform::Role::text}, {"password", platform::Role::password_text}}) {
     SCOPED_TRACE(fields);
     TestWindow window(ORVANE_TEST_WINDOW, fields);
     ASSERT_TRUE(window.ready());

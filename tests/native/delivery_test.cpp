@@ -46,14 +46,20 @@ struct Desktop {
 
   bool previous_content_back() const {
     const auto content = clipboard->content();
-    return content && content->text() == "ancien" && content->find("image/png") && content->find("image/png")->data == kPng;
+    return content && content->text() == "ancien" && content->find("image/png") &&
+           content->find("image/png")->data == kPng;
   }
 };
 
 struct Case {
   Case(const char* n, std::function<void(Desktop&)> a, std::string t = "Bonjour", std::string r = "ok",
        std::string ty = "", std::vector<platform::Modifiers> c = {kPaste})
-      : name(n), arrange(std::move(a)), text(std::move(t)), result(std::move(r)), typed(std::move(ty)), chords(std::move(c)) {}
+      : name(n),
+        arrange(std::move(a)),
+        text(std::move(t)),
+        result(std::move(r)),
+        typed(std::move(ty)),
+        chords(std::move(c)) {}
   const char* name;
   std::function<void(Desktop&)> arrange;
   std::string text;
@@ -78,32 +84,53 @@ TEST(InjectText, PastesTypesOrRefusesAndPutsTheClipboardBackOnEveryPath) {
       {"only the clipboard manager reads it", [](Desktop& d) { d.clipboard->add_reader({.from_manager = true}); },
        "Bonjour", kNotRead},
       {"no key for V: typed instead",
-       [](Desktop& d) { d.keys->chord_fails = platform::ChordError{platform::ChordFailure::no_keycode, "x"}; },
-       "Bonjour", "ok", "Bonjour", {}},
+       [](Desktop& d) {
+         d.keys->chord_fails = platform::ChordError{platform::ChordFailure::no_keycode, "x"};
+       },
+       "Bonjour",
+       "ok",
+       "Bonjour",
+       {}},
       {"the clipboard cannot be written: typed",
-       [](Desktop& d) { d.clipboard->fail(FakeClipboard::Op::SetText, "refus"); }, "Bonjour", "ok", "Bonjour", {}},
+       [](Desktop& d) { d.clipboard->fail(FakeClipboard::Op::SetText, "refus"); },
+       "Bonjour",
+       "ok",
+       "Bonjour",
+       {}},
       {"the clipboard cannot be read: typed",
-       [](Desktop& d) { d.clipboard->fail(FakeClipboard::Op::Save, "pas d’affichage"); }, "Bonjour", "ok", "Bonjour",
+       [](Desktop& d) { d.clipboard->fail(FakeClipboard::Op::Save, "pas d’affichage"); },
+       "Bonjour",
+       "ok",
+       "Bonjour",
        {}},
       {"typing fails too: its own text",
        [](Desktop& d) {
          d.clipboard->fail(FakeClipboard::Op::SetText, "refus");
          d.keys->typing_fails = "saisie impossible : aucun affichage X";
        },
-       "Bonjour", "saisie impossible : aucun affichage X", "", {}},
+       "Bonjour",
+       "saisie impossible : aucun affichage X",
+       "",
+       {}},
       {"a terminal by its role gets Ctrl+Shift+V",
        [](Desktop& d) {
          d.accessibility->set_focus(platform::FocusedElement{platform::Role::terminal, 4242});
          d.clipboard->add_reader({});
        },
-       "ls -l", "ok", "", {kTerminalPaste}},
+       "ls -l",
+       "ok",
+       "",
+       {kTerminalPaste}},
       {"a terminal by its window class gets Ctrl+Shift+V",
        [](Desktop& d) {
          d.accessibility->set_focus(std::nullopt);
          d.accessibility->set_active_window(platform::ActiveWindow{77, "XTerm"});
          d.clipboard->add_reader({});
        },
-       "ls -l", "ok", "", {kTerminalPaste}},
+       "ls -l",
+       "ok",
+       "",
+       {kTerminalPaste}},
       {"a password field is pasted like any field",
        [](Desktop& d) {
          d.accessibility->set_focus(platform::FocusedElement{platform::Role::password_text, 4242});
@@ -114,13 +141,19 @@ TEST(InjectText, PastesTypesOrRefusesAndPutsTheClipboardBackOnEveryPath) {
          d.accessibility->set_focus(platform::FocusedElement{platform::Role::terminal, 4242});
          d.keys->chord_fails = platform::ChordError{platform::ChordFailure::unusable, "x"};
        },
-       "rm -rf tmp\nexit", std::string(delivery::texts::kTerminalMultiline), "", {}},
+       "rm -rf tmp\nexit",
+       std::string(delivery::texts::kTerminalMultiline),
+       "",
+       {}},
       {"one line is typed into a terminal",
        [](Desktop& d) {
          d.accessibility->set_focus(platform::FocusedElement{platform::Role::terminal, 4242});
          d.keys->chord_fails = platform::ChordError{platform::ChordFailure::unusable, "x"};
        },
-       "ls -l", "ok", "ls -l", {}},
+       "ls -l",
+       "ok",
+       "ls -l",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,7 +255,6 @@ TEST(FocusedElement, TheActiveWindowsFocusedFieldOrNone) {
   EXPECT_EQ(delivery::focused_element(facilities).error().text, "NO_FOCUSED_ELEMENT");
 }
 
-
 TEST(DeliveryCommands, AnswerFromTheWorkerWithTheCodes) {
   FakeAppHandle app;
   Desktop desktop;
@@ -232,7 +264,8 @@ TEST(DeliveryCommands, AnswerFromTheWorkerWithTheCodes) {
   const std::vector<std::pair<std::string, std::string>> calls = {
       {R"({"text":"Bonjour"})", "resolve null"},
       {R"({"text":""})", "resolve null"},
-      {"{}", R"(reject "invalid args `text` for command `inject_text`: command inject_text missing required key text")"},
+      {"{}",
+       R"(reject "invalid args `text` for command `inject_text`: command inject_text missing required key text")"},
       {R"({"text":12})",
        R"(reject "invalid args `text` for command `inject_text`: invalid type: integer `12`, expected a string")"},
       {R"({"text":"\ud800 seul"})",

@@ -25,7 +25,9 @@ gboolean on_focus(GtkWidget*, GdkEvent*, gpointer name) {
 }
 
 void on_entry_changed(GtkEditable* editable, gpointer name) {
-  say({{"event", "changed"}, {"widget", static_cast<const char*>(name)}, {"text", gtk_entry_get_text(GTK_ENTRY(editable))}});
+  say({{"event", "changed"},
+       {"widget", static_cast<const char*>(name)},
+       {"text", gtk_entry_get_text(GTK_ENTRY(editable))}});
 }
 
 void on_buffer_changed(GtkTextBuffer* buffer, gpointer) {

@@ -31,18 +31,14 @@ constexpr const char* kFocusEvent = "object:state-changed:focused";
 
 Role role_of(guint32 role) {
   switch (role) {
-    case ATSPI_ROLE_TERMINAL:
-      return Role::terminal;
-    case ATSPI_ROLE_PASSWORD_TEXT:
-      return Role::password_text;
+    case ATSPI_ROLE_TERMINAL: return Role::terminal;
+    case ATSPI_ROLE_PASSWORD_TEXT: return Role::password_text;
     case ATSPI_ROLE_TEXT:
     case ATSPI_ROLE_ENTRY:
     case ATSPI_ROLE_PARAGRAPH:
     case ATSPI_ROLE_DOCUMENT_TEXT:
-    case ATSPI_ROLE_EDITBAR:
-      return Role::text;
-    default:
-      return Role::other;
+    case ATSPI_ROLE_EDITBAR: return Role::text;
+    default: return Role::other;
   }
 }
 
@@ -161,8 +157,8 @@ class AtspiAccessibility final : public Accessibility {
     Connection session(open_bus(session_address_.c_str()));
     if (!session) return false;
     GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs * 3, nullptr, &error);
+                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                  kCallTimeoutMs * 3, nullptr, &error);
     if (reply == nullptr) {
       g_clear_error(&error);
       return false;
@@ -177,10 +173,9 @@ class AtspiAccessibility final : public Accessibility {
                                                        "StateChanged", nullptr, "focused", G_DBUS_SIGNAL_FLAGS_NONE,
                                                        &AtspiAccessibility::on_state_changed, this, nullptr);
     // Applications send their events only once a listener has asked the registry for them.
-    GVariant* registered =
-        g_dbus_connection_call_sync(a11y.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY,
-                                    "org.a11y.atspi.Registry", "RegisterEvent", g_variant_new("(s)", kFocusEvent),
-                                    nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs * 3, nullptr, &error);
+    GVariant* registered = g_dbus_connection_call_sync(
+        a11y.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY, "org.a11y.atspi.Registry", "RegisterEvent",
+        g_variant_new("(s)", kFocusEvent), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs * 3, nullptr, &error);
     if (registered == nullptr) {
       g_clear_error(&error);
       g_dbus_connection_signal_unsubscribe(a11y.get(), subscription_);

@@ -32,7 +32,11 @@ std::optional<std::vector<char32_t>> decode_utf8(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     if (length == 0 || i + length > text.size()) return std::nullopt;
     char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
     for (std::size_t k = 1; k < length; ++k) {
@@ -59,26 +63,20 @@ KeySym keysym_for(char32_t cp) {
 Modifiers modifier_of(KeySym sym) {
   switch (sym) {
     case XK_Shift_L:
-    case XK_Shift_R:
-      return kShift;
+    case XK_Shift_R: return kShift;
     case XK_Control_L:
-    case XK_Control_R:
-      return kCtrl;
+    case XK_Control_R: return kCtrl;
     case XK_Alt_L:
     case XK_Alt_R:
     case XK_Meta_L:
-    case XK_Meta_R:
-      return kAlt;
+    case XK_Meta_R: return kAlt;
     case XK_Super_L:
     case XK_Super_R:
     case XK_Hyper_L:
-    case XK_Hyper_R:
-      return kSuper;
+    case XK_Hyper_R: return kSuper;
     case XK_ISO_Level3_Shift:
-    case XK_Mode_switch:
-      return kLevel3;
-    default:
-      return kNoModifier;
+    case XK_Mode_switch: return kLevel3;
+    default: return kNoModifier;
   }
 }
 
@@ -295,10 +293,8 @@ class XTestKeys final : public Keys {
 
     KeyCode modifier_key(Modifiers m) const {
       switch (m) {
-        case kShift:
-          return key_for_mask(ShiftMask);
-        case kCtrl:
-          return key_for_mask(ControlMask);
+        case kShift: return key_for_mask(ShiftMask);
+        case kCtrl: return key_for_mask(ControlMask);
         default: {
           const KeySym sym = m == kAlt ? XK_Alt_L : m == kSuper ? XK_Super_L : XK_ISO_Level3_Shift;
           return XKeysymToKeycode(display_, sym);

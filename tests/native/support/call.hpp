@@ -29,8 +29,8 @@ class PromisedResponder : public dispatch::Responder {
 inline std::string call(shell::AppHandle& app, std::string name, std::string body) {
   std::promise<std::string> answer;
   auto settled = answer.get_future();
-  EXPECT_TRUE(invoke_handler(
-      dispatch::CommandCall{app, "main", std::move(name), std::move(body), std::make_unique<PromisedResponder>(answer)}));
+  EXPECT_TRUE(invoke_handler(dispatch::CommandCall{app, "main", std::move(name), std::move(body),
+                                                   std::make_unique<PromisedResponder>(answer)}));
   if (settled.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return "unanswered";
   return settled.get();
 }
