@@ -101,9 +101,7 @@ Result<void> inject_text(Facilities& facilities, std::string_view text) {
   auto pasted = paste_via_clipboard(facilities, text, kInjectSettle, terminal);
   if (pasted.ok()) return pasted;
   // A target that ignored the paste may take typed keys as commands: type nothing.
-  if (pasted.error().text.starts_with(texts::kClipboardNotRead.substr(0, texts::kClipboardNotRead.find(':')))) {
-    return pasted;
-  }
+  if (pasted.error().text == texts::kClipboardNotRead) return pasted;
   log::warn(kTarget, "collage impossible, saisie du texte au clavier", {{"erreur", pasted.error().text}});
   // Return would run each line in a shell.
   if (terminal && text.find_first_of("\r\n") != std::string_view::npos) {
