@@ -2,7 +2,7 @@
 //
 // text (the default): an entry above a text view; none: a label only, nothing reads the
 // clipboard; password: a password entry above the text view. Every line on stdout is one JSON
-// object: {"event":"ready"} once shown, {"event":"focus","widget":"entry"} when a field takes
+// object: {"event":"ready"} once it has the keyboard focus, {"event":"focus","widget":"entry"} when a field takes
 // the focus, {"event":"changed","widget":"entry","text":"..."} after each change.
 #include <gtk/gtk.h>
 
@@ -41,7 +41,14 @@ void on_buffer_changed(GtkTextBuffer* buffer, gpointer) {
 gboolean on_mapped(GtkWidget* window, GdkEvent*, gpointer focus) {
   if (focus != nullptr) gtk_widget_grab_focus(GTK_WIDGET(focus));
   gtk_window_present(GTK_WINDOW(window));
-  say({{"event", "ready"}});
+  return FALSE;
+}
+
+// Ready once the window has the keyboard focus: keys sent sooner would go elsewhere.
+gboolean on_window_focus(GtkWidget*, GdkEvent*, gpointer) {
+  static bool said = false;
+  if (!said) say({{"event", "ready"}});
+  said = true;
   return FALSE;
 }
 
@@ -93,6 +100,7 @@ int main(int argc, char** argv) {
     first = entry;
   }
   g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), first);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_window_focus), nullptr);
   gtk_widget_show_all(window);
   gtk_main();
   return 0;
