@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../account";
 import { ToastStore } from "../shared/ui";
 import { DocumentStore } from "./document-store";
-import { useCreateDocument, useDocuments } from "./hooks";
+import { createEmptyDocument, useCreateDocument, useDocuments } from "./hooks";
 import { localDocumentStore } from "./local-store";
 import { newLocalDocument } from "./records";
 import { documentRepository, resetDocumentsUnavailable } from "./repository";
@@ -82,6 +82,13 @@ describe("useCreateDocument", () => {
     expect(created.title).toBe("Sans titre");
     expect(result.current.location.pathname).toBe(`/documents/${created.id}`);
     expect(result.current.location.state).toEqual({ autoStart: true, railTab: undefined });
+  });
+
+  it("an answer without an id is a failure, not a document", async () => {
+    vi.spyOn(documentRepository, "create").mockResolvedValue({ ...newLocalDocument({}), id: "" });
+    await expect(createEmptyDocument()).rejects.toThrow(
+      "Création du document : identifiant manquant.",
+    );
   });
 
   it("a failure shows the toast and returns null", async () => {
