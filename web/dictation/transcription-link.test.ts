@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LinkClosedError } from "./errors";
 import { FakeAccount, FakeVoiceServer, chunk, linkOptions } from "./testing/fake-voice-server";
-import { LINK_TEXTS } from "./texts";
+import { LINK_LOG, LINK_TEXTS } from "./texts";
 import {
   TranscriptionLink,
   type LinkCallbacks,
@@ -309,6 +309,65 @@ describe("reconnection", () => {
     await tick(1_000);
     expect(reported).toEqual([LINK_TEXTS.resumeRefused]);
     expect(server.sockets).toHaveLength(1);
+  });
+});
+
+describe("a socket the service is closing is lost for the recording", () => {
+  const refused = () => ({ type: "error", data: { code: "SESSION_CANNOT_RESUME", message: "x" } });
+  it.each([
+    ["the stop, its close event following", "stop", 100, null, "ok:texte dicté"],
+    ["the stop, its close event never coming", "stop", null, null, "ok:texte dicté"],
+    ["the stop, the resume refused", "stop", 100, refused, `err:${LINK_TEXTS.resumeRefused}`],
+    ["the stop, the service gone", "stop", null, "gone", `err:${LINK_TEXTS.reconnectBudget}`],
+    ["right after recording_stopped", "stopped", 100, null, "ok:texte dicté"],
+    ["while chunks are still coming", "recording", null, null, "ok:texte dicté"],
+  ] as const)("%s", async (_name, when, closeAfter, resume, expected) => {
+    await recording(2);
+    const first = server.last();
+    if (resume === "gone") server.refuse = true;
+    else if (resume) server.resume = resume;
+    const closeEvent = async () => {
+      if (closeAfter === null) return;
+      await tick(closeAfter);
+      first.drop(1000);
+    };
+    let stopping: Promise<string>;
+    if (when === "stopped") {
+      server.answerStop = false;
+      stopping = outcome(link.finishRecording());
+      await tick();
+      first.deliver({ type: "recording_stopped", data: {} });
+      first.closing();
+      await closeEvent();
+    } else {
+      // one chunk lost on the way, so that the resume has something to resend
+      server.receive = false;
+      link.sendAudio(chunk(3));
+      server.receive = true;
+      first.closing();
+      if (when === "recording") {
+        link.sendAudio(chunk(4));
+        await closeEvent();
+        // the watchdog's tick and the first reconnect wait
+        await tick(1_500);
+      }
+      stopping = outcome(link.finishRecording());
+      if (when === "stop") await closeEvent();
+    }
+    await tick(40_000);
+    expect(await stopping).toBe(expected);
+    expect(reported).toEqual([]);
+    expect(link.currentPhase()).toBe("idle");
+    // a close event that never came is logged as a cut without a close frame
+    expect(consoleLines).toContain(LINK_LOG.cut(closeAfter === null ? 1006 : 1000));
+    if (expected.startsWith("err:")) return;
+    expect(statuses).toEqual(["reconnecting", "restored"]);
+    expect(link.getLastTranscriptIncomplete()).toBeNull();
+    const kept = server.frames.get("rec-1")!;
+    const sent = { stop: [1, 2, 3], stopped: [1, 2], recording: [1, 2, 3, 4] }[when];
+    expect([...kept.keys()].sort()).toEqual(sent);
+    expect([...kept.values()].every((times) => times === 1)).toBe(true);
+    if (when === "stopped") expect(server.last().types()).toEqual(["start_transcription"]);
   });
 });
 

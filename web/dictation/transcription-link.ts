@@ -116,6 +116,7 @@ export const LINK_TIMING = {
 export const DEFAULT_MAX_UNACKED_AUDIO_BYTES = 24 * 1024 * 1024;
 export const TRANSCRIPTION_MODEL = "whisper-large-v3-turbo";
 const SOCKET_OPEN = 1;
+const SOCKET_CLOSING = 2;
 
 const pageClock: LinkClock = {
   now: () => Date.now(),
@@ -309,6 +310,7 @@ export class TranscriptionLink {
     const generation = this.generation;
     this.finishing = true;
     try {
+      this.reconnectIfClosing();
       if (this.reconnecting) await this.reconnecting;
       if (!this.socketOpen()) throw new Error(LINK_TEXTS.notConnected);
       const sessionId = this.recordingSessionId;
@@ -323,6 +325,7 @@ export class TranscriptionLink {
         this.toIdle();
         throw new Error(LINK_TEXTS.nothingSent);
       }
+      this.reconnectIfClosing();
       if (this.reconnecting) await this.reconnecting;
       this.checkGeneration(generation);
       if (!this.socketOpen()) {
@@ -416,6 +419,7 @@ export class TranscriptionLink {
   }
 
   async awaitLink(): Promise<void> {
+    this.reconnectIfClosing();
     if (this.reconnecting) await this.reconnecting;
     if (!this.socketOpen()) throw new Error(LINK_TEXTS.notConnected);
   }
@@ -561,6 +565,17 @@ export class TranscriptionLink {
     });
   }
 
+  /**
+   * A socket the service has begun to close carries nothing more: a recording on it resumes
+   * at once, without waiting for its close event, which a page may deliver late.
+   */
+  private reconnectIfClosing(): void {
+    if (this.reconnecting || this.ws?.readyState !== SOCKET_CLOSING) return;
+    if (this.phase === "starting" || this.phase === "recording" || this.phase === "stopped") {
+      this.reconnectDuringRecording().catch(() => undefined);
+    }
+  }
+
   /** Forgets the socket before closing it, so that its close event does nothing. */
   private quietClose(): void {
     const socket = this.ws;
@@ -639,6 +654,12 @@ export class TranscriptionLink {
       // Only the recording's own account may resume it.
       if (this.account.scope() !== this.recordingScope) {
         return this.giveUp(new ResumeRefusedError());
+      }
+      if (this.ws) {
+        // Still closing, its close event not come: given up on as cut.
+        this.quietClose();
+        this.connectOptions.onClosed?.();
+        console.warn(LINK_LOG.cut(1006));
       }
       try {
         await this.openSocket(
@@ -807,6 +828,7 @@ export class TranscriptionLink {
       this.stopWatchdog();
       return;
     }
+    this.reconnectIfClosing();
     if (this.reconnecting || !this.socketOpen()) return;
     const oldest = this.unacked[0];
     const now = this.clock.now();

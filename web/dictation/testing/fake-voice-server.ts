@@ -28,6 +28,11 @@ export class ScriptedSocket implements LinkSocket {
     this.onmessage?.({ data: typeof message === "string" ? message : JSON.stringify(message) });
   }
 
+  /** The service's close frame has come: the socket reads "closing" until `drop` ends it. */
+  closing(): void {
+    if (this.readyState === 1) this.readyState = 2;
+  }
+
   /** The network or the service ends the socket. */
   drop(code: unknown = 1006): void {
     if (this.readyState === 3) return;
