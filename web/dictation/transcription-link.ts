@@ -651,15 +651,15 @@ export class TranscriptionLink {
       if (this.phase === "idle" || this.phase === "transcribing") {
         throw new ReconnectCancelledError();
       }
-      // Only the recording's own account may resume it.
-      if (this.account.scope() !== this.recordingScope) {
-        return this.giveUp(new ResumeRefusedError());
-      }
       if (this.ws) {
         // Still closing, its close event not come: given up on as cut.
         this.quietClose();
         this.connectOptions.onClosed?.();
         console.warn(LINK_LOG.cut(1006));
+      }
+      // Only the recording's own account may resume it.
+      if (this.account.scope() !== this.recordingScope) {
+        return this.giveUp(new ResumeRefusedError());
       }
       try {
         await this.openSocket(
