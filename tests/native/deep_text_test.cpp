@@ -158,6 +158,7 @@ TEST(DeepTextFuzzyFind, FindsExactThenTolerantMatches) {
       {"needle longer than the text", "toux", "toux sèche", 0.0, Found{0, 4, MatchKind::Fuzzy, 6}},
       {"only whitespace aligned", "a   b", "x  y", 0.0, std::nullopt},
       {"leading whitespace trimmed", "a toux", "x toux", 0.65, Found{2, 6, MatchKind::Fuzzy, 2}},
+      {"the first cell holding a row's best", "bbabbb", "babab", 0.0, Found{0, 4, MatchKind::Fuzzy, 1}},
       {"mapped back past CR LF", "Motif :\r\ntuox.", "Motif :\ntoux.", 0.65, Found{0, 14, MatchKind::Fuzzy, 2}},
   };
   for (const auto& c : cases) EXPECT_EQ(found_in(c.text, c.needle, c.threshold), c.expected) << c.name;

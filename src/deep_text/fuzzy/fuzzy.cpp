@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace vantrel_orvane_lib::deep_text::fuzzy {
@@ -16,23 +17,33 @@ struct AlignmentEnd {
   std::size_t kmax = 0;  // needle characters aligned up to there
 };
 
+// Scores stay within ±3 × (text + needle); 32-bit cells halve the memory traffic of the common
+// case, 64-bit ones serve texts too long for them.
+constexpr std::size_t kNarrowCellsUpTo = std::size_t{1} << 28;
+
 // Smith-Waterman over two rows; the first strictly best cell wins.
+template <class Cell>
 std::optional<AlignmentEnd> best_local_alignment(CharsView text, CharsView needle) {
   const std::size_t n = needle.size();
-  std::vector<std::int64_t> previous(n + 1, 0), current(n + 1, 0);
-  std::int64_t best = 0;
+  std::vector<Cell> previous(n + 1, 0), current(n + 1, 0);
+  Cell best = 0;
   AlignmentEnd at;
   for (std::size_t i = 1; i <= text.size(); ++i) {
     current[0] = 0;
+    Cell row_best = 0;
     const char32_t c = text[i - 1];
     for (std::size_t k = 1; k <= n; ++k) {
-      const std::int64_t diagonal = previous[k - 1] + (c == needle[k - 1] ? kMatch : kMismatch);
-      const std::int64_t v = std::max({diagonal, previous[k] + kGap, current[k - 1] + kGap});
-      current[k] = std::max<std::int64_t>(v, 0);
-      if (v > best) {
-        best = v;
-        at = {i, k};
-      }
+      const Cell diagonal = static_cast<Cell>(previous[k - 1] + (c == needle[k - 1] ? kMatch : kMismatch));
+      current[k] = std::max<Cell>(std::max(diagonal, static_cast<Cell>(std::max(previous[k], current[k - 1]) + kGap)), 0);
+      row_best = std::max(row_best, current[k]);
+    }
+    // Scanning cell by cell, the last strict improvement of a row is the first cell holding
+    // its maximum; the floor at 0 never hides one, since best >= 0.
+    if (row_best > best) {
+      const std::size_t k =
+          static_cast<std::size_t>(std::find(current.begin() + 1, current.end(), row_best) - current.begin());
+      best = row_best;
+      at = {i, k};
     }
     std::swap(previous, current);
   }
@@ -41,29 +52,46 @@ std::optional<AlignmentEnd> best_local_alignment(CharsView text, CharsView needl
 }
 
 // How far the alignment ending at `at` reaches back: the row of the best cell of a global
-// alignment of the reversed prefixes, the whole matrix scanned.
+// alignment of the reversed prefixes, the whole matrix scanned in rows then columns.
+template <class Cell>
 std::size_t alignment_reach(CharsView text, CharsView needle, AlignmentEnd at) {
-  const std::size_t rows = at.end, columns = at.kmax;
+  const std::size_t columns = at.kmax;
   const auto r = [&](std::size_t i) { return text[at.end - i]; };  // R[i-1], R = reversed prefix
   const auto q = [&](std::size_t j) { return needle[at.kmax - j]; };
-  std::vector<std::int64_t> previous(columns + 1), current(columns + 1);
-  for (std::size_t j = 0; j <= columns; ++j) previous[j] = kGap * static_cast<std::int64_t>(j);
-  std::int64_t best = 0;
+  std::vector<Cell> previous(columns + 1), current(columns + 1);
+  for (std::size_t j = 0; j <= columns; ++j) previous[j] = static_cast<Cell>(kGap * static_cast<Cell>(j));
+  Cell best = 0;
   std::size_t best_row = 0;
-  for (std::size_t i = 1; i <= rows; ++i) {
-    current[0] = kGap * static_cast<std::int64_t>(i);
+  for (std::size_t i = 1; i <= at.end; ++i) {
+    // A cell of row i has at most min(i, j) matches and |i - j| gaps: once the richest cell a
+    // row could hold, 5 × columns - 2 × i, cannot beat the best, no later row can either.
+    if (i > columns && static_cast<std::int64_t>(5 * columns) - 2 * static_cast<std::int64_t>(i) <= best) break;
+    current[0] = static_cast<Cell>(kGap * static_cast<Cell>(i));
+    Cell row_best = std::numeric_limits<Cell>::min();
     const char32_t c = r(i);
     for (std::size_t j = 1; j <= columns; ++j) {
-      const std::int64_t diagonal = previous[j - 1] + (c == q(j) ? kMatch : kMismatch);
-      current[j] = std::max({diagonal, previous[j] + kGap, current[j - 1] + kGap});
-      if (current[j] > best) {
-        best = current[j];
-        best_row = i;
-      }
+      const Cell diagonal = static_cast<Cell>(previous[j - 1] + (c == q(j) ? kMatch : kMismatch));
+      current[j] = std::max(diagonal, static_cast<Cell>(std::max(previous[j], current[j - 1]) + kGap));
+      row_best = std::max(row_best, current[j]);
+    }
+    if (row_best > best) {
+      best = row_best;
+      best_row = i;
     }
     std::swap(previous, current);
   }
   return best_row;
+}
+
+// The start and end of the best local alignment in the normalised text, before trimming.
+std::optional<std::pair<std::size_t, std::size_t>> aligned_region(CharsView text, CharsView needle) {
+  const bool narrow = text.size() + needle.size() < kNarrowCellsUpTo;
+  const auto at = narrow ? best_local_alignment<std::int32_t>(text, needle)
+                         : best_local_alignment<std::int64_t>(text, needle);
+  if (!at) return std::nullopt;
+  const std::size_t reach = narrow ? alignment_reach<std::int32_t>(text, needle, *at)
+                                   : alignment_reach<std::int64_t>(text, needle, *at);
+  return std::pair{at->end - reach, at->end};
 }
 
 }  // namespace
@@ -119,10 +147,9 @@ std::optional<FuzzyMatch> fuzzy_find(CharsView text, CharsView needle, double th
     return FuzzyMatch{source(m), source(m + n), 1.0, 0, MatchKind::Exact};
   }
 
-  const auto at = best_local_alignment(t, np);
-  if (!at) return std::nullopt;
-  std::size_t end = at->end;
-  std::size_t start = end - alignment_reach(t, np, *at);
+  const auto region = aligned_region(t, np);
+  if (!region) return std::nullopt;
+  auto [start, end] = *region;
 
   if (!is_whitespace(np.front()) && start < end) {
     while (start < end && is_whitespace(t[start])) ++start;
