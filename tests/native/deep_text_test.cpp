@@ -285,7 +285,7 @@ TEST(DeepTextPlan, OrdersFromTheEndAndRefusesOverlaps) {
 
 // Writes the plan as the edit command does: each edit located again in the current text just
 // before it is written.
-std::string apply(std::string_view field, const std::vector<EditInput>& edits) {
+std::string write_plan(std::string_view field, const std::vector<EditInput>& edits) {
   Chars text = u(field);
   for (const std::size_t i : edits::plan_edits(text, edits, 0.65).order) {
     const auto where = fuzzy::locate_edit(text, edits[i], 0.65);
@@ -296,12 +296,20 @@ std::string apply(std::string_view field, const std::vector<EditInput>& edits) {
 
 TEST(DeepTextPlan, WritesReadInRequestOrder) {
   const std::string field = "😀 Motif : fièvre depuis trois jours.";
-  EXPECT_EQ(apply(field, {{"Motif : ", "", "toux, "}, {"Motif : ", "", "céphalées, "}}),
+  EXPECT_EQ(write_plan(field, {{"Motif : ", "", "toux, "}, {"Motif : ", "", "céphalées, "}}),
             "😀 Motif : toux, céphalées, fièvre depuis trois jours.");
-  EXPECT_EQ(apply("😀 Motif : toux depuis trois jours.", {{"Motif : ", "toux", "fièvre"}, {"depuis ", "trois", "deux"}}),
+  EXPECT_EQ(write_plan("😀 Motif : toux depuis trois jours.", {{"Motif : ", "toux", "fièvre"}, {"depuis ", "trois", "deux"}}),
             "😀 Motif : fièvre depuis deux jours.");
-  EXPECT_EQ(apply("Motif :\r\ntoux depuis trois jours.", {{"Motif :\n", "toux", "fièvre"}}),
+  EXPECT_EQ(write_plan("Motif :\r\ntoux depuis trois jours.", {{"Motif :\n", "toux", "fièvre"}}),
             "Motif :\r\nfièvre depuis trois jours.");
+
+  std::vector<EditInput> many;
+  std::string expected = "Motif : ";
+  for (int i = 0; i < 1000; ++i) {
+    many.push_back({"Motif : ", "", std::to_string(i) + ","});
+    expected += std::to_string(i) + ",";
+  }
+  EXPECT_EQ(write_plan("Motif : fièvre", many), expected + "fièvre");
 }
 
 }  // namespace
