@@ -36,6 +36,15 @@ function clipboard(): string {
   return execFileSync("xclip", ["-selection", "clipboard", "-o"], { encoding: "utf8" });
 }
 
+// For a wait: undefined until the clipboard reads `text` (nobody may own it meanwhile).
+function clipboardReads(text: string): true | undefined {
+  try {
+    return clipboard() === text ? true : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
 function ownClipboard(text: string): void {
   // xclip stays behind to serve the text: its output must not hold the call up.
   execFileSync("xclip", ["-selection", "clipboard", "-i"], { input: text, stdio: ["pipe", "ignore", "ignore"] });
@@ -90,25 +99,31 @@ describe("quitting with a clipboard manager running", () => {
   const exitStepsBoundMs = 1_000;
   const slackMs = 1_500;
 
-  const quitBy: [string, (driver: Driver) => Promise<void>][] = [
+  // Each way to quit answers when it asked, in milliseconds since the epoch.
+  const quitBy: [string, (driver: Driver) => Promise<number>][] = [
     [
       "the tray's Quitter",
       async (driver) => {
         const app = processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
         const item = await waitFor("the tray icon on the bus", () => trayItemOf(app));
+        const quit = menuOf(item).find((e) => e.label === "Quitter")!;
+        const asked = Date.now();
         try {
-          clickMenu(item, menuOf(item).find((e) => e.label === "Quitter")!.id);
+          clickMenu(item, quit.id);
         } catch (error) {
           // The program may be gone before the bus has sent its reply.
           expect(String(error)).toContain("NoReply");
         }
+        return asked;
       },
     ],
     [
       "plugin:process|exit",
       async (driver) => {
+        const asked = Date.now();
         // The page goes with the program: the call gets no answer.
         void invoke(driver.session, "plugin:process|exit", { code: 0 }).catch(() => undefined);
+        return asked;
       },
     ],
   ];
@@ -121,12 +136,18 @@ describe("quitting with a clipboard manager running", () => {
       writeFileSync(join(dir, "ancien"), "ancien");
       const manager = new Process(clipboardManagerBinary, []);
       // In the foreground, xclip ends once another client takes the clipboard.
-      const previous = new Process("xclip", ["-quiet", "-selection", "clipboard", "-i", join(dir, "ancien")]);
+      const previous = new Process("xclip", [
+        "-quiet",
+        "-selection",
+        "clipboard",
+        "-i",
+        join(dir, "ancien"),
+      ]);
       let driver: Driver | undefined;
       let window: Process | undefined;
       try {
         await manager.waitForOutput('{"event":"ready"}');
-        await waitFor("ancien on the clipboard", () => (clipboard() === "ancien" ? true : undefined));
+        await waitFor("ancien on the clipboard", () => clipboardReads("ancien"));
         driver = await Driver.start(
           [],
           { ORVANE_RECORDED_PROGRAM: appBinary, ORVANE_EXIT_RECORD: record },
@@ -139,14 +160,15 @@ describe("quitting with a clipboard manager running", () => {
           ok: true,
           value: null,
         });
-        await waitFor("the text in the entry", () => (entryText(window!) === "Bonjour" ? true : undefined));
+        await waitFor("the text in the entry", () =>
+          entryText(window!) === "Bonjour" ? true : undefined,
+        );
         // The program took the clipboard for the paste and gave "ancien" back as its own.
-        await previous.exited;
-        await waitFor("ancien restored", () => (clipboard() === "ancien" ? true : undefined));
+        await waitFor("xclip to lose the clipboard", () => (previous.running ? undefined : true));
+        await waitFor("ancien restored", () => clipboardReads("ancien"));
         expect(manager.stdout).not.toContain("saved");
 
-        const asked = Date.now();
-        await quit(driver);
+        const asked = await quit(driver);
         const [status, ended] = await waitFor("the program's end", () => {
           try {
             return readFileSync(record, "utf8").trim().split(" ").map(Number);
