@@ -99,38 +99,25 @@ describe("quitting with a clipboard manager running", () => {
   const exitStepsBoundMs = 1_000;
   const slackMs = 1_500;
 
-  // Each way to quit answers when it asked, in milliseconds since the epoch.
-  const quitBy: [string, (driver: Driver) => Promise<number>][] = [
-    [
-      "the tray's Quitter",
-      async (driver) => {
-        const app = processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
-        const item = await waitFor("the tray icon on the bus", () => trayItemOf(app));
-        const quit = menuOf(item).find((e) => e.label === "Quitter")!;
-        const asked = Date.now();
-        try {
-          clickMenu(item, quit.id);
-        } catch (error) {
-          // The program may be gone before the bus has sent its reply.
-          expect(String(error)).toContain("NoReply");
-        }
-        return asked;
-      },
-    ],
-    [
-      "plugin:process|exit",
-      async (driver) => {
-        const asked = Date.now();
-        // The page goes with the program: the call gets no answer.
-        void invoke(driver.session, "plugin:process|exit", { code: 0 }).catch(() => undefined);
-        return asked;
-      },
-    ],
-  ];
+  // The tray's Quitter, as a user would (the page may not call plugin:process|exit): when it
+  // was asked, in milliseconds since the epoch.
+  const quit = async (driver: Driver): Promise<number> => {
+    const app = processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
+    const item = await waitFor("the tray icon on the bus", () => trayItemOf(app));
+    const entry = menuOf(item).find((e) => e.label === "Quitter")!;
+    const asked = Date.now();
+    try {
+      clickMenu(item, entry.id);
+    } catch (error) {
+      // The program may be gone before the bus has sent its reply.
+      expect(String(error)).toContain("NoReply");
+    }
+    return asked;
+  };
 
-  it.each(quitBy)(
-    'keeps the restored "ancien" readable after %s, with status 0 within the steps\' bound',
-    async (_, quit) => {
+  it(
+    'keeps the restored "ancien" readable after Quitter, with status 0 within the steps\' bound',
+    async () => {
       const dir = mkdtempSync(join(tmpdir(), "orvane-quit-"));
       const record = join(dir, "exit");
       writeFileSync(join(dir, "ancien"), "ancien");
