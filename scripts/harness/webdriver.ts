@@ -83,8 +83,13 @@ export class Driver {
     readonly session: Session,
   ) {}
 
-  // `env` reaches the program too: the driver starts it with its own environment.
-  static async start(extraArgs: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Driver> {
+  // `env` reaches the program too: the driver starts it with its own environment. `binary`
+  // replaces the program with a wrapper that starts it (scripts/harness/record-exit.sh).
+  static async start(
+    extraArgs: string[] = [],
+    env: NodeJS.ProcessEnv = {},
+    binary = appBinary,
+  ): Promise<Driver> {
     requireDesktop();
     const port = await freePort();
     const driver = new Process("WebKitWebDriver", [`--port=${port}`], { NO_COLOR: "1", ...env });
@@ -102,7 +107,7 @@ export class Driver {
       const created = await call<{ sessionId: string }>(base, "POST", "/session", {
         capabilities: {
           alwaysMatch: {
-            "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation", ...extraArgs] },
+            "webkitgtk:browserOptions": { binary, args: ["--automation", ...extraArgs] },
           },
         },
       });

@@ -23,14 +23,11 @@ describe("the main page's bridge, driven through WebKitWebDriver", () => {
   });
 
   it("rejects inject_text without text", async () => {
-    const answer = await invoke(program.page, "inject_text", {});
-    expect(answer.ok).toBe(false);
-    // The argument error once text delivery registers the command; until then the
-    // dispatcher does not know the name.
-    expect([
-      "invalid args `text` for command `inject_text`: command inject_text missing required key text",
-      "Command inject_text not found",
-    ]).toContain(answer.error);
+    expect(await invoke(program.page, "inject_text", {})).toEqual({
+      ok: false,
+      error:
+        "invalid args `text` for command `inject_text`: command inject_text missing required key text",
+    });
   });
 
   it("rejects unknown names, case variants included, with the name as sent", async () => {
