@@ -104,7 +104,8 @@ void on_tray_menu_event(shell::AppHandle& app, std::string_view item_id) {
   if (item_id == "show") {
     show_main(app);
   } else if (item_id == "toggle_rec") {
-    if (app.has_window("main")) app.emit("tray-toggle-recording", "null");
+    // Only the main page drives the dictation; a failed emit (no main window) is ignored.
+    app.emit_to("main", "tray-toggle-recording", "null");
   } else if (item_id == "quit") {
     app.exit(0);
   }

@@ -55,7 +55,7 @@ std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBacken
 std::optional<std::string> setup_app(shell::Application& app);
 
 // The tray menu's handler: `show` shows and focuses `main`, `toggle_rec` emits
-// `tray-toggle-recording` to every window while `main` exists, `quit` exits with status 0.
+// `tray-toggle-recording` to `main` only, `quit` exits with status 0.
 void on_tray_menu_event(shell::AppHandle& app, std::string_view item_id);
 // A left click's release on the icon shows and focuses `main`.
 void on_tray_icon_event(shell::AppHandle& app, const platform::TrayClick& click);
