@@ -26,7 +26,7 @@ describe("anonymous sessions", () => {
     expect(a).not.toBe(b);
     expect(a.length).toBeGreaterThanOrEqual(32);
     // The profile is for accounts only; an anonymous session is still told apart from no session.
-    expect((await env.api.get("/auth/me", { "x-anonymous-session-id": a })).status).toBe(401);
+    expect((await env.api.get("/auth/me", { "x-anonymous-session-id": a })).status).toBe(403);
   });
 });
 

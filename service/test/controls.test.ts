@@ -176,7 +176,7 @@ describe("read-back", () => {
     const { requests } = (await env.api.get("/__test/requests")).json;
     expect(requests).toMatchObject([
       { operation: "auth.anonymous", status: 200, auth: "none" },
-      { operation: "auth.me", status: 401, auth: "anonymous" },
+      { operation: "auth.me", status: 403, auth: "anonymous" },
       { operation: "unknown", status: 404, path: "/no/such/route" },
     ]);
     expect(JSON.stringify(requests)).not.toContain(anonId);

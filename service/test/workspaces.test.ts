@@ -76,6 +76,6 @@ describe("workspace connection", () => {
         "x-anonymous-session-id": anon,
       },
     );
-    expect(answer.status).toBe(401);
+    expect(answer.status).toBe(403);
   });
 });

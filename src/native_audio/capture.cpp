@@ -174,6 +174,18 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
 void pause_native_capture(NativeAudioState& state) { state.paused->store(true); }
 void resume_native_capture(NativeAudioState& state) { state.paused->store(false); }
 
+bool stop_capture_before_exit(NativeAudioState& state, std::chrono::steady_clock::time_point deadline) {
+  // The capture threads wind down at once; the worker then joins them.
+  state.running->store(false);
+  auto done = std::make_shared<std::promise<void>>();
+  auto stopped = done->get_future();
+  state.post([&state, done] {
+    (void)stop_capture(state);
+    done->set_value();
+  });
+  return stopped.wait_until(deadline) == std::future_status::ready;
+}
+
 namespace {
 // Jobs are std::function, which must be copyable; the reply travels in a shared box.
 template <class Body>

@@ -113,6 +113,11 @@ Result<void> stop_capture(NativeAudioState& state);
 void pause_native_capture(NativeAudioState& state);
 void resume_native_capture(NativeAudioState& state);
 
+// At the application's exit: stops a running capture through the worker, behind the commands
+// already queued, so that the sound server sees the stream closed. Waits until `deadline`;
+// false when the stop has not finished by then (its threads are then left to the process's end).
+bool stop_capture_before_exit(NativeAudioState& state, std::chrono::steady_clock::time_point deadline);
+
 // The four IPC commands: each body is queued on the state's worker and answers when it has
 // run, in the order the calls came.
 void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state,

@@ -104,7 +104,8 @@ void on_tray_menu_event(shell::AppHandle& app, std::string_view item_id) {
   if (item_id == "show") {
     show_main(app);
   } else if (item_id == "toggle_rec") {
-    if (app.has_window("main")) app.emit("tray-toggle-recording", "null");
+    // Only the main page drives the dictation; a failed emit (no main window) is ignored.
+    app.emit_to("main", "tray-toggle-recording", "null");
   } else if (item_id == "quit") {
     app.exit(0);
   }
@@ -121,6 +122,13 @@ void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowE
 }
 
 void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clipboard> clipboard) {
+  // First, so that the sound server sees the microphone stream closed as soon as possible.
+  steps.add("capture audio", std::chrono::seconds(1),
+            [](shell::AppHandle& app, shell::ExitSteps::Clock::time_point deadline) {
+              auto* audio = app.states().get<native_audio::NativeAudioState>();
+              if (audio && !native_audio::stop_capture_before_exit(*audio, deadline))
+                log::warn(kTarget, texts::kCaptureNotStopped);
+            });
   steps.add("presse-papiers", std::chrono::seconds(1),
             [clipboard = std::move(clipboard)](shell::AppHandle&, shell::ExitSteps::Clock::time_point deadline) {
               const auto left =

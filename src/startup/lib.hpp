@@ -42,6 +42,7 @@ inline constexpr std::string_view kToggleRecording = "Démarrer la dictée";
 inline constexpr std::string_view kSeparator = "─────────";
 inline constexpr std::string_view kQuit = "Quitter";
 inline constexpr std::string_view kClipboardNotHandedOver = "Presse-papiers non confié au gestionnaire";
+inline constexpr std::string_view kCaptureNotStopped = "Capture audio toujours en cours à la sortie";
 }  // namespace texts
 
 // The tray menu: `show`, `toggle_rec`, the disabled line `sep`, `quit`.
@@ -55,16 +56,17 @@ std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBacken
 std::optional<std::string> setup_app(shell::Application& app);
 
 // The tray menu's handler: `show` shows and focuses `main`, `toggle_rec` emits
-// `tray-toggle-recording` to every window while `main` exists, `quit` exits with status 0.
+// `tray-toggle-recording` to `main` only, `quit` exits with status 0.
 void on_tray_menu_event(shell::AppHandle& app, std::string_view item_id);
 // A left click's release on the icon shows and focuses `main`.
 void on_tray_icon_event(shell::AppHandle& app, const platform::TrayClick& click);
 // Every close request is refused and the window hidden.
 void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowEvent& event);
 
-// The steps between the end of the main loop and the end of the process: what we own of the
-// clipboard goes to a running clipboard manager (1 s at most), so a pasted or restored
-// content stays readable after we quit.
+// The steps between the end of the main loop and the end of the process: a running capture is
+// stopped through its worker (1 s at most), so the sound server sees the stream closed; then
+// what we own of the clipboard goes to a running clipboard manager (1 s at most), so a pasted
+// or restored content stays readable after we quit.
 void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clipboard> clipboard);
 
 }  // namespace vantrel_orvane_lib

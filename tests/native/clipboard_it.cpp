@@ -433,7 +433,7 @@ TEST(X11Clipboard, AClipboardManagerKeepsTheContentAfterQuit) {
     fake::FakeAppHandle app;
     shell::ExitSteps steps;
     register_exit_steps(steps, clipboard);
-    EXPECT_EQ(steps.run(app).front().outcome, shell::ExitSteps::Outcome::Done);
+    EXPECT_EQ(steps.run(app).back(), (shell::ExitSteps::Report{"presse-papiers", shell::ExitSteps::Outcome::Done}));
     EXPECT_TRUE(manager.saved());
     // The manager's reads are no receipt of a paste.
     EXPECT_EQ(clipboard->wait_for_receipt(before, 100ms).outcome, ReceiptOutcome::TimedOut);

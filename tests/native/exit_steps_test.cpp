@@ -4,8 +4,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
+#include "native_audio/native_audio.hpp"
 #include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_audio_input.hpp"
 #include "platform/fake/fake_clipboard.hpp"
 #include "shell/exit_steps.hpp"
 #include "startup/lib.hpp"
@@ -92,10 +95,53 @@ TEST(ExitSteps, TheClipboardGoesToARunningManager) {
     ExitSteps steps;
     register_exit_steps(steps, clipboard);
     const auto reports = steps.run(app);
-    EXPECT_EQ(reports, (std::vector<ExitSteps::Report>{{"presse-papiers", Outcome::Done}})) << c.name;
+    EXPECT_EQ(reports,
+              (std::vector<ExitSteps::Report>{{"capture audio", Outcome::Done}, {"presse-papiers", Outcome::Done}}))
+        << c.name;
     const auto copy = clipboard->manager_copy();
     EXPECT_EQ(copy ? copy->text() : std::nullopt, c.kept) << c.name;
   }
+}
+
+TEST(ExitSteps, ARunningCaptureIsStoppedThroughItsWorker) {
+  for (const bool capturing : {false, true}) {
+    SCOPED_TRACE(capturing ? "capturing" : "idle");
+    fake::FakeAppHandle app;
+    auto input = fake::FakeAudioInput::with_default_microphone();
+    ASSERT_TRUE(app.states().manage<native_audio::NativeAudioState>(input));
+    auto* audio = app.states().get<native_audio::NativeAudioState>();
+    if (capturing) {
+      ASSERT_TRUE(native_audio::start_native_capture(app, *audio, std::nullopt, false));
+      ASSERT_TRUE(input->wait_for_stream());
+    }
+    ExitSteps steps;
+    register_exit_steps(steps, std::make_shared<fake::FakeClipboard>());
+    EXPECT_EQ(steps.run(app).front(), (ExitSteps::Report{"capture audio", Outcome::Done}));
+    EXPECT_FALSE(audio->has_session());
+    EXPECT_FALSE(audio->running->load());
+    EXPECT_EQ(input->streams_alive(), 0u);
+  }
+}
+
+TEST(ExitSteps, ACaptureStopHeldUpPastTheBoundIsLeftBehind) {
+  fake::FakeAppHandle app;
+  auto input = std::make_shared<fake::FakeAudioInput>();
+  fake::FakeDevice slow("mic", "Micro lent");
+  slow.open_delay = 1500ms;  // the worker is busy opening it
+  input->set_devices({slow});
+  input->set_default_device("mic");
+  native_audio::NativeAudioState audio(input);
+  audio.post([&] { (void)native_audio::start_native_capture(app, audio, std::nullopt, false); });
+  ASSERT_FALSE(input->wait_for_stream(1, 0ms));
+
+  const auto asked = ExitSteps::Clock::now();
+  EXPECT_FALSE(native_audio::stop_capture_before_exit(audio, asked + 200ms));
+  EXPECT_LT(ExitSteps::Clock::now() - asked, 1s);  // the bound, not the microphone, decides
+  // The stop still comes, behind the start.
+  ASSERT_TRUE(input->wait_for_stream());
+  for (int i = 0; i < 250 && audio.has_session(); ++i) std::this_thread::sleep_for(20ms);
+  for (int i = 0; i < 250 && input->streams_alive() > 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(input->streams_alive(), 0u);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(SetupTest, MenuItemsDriveTheApplication) {
   trays_.choose("toggle_rec");
   auto toggles = app_.emitted("tray-toggle-recording");
   ASSERT_EQ(toggles.size(), 1u);
-  EXPECT_EQ(toggles[0].target, "");  // every window
+  EXPECT_EQ(toggles[0].target, "main");  // the other pages never see it
   EXPECT_EQ(toggles[0].payload_json, "null");
 
   EXPECT_FALSE(app_.exit_status());

@@ -231,6 +231,64 @@ TEST(GlobalShortcutPlugin, SendsOnePressAndOneReleaseOnTheRegisteringPagesChanne
   ok(call(plugin, app, "unregister", {{"shortcuts", "F9"}}));  // never registered: nothing to do
 }
 
+TEST(GlobalShortcutPlugin, UnregisteringAHeldCombinationFirstSendsItsRelease) {
+  struct Case {
+    const char* name;
+    const char* command;
+    Json args;
+  };
+  for (const auto& c : {Case{"unregister", "unregister", {{"shortcuts", {"Control+Alt+D"}}}},
+                        Case{"unregister_all", "unregister_all", Json::object()}}) {
+    SCOPED_TRACE(c.name);
+    fake::FakeAppHandle app;
+    fake::FakeGlobalShortcuts keys;
+    plugins::GlobalShortcutPlugin plugin(keys, &app);
+    ok(call(plugin, app, "register", {{"shortcuts", {"Control+Alt+D", "F9"}}, {"handler", "__CHANNEL__:7"}}));
+    keys.press("Control+Alt+D");
+    keys.press("F9");
+    keys.release_key("F9");  // F9 is no longer held: it gets no second release
+    app.pump();
+    ok(call(plugin, app, c.command, c.args));
+    keys.release_key("Control+Alt+D");  // the key's own release, after the grab is gone
+    app.pump();
+    std::vector<std::string> states;
+    for (const auto& e : app.emitted("orvane://channel/7")) states.push_back(e.payload_json);
+    EXPECT_EQ(states, (std::vector<std::string>{
+                          R"({"shortcut":"Control+Alt+D","state":"Pressed"})",
+                          R"({"shortcut":"F9","state":"Pressed"})",
+                          R"({"shortcut":"F9","state":"Released"})",
+                          R"({"shortcut":"Control+Alt+D","state":"Released"})",
+                      }));
+  }
+}
+
+TEST(GlobalShortcutPlugin, AKeyEventQueuedBeforeTheUnregistrationIsDropped) {
+  fake::FakeAppHandle app;
+  fake::FakeGlobalShortcuts keys;
+  plugins::GlobalShortcutPlugin plugin(keys, &app);
+  ok(call(plugin, app, "register", {{"shortcuts", {"F9"}}, {"handler", "__CHANNEL__:7"}}));
+  keys.press("F9");  // waits for the main thread
+  ok(call(plugin, app, "unregister", {{"shortcuts", {"F9"}}}));
+  app.pump();
+  EXPECT_TRUE(app.emitted("orvane://channel/7").empty());
+}
+
+TEST(GlobalShortcutPlugin, AFailedFacilityRefusesWithItsTextAndForgetsWhatItCannotRelease) {
+  fake::FakeAppHandle app;
+  fake::FakeGlobalShortcuts keys;
+  plugins::GlobalShortcutPlugin plugin(keys, &app);
+  ok(call(plugin, app, "register", {{"shortcuts", {"F9"}}, {"handler", "__CHANNEL__:7"}}));
+  keys.press("F9");
+  app.pump();
+  keys.fail("Raccourcis globaux indisponibles");
+  EXPECT_EQ(error(call(plugin, app, "register", {{"shortcuts", {"F10"}}, {"handler", "__CHANNEL__:7"}})),
+            "Raccourci « F10 » non enregistré : Raccourcis globaux indisponibles");
+  EXPECT_EQ(error(call(plugin, app, "unregister", {{"shortcuts", {"F9"}}})), "Raccourcis globaux indisponibles");
+  EXPECT_EQ(ok(call(plugin, app, "is_registered", {{"shortcut", "F9"}})), false);
+  // The held key still ends.
+  EXPECT_EQ(app.emitted("orvane://channel/7").back().payload_json, R"({"shortcut":"F9","state":"Released"})");
+}
+
 TEST(GlobalShortcutPlugin, RefusesBadAndTakenCombinationsWithoutChangingAnything) {
   fake::FakeAppHandle app;
   fake::FakeGlobalShortcuts keys;

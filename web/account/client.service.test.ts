@@ -147,8 +147,9 @@ describe("anonymous callers", () => {
   it("send their id in the anonymous header, and get a new one after a 401", async () => {
     const first = await ensureAnonymousSession();
     expect(localStorage.getItem("anon_id")).toBe(first);
+    await testService.fail("workspaces.list", 401, { detail: "refusé" }, 1);
     const error = await failure(apiFetch("/api/v1/workspaces?professional_id=x"));
-    expect(error.status).toBe(401); // workspaces are for accounts: the retry fails too
+    expect(error.status).toBe(403); // workspaces are for accounts: the retry is refused
     const requests = await testService.requests();
     expect(requests.map((r) => `${r.operation} ${r.auth}`)).toEqual([
       "auth.anonymous none",
@@ -159,6 +160,15 @@ describe("anonymous callers", () => {
     const second = AuthStore.getState().anonId;
     expect(second).not.toBe(first);
     expect(localStorage.getItem("anon_id")).toBe(second);
+  });
+
+  it("keep their id when a route is for accounts only", async () => {
+    const anonId = await ensureAnonymousSession();
+    const error = await failure(apiFetch("/api/v1/documents"));
+    expect(error.status).toBe(403);
+    expect(apiErrorMessage(error.message, error.status)).toBe("Compte requis");
+    expect(await seenByService()).toEqual(["auth.anonymous 200", "documents.list 403"]);
+    expect(AuthStore.getState().anonId).toBe(anonId);
   });
 
   it("fail with the anonymous-session text when no new session can be had", async () => {

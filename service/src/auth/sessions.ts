@@ -113,9 +113,20 @@ export class SessionService {
    */
   resolve(mode: "user" | "any", bearer: string | undefined, anonId: string | undefined): Principal {
     if (bearer !== undefined) return this.userFromAccessToken(bearer);
-    if (mode === "any" && anonId) return this.anonymous(anonId);
+    if (anonId) {
+      const principal = this.anonymous(anonId);
+      if (mode === "any") return principal;
+      // A valid anonymous session is no token problem: a 401 would make the client drop it.
+      throw HttpError.of(403, "ACCOUNT_REQUIRED");
+    }
     throw new HttpError(401, "INVALID_TOKEN", ERROR_TEXTS.AUTH_REQUIRED);
   }
+}
+
+/** The signed-in caller of an `auth: "user"` route, which the request handler has resolved. */
+export function userOf(principal: Principal | null): Extract<Principal, { kind: "user" }> {
+  if (principal?.kind !== "user") throw HttpError.of(401, "AUTH_REQUIRED");
+  return principal;
 }
 
 /** The token of an "Authorization: Bearer" header; undefined without the header. */

@@ -1,5 +1,6 @@
 import { ACCOUNT_MIGRATIONS } from "../accounts/store.js";
 import type { Family } from "../context.js";
+import { userOf } from "../auth/sessions.js";
 import { HttpError } from "../http/errors.js";
 import { bodyObject, requireText } from "../http/fields.js";
 
@@ -37,10 +38,10 @@ export const authFamily: Family = {
       path: "/auth/scope",
       operation: "auth.scope",
       auth: "user",
-      handle: ({ body, principal }) => {
+      handle: ({ body, principal: caller }) => {
+        const principal = userOf(caller);
         const scope = requireText(bodyObject(body), "scope");
         if (!KNOWN_SCOPES.includes(scope)) throw HttpError.of(422, "UNKNOWN_SCOPE", scope);
-        if (principal?.kind !== "user") throw HttpError.of(401, "AUTH_REQUIRED");
         accounts.updateLoginSession(principal.loginSessionId, { scope });
         return { body: { token: sessions.accessTokenFor(principal) } };
       },
@@ -51,7 +52,7 @@ export const authFamily: Family = {
       operation: "auth.me",
       auth: "user",
       handle: ({ principal }) => {
-        const user = principal?.kind === "user" ? accounts.userById(principal.userId) : undefined;
+        const user = accounts.userById(userOf(principal).userId);
         if (!user) throw HttpError.of(401, "AUTH_REQUIRED");
         return {
           body: {

@@ -1,7 +1,15 @@
 import type { Family } from "../context.js";
 import { voiceFamily } from "../voice/socket.js";
 import { authFamily } from "./auth.js";
+import { documentsFamily } from "./documents.js";
+import { occupancyFamily } from "./occupancy.js";
 import { workspacesFamily } from "./workspaces.js";
 
 /** Every family of the API, in the order their schema steps apply. */
-export const FAMILIES: Family[] = [authFamily, workspacesFamily, voiceFamily];
+export const FAMILIES: Family[] = [
+  authFamily,
+  workspacesFamily,
+  voiceFamily,
+  occupancyFamily,
+  documentsFamily,
+];

@@ -1,4 +1,5 @@
 import type { Family } from "../context.js";
+import { userOf } from "../auth/sessions.js";
 import { HttpError } from "../http/errors.js";
 
 /** The workspaces of a professional and the connection of a token to one of them. */
@@ -11,8 +12,8 @@ export const workspacesFamily: Family = {
       path: "/api/v1/workspaces",
       operation: "workspaces.list",
       auth: "user",
-      handle: ({ query, principal }) => {
-        if (principal?.kind !== "user") throw HttpError.of(401, "AUTH_REQUIRED");
+      handle: ({ query, principal: caller }) => {
+        const principal = userOf(caller);
         const professionalId = query.get("professional_id")?.trim();
         if (!professionalId) throw HttpError.of(422, "MISSING_FIELD", "professional_id");
         if (professionalId !== principal.professionalId) throw HttpError.of(403, "FORBIDDEN");
@@ -24,8 +25,8 @@ export const workspacesFamily: Family = {
       path: "/api/v1/workspaces/:id/connect",
       operation: "workspaces.connect",
       auth: "user",
-      handle: ({ params, principal }) => {
-        if (principal?.kind !== "user") throw HttpError.of(401, "AUTH_REQUIRED");
+      handle: ({ params, principal: caller }) => {
+        const principal = userOf(caller);
         const workspace = accounts.workspaceOf(principal.professionalId, params.id ?? "");
         if (!workspace) throw HttpError.of(404, "WORKSPACE_NOT_FOUND");
         accounts.updateLoginSession(principal.loginSessionId, { workspaceId: workspace.id });

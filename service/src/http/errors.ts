@@ -19,6 +19,11 @@ export const ERROR_TEXTS = {
   ORIGIN_FORBIDDEN: "Origine de la page non autorisée",
   UNKNOWN_SCOPE: "Portée inconnue : ",
   WORKSPACE_NOT_FOUND: "Espace de travail introuvable",
+  ACCOUNT_REQUIRED: "Compte requis",
+  UNKNOWN_SLOT: "Créneau inconnu : ",
+  OCCUPANCY_CONFLICT: "Une dictée est déjà en cours sur un autre poste",
+  DOCUMENT_NOT_FOUND: "Document introuvable",
+  DOCUMENT_EXISTS: "Un document porte déjà cet identifiant",
   INTERNAL: "Erreur interne du service",
 } as const;
 
@@ -30,16 +35,23 @@ export class HttpError extends Error {
     readonly status: number,
     readonly code: string,
     readonly detail: string,
+    /** Further fields of the failure's body, such as the holder of a refused claim. */
+    readonly extra: Record<string, unknown> = {},
   ) {
     super(`${status} ${code}`);
   }
 
-  static of(status: number, code: ErrorCode, suffix = ""): HttpError {
-    return new HttpError(status, code, ERROR_TEXTS[code] + suffix);
+  static of(
+    status: number,
+    code: ErrorCode,
+    suffix = "",
+    extra: Record<string, unknown> = {},
+  ): HttpError {
+    return new HttpError(status, code, ERROR_TEXTS[code] + suffix, extra);
   }
 
-  body(): { code: string; detail: string } {
-    return { code: this.code, detail: this.detail };
+  body(): Record<string, unknown> {
+    return { ...this.extra, code: this.code, detail: this.detail };
   }
 }
 

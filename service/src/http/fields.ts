@@ -41,3 +41,16 @@ export function optionalInteger(
   }
   return value;
 }
+
+/** A required text that must be one of the given values. */
+export function oneOf<T extends string>(
+  source: JsonObject,
+  field: string,
+  values: readonly T[],
+): T {
+  const value = source[field];
+  if (typeof value !== "string" || !(values as readonly string[]).includes(value)) {
+    throw HttpError.of(422, "MISSING_FIELD", field);
+  }
+  return value as T;
+}

@@ -13,6 +13,7 @@ void FakeGlobalShortcuts::set_listener(Listener listener) {
 
 void FakeGlobalShortcuts::grab(Id id, const platform::Accelerator& accelerator) {
   std::lock_guard lock(mutex_);
+  if (failed_) throw PlatformError(*failed_);
   const auto canonical = accelerator.canonical();
   if (held_elsewhere_.count(canonical)) throw PlatformError("combinaison déjà utilisée par une autre application");
   for (const auto& [other, text] : grabs_)
@@ -22,7 +23,13 @@ void FakeGlobalShortcuts::grab(Id id, const platform::Accelerator& accelerator) 
 
 void FakeGlobalShortcuts::release(Id id) {
   std::lock_guard lock(mutex_);
+  if (failed_) throw PlatformError(*failed_);
   grabs_.erase(id);
+}
+
+void FakeGlobalShortcuts::fail(std::string text) {
+  std::lock_guard lock(mutex_);
+  failed_ = std::move(text);
 }
 
 void FakeGlobalShortcuts::hold_elsewhere(std::string canonical) {

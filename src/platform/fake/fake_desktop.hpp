@@ -28,6 +28,8 @@ class FakeGlobalShortcuts : public platform::GlobalShortcuts {
   bool press(const std::string& canonical);
   bool release_key(const std::string& canonical);
   std::set<std::string> grabbed() const;
+  // The facility's thread has failed: every later grab and release throws this text.
+  void fail(std::string text);
 
  private:
   std::optional<Id> id_of(const std::string& canonical) const;
@@ -37,6 +39,7 @@ class FakeGlobalShortcuts : public platform::GlobalShortcuts {
   Listener listener_;
   std::map<Id, std::string> grabs_;
   std::set<std::string> held_elsewhere_;
+  std::optional<std::string> failed_;
 };
 
 class FakeUrlOpener : public platform::UrlOpener {

@@ -1,7 +1,6 @@
 #include "platform/linux/x11_global_shortcuts.hpp"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <X11/XKBlib.h>
@@ -15,14 +14,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
-#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/linux/thread_mailbox.hpp"
 
 namespace vantrel_orvane_lib::platform::linux_impl {
 
@@ -58,22 +56,25 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
  public:
   ~X11GlobalShortcuts() override {
     if (!display_) return;
-    run([this] { stopping_ = true; });
+    try {
+      mailbox_.run([this] { stopping_ = true; });
+    } catch (const PlatformError&) {
+      // The thread has already ended.
+    }
     thread_.join();
     XCloseDisplay(display_);  // gives back every grab
-    ::close(wake_fd_);
   }
 
   void set_listener(Listener listener) override { listener_ = std::move(listener); }
 
   void grab(Id id, const Accelerator& accelerator) override {
     open_display();
-    run([&] { grab_on_thread(id, accelerator); });
+    mailbox_.run([&] { grab_on_thread(id, accelerator); });
   }
 
   void release(Id id) override {
     if (!display_) return;
-    run([&] { release_on_thread(id); });
+    mailbox_.run([&] { release_on_thread(id); });
   }
 
  private:
@@ -93,7 +94,6 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
     XkbSetDetectableAutoRepeat(display_, True, &supported);
     detectable_repeat_ = supported;
     lock_masks_ = lock_mask_combinations();
-    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { loop(); });
   }
 
@@ -122,21 +122,6 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
           if (std::find(masks.begin(), masks.end(), mask) == masks.end()) masks.push_back(mask);
         }
     return masks;
-  }
-
-  // Runs `work` on the display thread and waits for it; its exception comes back here.
-  void run(std::function<void()> work) {
-    std::packaged_task<void()> task(std::move(work));
-    auto done = task.get_future();
-    {
-      std::lock_guard lock(queue_mutex_);
-      queue_.push_back(std::move(task));
-    }
-    const std::uint64_t one = 1;
-    if (::write(wake_fd_, &one, sizeof one) < 0) {
-      // The counter only saturates; the thread still sees it readable.
-    }
-    done.get();
   }
 
   void grab_on_thread(Id id, const Accelerator& accelerator) {
@@ -190,31 +175,19 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
         XNextEvent(display_, &event);
         handle(event);
       }
-      drain_requests();
+      mailbox_.drain();
       if (stopping_) break;
-      std::array<pollfd, 2> fds{pollfd{x_fd, POLLIN, 0}, pollfd{wake_fd_, POLLIN, 0}};
-      if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
-      if (fds[1].revents & POLLIN) {
-        std::uint64_t count = 0;
-        if (::read(wake_fd_, &count, sizeof count) < 0) {
-          // Nothing to read means another wake-up was already taken.
-        }
+      std::array<pollfd, 2> fds{pollfd{x_fd, POLLIN, 0}, pollfd{mailbox_.fd(), POLLIN, 0}};
+      const int ready = ::poll(fds.data(), fds.size(), -1);
+      if ((ready < 0 && errno != EINTR) || ((fds[0].revents | fds[1].revents) & POLLNVAL)) {
+        // Without this thread no grab or release can be served: callers are told, not kept waiting.
+        mailbox_.fail("Raccourcis globaux indisponibles : attente des événements X impossible");
+        return;
       }
+      if (fds[1].revents & POLLIN) mailbox_.clear_wake();
     }
-    drain_requests();
-  }
-
-  void drain_requests() {
-    for (;;) {
-      std::packaged_task<void()> task;
-      {
-        std::lock_guard lock(queue_mutex_);
-        if (queue_.empty()) return;
-        task = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      task();
-    }
+    mailbox_.drain();
+    mailbox_.fail("Raccourcis globaux arrêtés");
   }
 
   void handle(XEvent& event) {
@@ -257,10 +230,8 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
   Window root_ = 0;
   bool detectable_repeat_ = false;
   std::vector<unsigned> lock_masks_;
-  int wake_fd_ = -1;
+  ThreadMailbox mailbox_;
   std::thread thread_;
-  std::mutex queue_mutex_;
-  std::deque<std::packaged_task<void()>> queue_;
   Listener listener_;
   // Owned by the display thread.
   bool stopping_ = false;

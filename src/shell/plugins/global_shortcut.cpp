@@ -5,15 +5,21 @@
 
 namespace vantrel_orvane_lib::plugins {
 
+namespace {
+void keep_first(std::optional<std::string>& kept, std::optional<std::string> failure) {
+  if (!kept) kept = std::move(failure);
+}
+}  // namespace
+
 GlobalShortcutPlugin::GlobalShortcutPlugin(platform::GlobalShortcuts& shortcuts, shell::AppHandle* app)
     : CommandTable("global-shortcut"), shortcuts_(shortcuts) {
   if (app) attach(*app);
   add("register", [this](const Args& args, dispatch::CommandCall& call) { return register_shortcuts(args, call); });
   add("unregister", [this](const Args& args, dispatch::CommandCall&) { return unregister_shortcuts(args); });
   add("unregister_all", [this](const Args&, dispatch::CommandCall&) -> Json {
-    for (const auto& [id, registration] : registrations_) shortcuts_.release(id);
-    registrations_.clear();
-    by_canonical_.clear();
+    std::optional<std::string> failure;
+    while (!registrations_.empty()) keep_first(failure, drop(registrations_.begin()->first));
+    if (failure) throw CommandError(*failure);
     return nullptr;
   });
   add("is_registered", [this](const Args& args, dispatch::CommandCall&) -> Json {
@@ -38,7 +44,13 @@ void GlobalShortcutPlugin::attach(shell::AppHandle& app) {
 
 GlobalShortcutPlugin::~GlobalShortcutPlugin() {
   *alive_ = false;
-  for (const auto& [id, registration] : registrations_) shortcuts_.release(id);
+  for (const auto& [id, registration] : registrations_) {
+    try {
+      shortcuts_.release(id);
+    } catch (const platform::PlatformError&) {
+      // The facility is gone already; so are its grabs.
+    }
+  }
 }
 
 // A single text counts as a list of one.
@@ -92,23 +104,46 @@ Json GlobalShortcutPlugin::register_shortcuts(const Args& args, const dispatch::
 }
 
 Json GlobalShortcutPlugin::unregister_shortcuts(const Args& args) {
+  std::optional<std::string> failure;
   for (const auto& [text, accelerator] : parse_list(args, "shortcuts")) {
     const auto it = by_canonical_.find(accelerator.canonical());
-    if (it == by_canonical_.end()) continue;
-    shortcuts_.release(it->second);
-    registrations_.erase(it->second);
-    by_canonical_.erase(it);
+    if (it != by_canonical_.end()) keep_first(failure, drop(it->second));
   }
+  if (failure) throw CommandError(*failure);
   return nullptr;
+}
+
+// A combination given back while held first sends its "Released", so that a push-to-talk held
+// while the shortcuts change still stops; the key's own release then finds no registration.
+// A release the facility cannot carry out (its thread has failed) still forgets the
+// registration; the failure's text is given back.
+std::optional<std::string> GlobalShortcutPlugin::drop(platform::GlobalShortcuts::Id id) {
+  const auto it = registrations_.find(id);
+  if (it == registrations_.end()) return std::nullopt;
+  std::optional<std::string> failure;
+  try {
+    shortcuts_.release(id);
+  } catch (const platform::PlatformError& e) {
+    failure = e.what();
+  }
+  if (it->second.held && app_) send(it->second, platform::KeyState::released);
+  by_canonical_.erase(it->second.canonical);
+  registrations_.erase(it);
+  return failure;
 }
 
 void GlobalShortcutPlugin::on_key(platform::GlobalShortcuts::Id id, platform::KeyState state) {
   const auto it = registrations_.find(id);
   if (it == registrations_.end()) return;
+  it->second.held = state == platform::KeyState::pressed;
+  send(it->second, state);
+}
+
+void GlobalShortcutPlugin::send(const Registration& registration, platform::KeyState state) {
   Json message = Json::object();
-  message["shortcut"] = it->second.text;
+  message["shortcut"] = registration.text;
   message["state"] = state == platform::KeyState::pressed ? "Pressed" : "Released";
-  app_->emit_to(it->second.channel.window, it->second.channel.event(), dump(message));
+  app_->emit_to(registration.channel.window, registration.channel.event(), dump(message));
 }
 
 }  // namespace vantrel_orvane_lib::plugins

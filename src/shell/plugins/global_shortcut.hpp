@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "core/app_handle.hpp"
 #include "platform/global_shortcuts.hpp"
@@ -25,6 +27,7 @@ class GlobalShortcutPlugin : public CommandTable {
     std::string text;  // as the page wrote it
     std::string canonical;
     ChannelRef channel;
+    bool held = false;  // a "Pressed" went out without its "Released"
   };
 
   Json register_shortcuts(const Args& args, const dispatch::CommandCall& call);
@@ -32,6 +35,8 @@ class GlobalShortcutPlugin : public CommandTable {
   std::vector<std::pair<std::string, platform::Accelerator>> parse_list(const Args& args, std::string_view key) const;
   void attach(shell::AppHandle& app);
   void on_key(platform::GlobalShortcuts::Id id, platform::KeyState state);
+  void send(const Registration& registration, platform::KeyState state);
+  std::optional<std::string> drop(platform::GlobalShortcuts::Id id);
 
   platform::GlobalShortcuts& shortcuts_;
   shell::AppHandle* app_ = nullptr;

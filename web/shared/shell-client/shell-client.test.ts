@@ -223,6 +223,49 @@ describe("global shortcuts", () => {
     ]);
   });
 
+  it("closes a channel when the last combination it serves is unregistered", async () => {
+    bridge
+      .on("plugin:global-shortcut|register", () => null)
+      .on("plugin:global-shortcut|unregister", () => null)
+      .on("plugin:global-shortcut|unregister_all", () => null);
+    const heard: string[] = [];
+    await globalShortcut.register(["Control+Alt+D", "F9"], (e) => heard.push(e.shortcut));
+    const channel = (
+      bridge.callsTo("plugin:global-shortcut|register")[0]?.args as {
+        handler: string;
+      }
+    ).handler;
+    await globalShortcut.register("F10", () => {});
+    expect(bridge.listenerCount()).toBe(2);
+
+    await globalShortcut.unregister("control + alt + d");
+    bridge.send(channel, { shortcut: "F9", state: "Pressed" });
+    await globalShortcut.unregister("F9");
+    bridge.send(channel, { shortcut: "F9", state: "Released" });
+    expect(heard).toEqual(["F9"]);
+    expect(bridge.listenerCount()).toBe(1);
+
+    // Re-registering as the settings change leaves no listener behind.
+    for (let round = 0; round < 3; round++) {
+      await globalShortcut.unregisterAll();
+      await globalShortcut.register(["Control+Alt+D", "F10"], () => {});
+    }
+    expect(bridge.listenerCount()).toBe(1);
+    await globalShortcut.unregisterAll();
+    expect(bridge.listenerCount()).toBe(0);
+  });
+
+  it("keeps the channel when the native side refuses the unregistration", async () => {
+    bridge
+      .on("plugin:global-shortcut|register", () => null)
+      .on("plugin:global-shortcut|unregister", () => {
+        throw "Raccourci « Control+Foo » invalide";
+      });
+    await globalShortcut.register("F9", () => {});
+    await expect(globalShortcut.unregister(["F9", "Control+Foo"])).rejects.toContain("invalide");
+    expect(bridge.listenerCount()).toBe(1);
+  });
+
   it("closes the channel of a refused registration", async () => {
     bridge.on("plugin:global-shortcut|register", () => {
       throw "Raccourci « Control+Shift+M » non enregistré : combinaison déjà utilisée par une autre application";
