@@ -153,4 +153,8 @@ class Application {
 // Runs `task` on the main loop: at once on the main thread, else queued. Any thread.
 void run_on_main_loop(std::function<void()> task);
 
+// Marks the calling thread as the one that runs the main loop (run_on_main_loop runs tasks
+// of that thread at once).
+void set_main_loop_thread(std::thread::id id);
+
 }  // namespace vantrel_orvane_lib::shell
