@@ -98,6 +98,11 @@ Builder& Builder::tray_backend(std::unique_ptr<platform::TrayBackend> backend) {
   return *this;
 }
 
+Builder& Builder::on_pages_lost(PagesLostHandler handler) {
+  pages_lost_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::automation(bool allowed) {
   automation_ = allowed;
   return *this;
@@ -116,6 +121,7 @@ Application::Application(Builder builder, ShellContext context)
       setup_(std::move(builder.setup_)),
       window_events_(std::move(builder.window_events_)),
       trays_(std::move(builder.trays_)),
+      pages_lost_(std::move(builder.pages_lost_)),
       automation_(builder.automation_),
       handle_(std::make_unique<Handle>(*this)),
       main_thread_(std::this_thread::get_id()) {

@@ -55,6 +55,7 @@ void Application::create_windows() {
     options.context = web_context_;
     options.content = content;
     options.automation = automation_;
+    if (!windows_.empty()) options.related = windows_.front()->web_view();
     options.on_close_request = [this](Window& window) {
       WindowEvent event{WindowEvent::Kind::CloseRequested};
       if (window_events_) window_events_(handle(), window.label(), event);
@@ -65,6 +66,8 @@ void Application::create_windows() {
     g_object_set_data(G_OBJECT(window->gtk_window()), "orvane-app", this);
     g_signal_connect(content, ("script-message-with-reply-received::" + std::string(kMessageHandlerName)).c_str(),
                      G_CALLBACK(on_script_message), window.get());
+    g_signal_connect(window->web_view(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     window.get());
     {
       std::lock_guard lock(labels_mutex_);
       labels_.push_back(window->label());

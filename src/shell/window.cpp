@@ -92,9 +92,14 @@ Window::Window(const config::WindowDefinition& def, Options options)
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   if (def.background_throttling == config::BackgroundThrottling::disabled) disable_throttling(settings);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context, "user-content-manager",
-                                       options.content, "settings", settings, "is-controlled-by-automation",
-                                       options.automation ? TRUE : FALSE, nullptr));
+  const gboolean automation = options.automation ? TRUE : FALSE;
+  // A related view runs in its relative's web process: one process for every window.
+  view_ = WEBKIT_WEB_VIEW(options.related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related,
+                                                         "user-content-manager", options.content, "settings", settings,
+                                                         "is-controlled-by-automation", automation, nullptr)
+                                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
+                                                         "user-content-manager", options.content, "settings", settings,
+                                                         "is-controlled-by-automation", automation, nullptr));
   g_object_unref(settings);
   if (def.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};

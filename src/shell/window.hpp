@@ -17,6 +17,8 @@ class Window {
   struct Options {
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content = nullptr;  // this window's own: it tells the caller apart
+    // The view whose web process this window's page shares; none for the first window.
+    WebKitWebView* related = nullptr;
     bool automation = false;
     // Asked on every close request; true keeps the window (the close is refused).
     std::function<bool(Window&)> on_close_request;
