@@ -12,24 +12,14 @@ constexpr std::string_view kTarget = "orvane_shell::web_process";
 
 std::string_view reason_name(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
-    case WEBKIT_WEB_PROCESS_CRASHED:
-      return "crashed";
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-      return "exceeded-memory-limit";
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-      return "terminated-by-api";
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded-memory-limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "terminated-by-api";
   }
   return "unknown";
 }
 
 }  // namespace
-
-void Application::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                            gpointer data) {
-  auto* window = static_cast<Window*>(data);
-  auto* app = static_cast<Application*>(g_object_get_data(G_OBJECT(window->gtk_window()), "orvane-app"));
-  if (app) app->web_process_ended(*window, reason);
-}
 
 void Application::web_process_ended(const Window& window, WebKitWebProcessTerminationReason reason) {
   const auto decision = web_process_.ended(window.label());
@@ -41,8 +31,7 @@ void Application::web_process_ended(const Window& window, WebKitWebProcessTermin
     return;
   }
   log::warn(kTarget, texts::kWebProcessEnded, fields);
-  // After every page has reported the end: the first window's reload starts the new process,
-  // which the related pages then join.
+  // Once every page has reported the end.
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer self) {
@@ -53,7 +42,12 @@ void Application::web_process_ended(const Window& window, WebKitWebProcessTermin
 }
 
 void Application::reload_pages() {
-  for (const auto& window : windows_) webkit_web_view_reload(window->web_view());
+  if (windows_.empty()) return;
+  // A reload of a related page would start a process of its own: the first page reloads, and
+  // the others get new views related to it.
+  WebKitWebView* first = windows_.front()->web_view();
+  webkit_web_view_reload(first);
+  for (std::size_t i = 1; i < windows_.size(); ++i) windows_[i]->renew_view(first);
 }
 
 }  // namespace vantrel_orvane_lib::shell

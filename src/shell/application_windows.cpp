@@ -61,13 +61,14 @@ void Application::create_windows() {
       if (window_events_) window_events_(handle(), window.label(), event);
       return event.close_prevented;
     };
+    options.on_web_process_ended = [this](Window& window, WebKitWebProcessTerminationReason reason) {
+      web_process_ended(window, reason);
+    };
     auto window = std::make_unique<Window>(definition, std::move(options));
     g_object_unref(content);  // the web view holds it
     g_object_set_data(G_OBJECT(window->gtk_window()), "orvane-app", this);
     g_signal_connect(content, ("script-message-with-reply-received::" + std::string(kMessageHandlerName)).c_str(),
                      G_CALLBACK(on_script_message), window.get());
-    g_signal_connect(window->web_view(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                     window.get());
     {
       std::lock_guard lock(labels_mutex_);
       labels_.push_back(window->label());

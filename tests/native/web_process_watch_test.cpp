@@ -24,7 +24,9 @@ TEST(WebProcessWatch, ReloadsOnceAndGivesUpOnASecondEndWithinTenSeconds) {
   };
   const std::vector<Case> cases{
       {"one end reported by the three pages",
-       {{0ms, "main", Decision::Reload}, {2ms, "overlay", Decision::SameEnd}, {3ms, "ambient-widget", Decision::SameEnd}}},
+       {{0ms, "main", Decision::Reload},
+        {2ms, "overlay", Decision::SameEnd},
+        {3ms, "ambient-widget", Decision::SameEnd}}},
       {"a second end 6 s later",
        {{0ms, "overlay", Decision::Reload},
         {1ms, "main", Decision::SameEnd},
