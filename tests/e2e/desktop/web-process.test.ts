@@ -9,26 +9,19 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { repoRoot, waitFor } from "../../../scripts/harness/app";
 import { commandName, processTree } from "../../../scripts/harness/proc";
-import {
-  AttachedDriver,
-  invoke,
-  type Session,
-} from "../../../scripts/harness/webdriver";
+import { AttachedDriver, invoke, type Session } from "../../../scripts/harness/webdriver";
 import { loadShellClient, withClient } from "./shell-client-page";
 
 const LABELS = ["main", "overlay", "ambient-widget"];
 const WARNING = "Le processus web des fenêtres s'est arrêté ; pages rechargées";
-const ERROR =
-  "Le processus web des fenêtres s'est de nouveau arrêté en moins de 10 s";
+const ERROR = "Le processus web des fenêtres s'est de nouveau arrêté en moins de 10 s";
 const mic = resolve(repoRoot, "scripts/harness/pulse-test-mic.sh");
 
 // A WebDriver call on a page whose process is gone may never answer.
 function within<T>(ms: number, promise: Promise<T>): Promise<T> {
   return Promise.race([
     promise,
-    new Promise<T>((_, reject) =>
-      setTimeout(() => reject(new Error("no answer")), ms),
-    ),
+    new Promise<T>((_, reject) => setTimeout(() => reject(new Error("no answer")), ms)),
   ]);
 }
 
@@ -40,9 +33,7 @@ describe("one web process for the three windows", () => {
 
   const appPid = () => driver.program.pid;
   const webProcesses = () =>
-    processTree(appPid()).filter(
-      (pid) => commandName(pid) === "WebKitWebProces",
-    );
+    processTree(appPid()).filter((pid) => commandName(pid) === "WebKitWebProces");
   const threads = () =>
     readdirSync(`/proc/${appPid()}/task`).map((t) =>
       readFileSync(`/proc/${appPid()}/task/${t}/comm`, "utf8").trim(),
@@ -70,8 +61,7 @@ describe("one web process for the three windows", () => {
         );
         if (!label) return undefined;
         const info = await within(2000, invoke(page, "get_app_info"));
-        if (!info.ok || !String(info.value).startsWith("Vantrel Orvane v"))
-          return undefined;
+        if (!info.ok || !String(info.value).startsWith("Vantrel Orvane v")) return undefined;
         found.set(label, handle);
       }
       return LABELS.every((l) => found.has(l)) ? found : undefined;
@@ -113,22 +103,14 @@ describe("one web process for the three windows", () => {
     expect(listening.ok).toBe(true);
     await page.switchToWindow(pages.get("main")!);
     await loadShellClient(page);
-    expect(
-      (
-        await withClient(
-          page,
-          `await client.emit("orvane:e2e-ping", { n: 1 });`,
-        )
-      ).ok,
-    ).toBe(true);
-    await page.switchToWindow(pages.get("overlay")!);
-    const heard = await waitFor(
-      "the overlay to hear main's event",
-      async () => {
-        const got = await page.execute<unknown[]>("return window.__heard;");
-        return got.length ? got : undefined;
-      },
+    expect((await withClient(page, `await client.emit("orvane:e2e-ping", { n: 1 });`)).ok).toBe(
+      true,
     );
+    await page.switchToWindow(pages.get("overlay")!);
+    const heard = await waitFor("the overlay to hear main's event", async () => {
+      const got = await page.execute<unknown[]>("return window.__heard;");
+      return got.length ? got : undefined;
+    });
     expect(heard).toEqual([{ n: 1 }]);
   });
 
@@ -157,9 +139,7 @@ describe("one web process for the three windows", () => {
     expect(webProcesses()).toHaveLength(1);
     expect(webProcesses()).not.toContain(web);
     expect(
-      threads().filter(
-        (t) => t.startsWith("native-audio-") && t !== "native-audio-cm",
-      ),
+      threads().filter((t) => t.startsWith("native-audio-") && t !== "native-audio-cm"),
     ).toEqual([]);
     expect(count(WARNING)).toBe(1);
     expect(log()).toMatch(/WARN.*orvane_shell::web_process.*reason=crashed/);
@@ -169,11 +149,7 @@ describe("one web process for the three windows", () => {
   it("leaves the pages alone after a second kill within 10 s, with an error", async () => {
     const [web] = webProcesses();
     process.kill(web, "SIGKILL");
-    await waitFor(
-      "the error line",
-      () => (count(ERROR) === 1 ? true : undefined),
-      5000,
-    );
+    await waitFor("the error line", () => (count(ERROR) === 1 ? true : undefined), 5000);
     await new Promise((r) => setTimeout(r, 2000));
     expect(webProcesses()).toEqual([]);
     expect(count(WARNING)).toBe(1);
