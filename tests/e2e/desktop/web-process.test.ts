@@ -27,6 +27,7 @@ function within<T>(ms: number, promise: Promise<T>): Promise<T> {
 
 describe("one web process for the three windows", () => {
   const micDir = mkdtempSync(join(tmpdir(), "orvane-mic-"));
+  const micEnv: string[] = [];
   let driver: AttachedDriver;
   // The driver ends its session when the pages crash; a new one is opened on the same program.
   let page: Session | undefined;
@@ -77,7 +78,10 @@ describe("one web process for the three windows", () => {
     });
     for (const line of env.split("\n")) {
       const at = line.indexOf("=");
-      if (at > 0) process.env[line.slice(0, at)] = line.slice(at + 1);
+      if (at > 0) {
+        micEnv.push(line.slice(0, at));
+        process.env[line.slice(0, at)] = line.slice(at + 1);
+      }
     }
     driver = await AttachedDriver.start();
     await driver.program.waitForOutput("Vantrel Orvane démarré avec succès");
@@ -86,6 +90,7 @@ describe("one web process for the three windows", () => {
   afterAll(async () => {
     await driver?.stop();
     execFileSync("bash", [mic, "stop", micDir], { stdio: "ignore" });
+    for (const name of micEnv) delete process.env[name];
     rmSync(micDir, { recursive: true, force: true });
   });
 
