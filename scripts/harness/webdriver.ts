@@ -130,6 +130,65 @@ export class Driver {
   }
 }
 
+// The program started by the test itself (so it outlives a session) and WebKitWebDriver
+// attached to it through the engine's inspector server. The driver ends a session whose page
+// crashed; `connect` opens a new one on the same program.
+export class AttachedDriver {
+  private constructor(
+    readonly program: Process,
+    readonly driver: Process,
+    private readonly base: string,
+  ) {}
+
+  static async start(env: NodeJS.ProcessEnv = {}): Promise<AttachedDriver> {
+    requireDesktop();
+    const inspector = await freePort();
+    const program = new Process(appBinary, ["--automation"], {
+      NO_COLOR: "1",
+      ...env,
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
+    });
+    const port = await freePort();
+    const driver = new Process("WebKitWebDriver", [
+      `--port=${port}`,
+      `--target=127.0.0.1:${inspector}`,
+      "--replace-on-new-session",
+    ]);
+    const attached = new AttachedDriver(program, driver, `http://127.0.0.1:${port}`);
+    try {
+      await waitFor("WebKitWebDriver", async () => {
+        if (!driver.running) throw new Error(`WebKitWebDriver exited:\n${driver.stderr}`);
+        try {
+          return (await call<{ ready: boolean }>(attached.base, "GET", "/status"))
+            ? true
+            : undefined;
+        } catch {
+          return undefined;
+        }
+      });
+      return attached;
+    } catch (error) {
+      await attached.stop();
+      throw error;
+    }
+  }
+
+  // A new session on the running program (its main page).
+  async connect(): Promise<Session> {
+    const created = await call<{ sessionId: string }>(this.base, "POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": {} } },
+    });
+    const session = new Session(this.base, created.sessionId);
+    await session.setTimeouts({ script: 30_000, pageLoad: 60_000 });
+    return session;
+  }
+
+  async stop(): Promise<void> {
+    await this.driver.stop();
+    await this.program.stop();
+  }
+}
+
 // Calls a command through the page's bridge: {ok, value} or {ok: false, error}.
 export async function invoke(
   session: Session,

@@ -214,6 +214,10 @@ void stop_native_capture_command(NativeAudioState& state, dispatch::Reply<void> 
   queue(state, std::move(reply), [&state] { return stop_capture(state); });
 }
 
+void stop_capture_for_lost_pages(NativeAudioState& state) {
+  state.post([&state] { (void)stop_capture(state); });
+}
+
 void pause_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply) {
   queue(state, std::move(reply), [&state] {
     pause_native_capture(state);

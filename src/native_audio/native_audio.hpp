@@ -127,6 +127,10 @@ void stop_native_capture_command(NativeAudioState& state, dispatch::Reply<void> 
 void pause_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
 void resume_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
 
+// Queues a stop of any running capture behind the queued commands, its threads joined on the
+// worker: the pages have lost their web process, so nothing would receive the audio.
+void stop_capture_for_lost_pages(NativeAudioState& state);
+
 // Emits `event` with {"message": text} to every window.
 void emit_message_event(shell::AppHandle& app, std::string_view event, std::string_view text);
 

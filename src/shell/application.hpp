@@ -16,6 +16,7 @@
 #include "shell/exit_steps.hpp"
 #include "shell/ipc.hpp"
 #include "shell/plugin.hpp"
+#include "shell/web_process_watch.hpp"
 #include "shell/window.hpp"
 #include "windows.hpp"
 
@@ -44,6 +45,10 @@ struct ShellContext {
   const assets::AssetTable* assets = nullptr;
 };
 
+// Runs on the main thread when the pages' web process has ended, before they are reloaded:
+// native work that served a page (a capture) stops, since nothing would receive it.
+using PagesLostHandler = std::function<void(AppHandle& app)>;
+
 // Makes a plugin when the application object is built, in registration order.
 using PluginFactory = std::function<std::unique_ptr<Plugin>(AppHandle& app)>;
 
@@ -61,6 +66,7 @@ class Builder {
   Builder& invoke_handler(InvokeHandler handler);
   Builder& access_check(AccessCheck check);
   Builder& tray_backend(std::unique_ptr<platform::TrayBackend> backend);
+  Builder& on_pages_lost(PagesLostHandler handler);
   // Lets a WebDriver session control the web views (tests only).
   Builder& automation(bool allowed);
 
@@ -74,6 +80,7 @@ class Builder {
   InvokeHandler invoke_;
   AccessCheck access_;
   std::unique_ptr<platform::TrayBackend> trays_;
+  PagesLostHandler pages_lost_;
   bool automation_ = false;
 };
 
@@ -122,6 +129,9 @@ class Application {
   void deliver(std::optional<std::string> target, std::string event, std::string payload);
   bool has_window_label(std::string_view label) const;
 
+  void web_process_ended(const Window& window, WebKitWebProcessTerminationReason reason);
+  void reload_pages();
+
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer window);
@@ -136,6 +146,8 @@ class Application {
   WindowEventHandler window_events_;
   std::unique_ptr<platform::TrayBackend> trays_;
   std::vector<std::unique_ptr<platform::TrayIcon>> kept_icons_;
+  PagesLostHandler pages_lost_;
+  WebProcessWatch web_process_;
   bool automation_;
   std::unique_ptr<Handle> handle_;
   std::unique_ptr<IpcRouter> router_;
@@ -152,5 +164,9 @@ class Application {
 
 // Runs `task` on the main loop: at once on the main thread, else queued. Any thread.
 void run_on_main_loop(std::function<void()> task);
+
+// Marks the calling thread as the one that runs the main loop (run_on_main_loop runs tasks
+// of that thread at once).
+void set_main_loop_thread(std::thread::id id);
 
 }  // namespace vantrel_orvane_lib::shell

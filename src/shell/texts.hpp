@@ -22,4 +22,8 @@ inline constexpr std::string_view kNoDisplay = "impossible d'ouvrir l'affichage"
 inline constexpr std::string_view kNoAssets = "aucune table de ressources";
 inline constexpr std::string_view kNoTray = "aucune zone de notification";
 
+inline constexpr std::string_view kWebProcessEnded = "Le processus web des fenêtres s'est arrêté ; pages rechargées";
+inline constexpr std::string_view kWebProcessEndedAgain =
+    "Le processus web des fenêtres s'est de nouveau arrêté en moins de 10 s ; pages laissées en erreur";
+
 }  // namespace vantrel_orvane_lib::shell::texts

@@ -1,7 +1,9 @@
 #include "shell/window.hpp"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace vantrel_orvane_lib::shell {
 
@@ -39,7 +41,13 @@ std::string Window::page_address(std::string_view url) {
 }
 
 Window::Window(const config::WindowDefinition& def, Options options)
-    : label_(def.label), content_(options.content), on_close_request_(std::move(options.on_close_request)) {
+    : label_(def.label),
+      address_(def.url),
+      transparent_(def.transparent),
+      fixed_size_(def.resizable ? std::nullopt : std::optional(std::pair(pixels(def.width), pixels(def.height)))),
+      content_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(options.content))),
+      on_close_request_(std::move(options.on_close_request)),
+      on_web_process_ended_(std::move(options.on_web_process_ended)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!window_) throw std::runtime_error("fenêtre « " + label_ + " » : création impossible");
   g_object_ref_sink(window_);
@@ -92,22 +100,13 @@ Window::Window(const config::WindowDefinition& def, Options options)
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   if (def.background_throttling == config::BackgroundThrottling::disabled) disable_throttling(settings);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context, "user-content-manager",
-                                       options.content, "settings", settings, "is-controlled-by-automation",
-                                       options.automation ? TRUE : FALSE, nullptr));
+  attach_view(options.context, options.related, settings, options.automation ? TRUE : FALSE);
   g_object_unref(settings);
-  if (def.transparent) {
-    const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
-  }
-  if (!def.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), pixels(def.width), pixels(def.height));
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  gtk_widget_show(GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
 
-  webkit_web_view_load_uri(view_, page_address(def.url).c_str());
+  webkit_web_view_load_uri(view_, page_address(address_).c_str());
   if (def.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
     if (def.focus) gtk_window_present(window_);
@@ -116,12 +115,48 @@ Window::Window(const config::WindowDefinition& def, Options options)
   }
 }
 
+void Window::attach_view(WebKitWebContext* context, WebKitWebView* related, WebKitSettings* settings,
+                         gboolean automation) {
+  // A related view runs in its relative's web process: one process for every window.
+  view_ = WEBKIT_WEB_VIEW(
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content_,
+                             "settings", settings, "is-controlled-by-automation", automation, nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_, "settings",
+                             settings, "is-controlled-by-automation", automation, nullptr));
+  if (transparent_) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  if (fixed_size_) gtk_widget_set_size_request(GTK_WIDGET(view_), fixed_size_->first, fixed_size_->second);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+}
+
+void Window::renew_view(WebKitWebView* related) {
+  const std::string address = uri();
+  WebKitSettings* settings = WEBKIT_SETTINGS(g_object_ref(webkit_web_view_get_settings(view_)));
+  const gboolean automation = webkit_web_view_is_controlled_by_automation(view_);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));  // its last reference
+  attach_view(nullptr, related, settings, automation);
+  g_object_unref(settings);
+  webkit_web_view_load_uri(view_, address.empty() ? page_address(address_).c_str() : address.c_str());
+}
+
+void Window::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  if (window->on_web_process_ended_) window->on_web_process_ended_(*window, reason);
+}
+
 Window::~Window() {
   if (window_) {
+    g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
   }
+  g_object_unref(content_);
 }
 
 void Window::on_realize(GtkWidget* widget, gpointer self) {

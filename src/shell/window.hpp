@@ -4,8 +4,10 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "windows.hpp"
 
@@ -17,9 +19,13 @@ class Window {
   struct Options {
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content = nullptr;  // this window's own: it tells the caller apart
+    // The view whose web process this window's page shares; none for the first window.
+    WebKitWebView* related = nullptr;
     bool automation = false;
     // Asked on every close request; true keeps the window (the close is refused).
     std::function<bool(Window&)> on_close_request;
+    // The page's web process ended (crashed, over its memory limit).
+    std::function<void(Window&, WebKitWebProcessTerminationReason)> on_web_process_ended;
   };
 
   // Builds the window from its definition and starts loading its page; shows it when the
@@ -45,16 +51,27 @@ class Window {
 
   static std::string page_address(std::string_view url);
 
+  // Replaces the web view by a new one related to `related` (so in its web process) that
+  // loads the same address; same settings and content manager. For a page whose process ended:
+  // a reload would start a process of its own.
+  void renew_view(WebKitWebView* related);
+
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  void attach_view(WebKitWebContext* context, WebKitWebView* related, WebKitSettings* settings, gboolean automation);
 
   std::string label_;
+  std::string address_;  // the definition's
+  bool transparent_ = false;
+  std::optional<std::pair<int, int>> fixed_size_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;  // kept across a renewed view
   GdkWMFunction disabled_functions_ = GdkWMFunction(0);
   std::function<bool(Window&)> on_close_request_;
+  std::function<void(Window&, WebKitWebProcessTerminationReason)> on_web_process_ended_;
 };
 
 }  // namespace vantrel_orvane_lib::shell

@@ -13,11 +13,15 @@
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "shell/application.hpp"
+#include "shell/plugins/app_module.hpp"
+#include "shell/plugins/autostart_plugin.hpp"
 #include "shell/plugins/event.hpp"
 #include "shell/plugins/global_shortcut.hpp"
+#include "shell/plugins/process_plugin.hpp"
 #include "shell/plugins/resources.hpp"
-#include "shell/plugins/small_plugins.hpp"
+#include "shell/plugins/shell_plugin.hpp"
 #include "shell/plugins/store.hpp"
+#include "shell/plugins/updater_plugin.hpp"
 #include "shell/plugins/window_module.hpp"
 #include "shell/texts.hpp"
 #include "speechmike/speechmike.hpp"
@@ -196,6 +200,11 @@ void run(const StartOptions& options) {
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)
+      .on_pages_lost([](shell::AppHandle& app) {
+        if (auto* audio = app.states().get<native_audio::NativeAudioState>()) {
+          native_audio::stop_capture_for_lost_pages(*audio);
+        }
+      })
       .invoke_handler([](dispatch::CommandCall& call) { return invoke_handler(std::move(call)); })
       .automation(options.automation);
 

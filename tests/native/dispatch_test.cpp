@@ -7,14 +7,15 @@
 #include <thread>
 
 #include "platform/fake/fake_app_handle.hpp"
-#include "platform/fake/fake_responder.hpp"
 #include "startup/commands.hpp"
+#include "support/call.hpp"
 
 namespace vantrel_orvane_lib::dispatch {
 namespace {
 
-using fake::Answer;
-using fake::FakeResponder;
+using testing::Answer;
+using testing::Answers;
+using testing::RecordingResponder;
 
 struct TestEdit {
   std::string anchor_before;
@@ -99,16 +100,13 @@ struct Dispatch : ::testing::Test {
 
   // Dispatches one call; nothing when no entry has the name.
   std::optional<Answer> call(std::string name, Body body) {
-    auto answer = std::make_shared<Answer>();
-    CommandCall c{app, "main", std::move(name), std::move(body), std::make_unique<FakeResponder>(answer)};
-    if (!dispatch(table, c)) {
-      EXPECT_NE(c.responder, nullptr) << "an unknown call keeps its responder";
-      EXPECT_EQ(answer->count, 0);
-      return std::nullopt;
-    }
-    EXPECT_EQ(c.responder, nullptr);
-    EXPECT_EQ(answer->count, 1) << "answered exactly once";
-    return *answer;
+    return testing::call(
+        [this](CommandCall& c) {
+          const bool taken = dispatch(table, c);
+          EXPECT_EQ(c.responder == nullptr, taken) << "a call is answered through its responder, or keeps it";
+          return taken;
+        },
+        app, std::move(name), std::move(body));
   }
 };
 
@@ -241,20 +239,19 @@ TEST_F(Dispatch, DeferredAnswerArrivesFromAWorkerExactlyOnce) {
   table.push_back(command(
       "dropped", [](Reply<void>) {}, reply<void>()));
 
-  auto answers = std::vector<std::shared_ptr<Answer>>{};
+  auto answers = std::vector<std::shared_ptr<Answers>>{};
   for (const char* body : {R"({"fail":false})", R"({"fail":true})", R"({})"}) {
-    auto answer = std::make_shared<Answer>();
-    CommandCall c{app, "overlay", "slow", std::string(body), std::make_unique<FakeResponder>(answer)};
+    auto [responder, answer] = testing::recording_responder();
+    CommandCall c{app, "overlay", "slow", std::string(body), std::move(responder)};
     ASSERT_TRUE(dispatch(table, c));
     answers.push_back(answer);
   }
   for (auto& worker : workers) worker.join();
-  EXPECT_EQ(answers[0]->json, R"("prêt")");
-  EXPECT_TRUE(answers[0]->ok);
-  EXPECT_EQ(answers[1]->json, R"("Micro indisponible")");
-  EXPECT_EQ(answers[2]->json,
+  EXPECT_EQ(answers[0]->last()->text(), R"(resolve "prêt")");
+  EXPECT_EQ(answers[1]->last()->text(), R"(reject "Micro indisponible")");
+  EXPECT_EQ(answers[2]->last()->json,
             json_string("invalid args `fail` for command `slow`: command slow missing required key fail"));
-  for (const auto& a : answers) EXPECT_EQ(a->count, 1);
+  for (const auto& a : answers) EXPECT_EQ(a->count(), 1);
 
   EXPECT_EQ(call("dropped", "{}")->json, json_string("command dropped ended without an answer"));
 }
@@ -263,19 +260,18 @@ TEST(CoreCommands, AnswerIdentityAndPlatformWhateverTheBody) {
   fake::FakeAppHandle app;
   for (const std::string name : {"get_app_info", "get_platform"}) {
     for (Body body : {Body(std::string("{}")), Body(std::string("nonsense")), Body(std::vector<std::uint8_t>{9})}) {
-      auto answer = std::make_shared<Answer>();
       for (const char* window : {"main", "overlay", "ambient-widget"}) {
-        ASSERT_TRUE(invoke_handler(CommandCall{app, window, name, body, std::make_unique<FakeResponder>(answer)}));
+        const auto answer =
+            testing::call([](CommandCall& c) { return invoke_handler(std::move(c)); }, app, name, body, window);
+        EXPECT_EQ(testing::text(answer),
+                  name == "get_app_info" ? R"(resolve "Vantrel Orvane v0.3.0")" : R"(resolve "linux")")
+            << window;
       }
-      EXPECT_EQ(answer->count, 3);
-      EXPECT_TRUE(answer->ok);
-      EXPECT_EQ(answer->json, name == "get_app_info" ? R"("Vantrel Orvane v0.3.0")" : R"("linux")");
     }
   }
   // No other command pretends to exist until its module registers it.
-  auto answer = std::make_shared<Answer>();
-  CommandCall c{app, "main", "read_caret_window", std::string("{}"), std::make_unique<FakeResponder>(answer)};
-  EXPECT_FALSE(invoke_handler(std::move(c)));
+  EXPECT_FALSE(testing::call([](CommandCall& c) { return invoke_handler(std::move(c)); }, app, "read_caret_window",
+                             std::string("{}")));
   std::set<std::string_view> names;
   for (const auto& entry : commands::table()) EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
 }

@@ -48,3 +48,22 @@ TEST(CaptureCommands, AnswerThroughTheDispatchOnceTheWorkIsDone) {
       call(app, "start_native_capture", R"({"captureSystemAudio":false})"),
       R"(reject "Aucun microphone détecté. Branchez un micro ou autorisez Orvane dans les réglages Confidentialité du système.")");
 }
+
+TEST(CaptureCommands, LostPagesStopTheCaptureBehindTheQueuedCommands) {
+  FakeAppHandle app;
+  auto input = FakeAudioInput::with_default_microphone();
+  ASSERT_TRUE(app.states().manage<na::NativeAudioState>(input));
+  auto* state = app.states().get<na::NativeAudioState>();
+  ASSERT_EQ(call(app, "start_native_capture", "{}"), "resolve null");
+
+  na::stop_capture_for_lost_pages(*state);
+  // Answered after the stop, on the same worker: the session is gone and its threads joined.
+  EXPECT_EQ(call(app, "pause_native_capture", "{}"), "resolve null");
+  EXPECT_FALSE(state->has_session());
+  EXPECT_FALSE(state->running->load());
+  // Nothing to stop is no fault, and a new capture may start.
+  na::stop_capture_for_lost_pages(*state);
+  EXPECT_EQ(call(app, "start_native_capture", "{}"), "resolve null");
+  EXPECT_TRUE(state->has_session());
+  EXPECT_EQ(call(app, "stop_native_capture", "{}"), "resolve null");
+}

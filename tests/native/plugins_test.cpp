@@ -9,42 +9,33 @@
 #include "platform/accelerator.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "shell/plugins/app_module.hpp"
+#include "shell/plugins/autostart_plugin.hpp"
 #include "shell/plugins/event.hpp"
 #include "shell/plugins/global_shortcut.hpp"
 #include "shell/plugins/module.hpp"
-#include "shell/plugins/small_plugins.hpp"
+#include "shell/plugins/process_plugin.hpp"
+#include "shell/plugins/shell_plugin.hpp"
 #include "shell/plugins/store.hpp"
+#include "shell/plugins/updater_plugin.hpp"
+#include "support/call.hpp"
 
 using namespace vantrel_orvane_lib;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-struct Answer {
-  bool ok = false;
-  Json value;
-};
-
-class RecordingResponder : public dispatch::Responder {
- public:
-  explicit RecordingResponder(std::shared_ptr<std::optional<Answer>> out) : out_(std::move(out)) {}
-  void resolve(std::string json) override { *out_ = Answer{true, Json::parse(json)}; }
-  void reject(std::string json) override { *out_ = Answer{false, Json::parse(json)}; }
-
- private:
-  std::shared_ptr<std::optional<Answer>> out_;
-};
+using vantrel_orvane_lib::testing::Answer;
 
 // Calls `plugin` with the body text `body`, as the page of `window` would, and gives back its
 // one answer.
 Answer call_with_body(shell::Plugin& plugin, fake::FakeAppHandle& app, std::string_view command, std::string body,
                       std::string window = "main") {
-  auto out = std::make_shared<std::optional<Answer>>();
-  dispatch::CommandCall c{app, window, "plugin:" + std::string(plugin.name()) + "|" + std::string(command),
-                          std::move(body), std::make_unique<RecordingResponder>(out)};
-  EXPECT_TRUE(plugin.handle(command, c)) << command;
-  EXPECT_TRUE(out->has_value()) << command << " was not answered";
-  return out->value_or(Answer{});
+  auto answer = vantrel_orvane_lib::testing::call(
+      [&](dispatch::CommandCall& c) { return plugin.handle(command, c); }, app,
+      "plugin:" + std::string(plugin.name()) + "|" + std::string(command), std::move(body), std::move(window));
+  EXPECT_TRUE(answer.has_value()) << command << " was not taken";
+  return answer.value_or(Answer{false, "null"});
 }
 
 Answer call(shell::Plugin& plugin, fake::FakeAppHandle& app, std::string_view command, const Json& args,
@@ -56,13 +47,14 @@ Answer call(shell::Plugin& plugin, fake::FakeAppHandle& app, std::string_view co
 std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 Json ok(const Answer& a) {
-  EXPECT_TRUE(a.ok) << a.value.dump();
-  return a.value;
+  EXPECT_TRUE(a.ok) << a.json;
+  return a.value();
 }
 
 std::string error(const Answer& a) {
-  EXPECT_FALSE(a.ok) << a.value.dump();
-  return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
+  EXPECT_FALSE(a.ok) << a.json;
+  const Json value = a.value();
+  return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
 }  // namespace

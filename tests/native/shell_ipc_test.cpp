@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_app_handle.hpp"
-#include "platform/fake/fake_responder.hpp"
 #include "shell/bridge.hpp"
 #include "shell/ipc.hpp"
+#include "support/call.hpp"
 
 namespace vantrel_orvane_lib::shell {
 namespace {
@@ -47,22 +47,17 @@ class EchoPlugin : public Plugin {
   }
 };
 
-struct Routed {
-  std::shared_ptr<fake::Answer> answer;
-  std::vector<std::string> invoked;
-};
-
 class IpcRouterTest : public ::testing::Test {
  protected:
   IpcRouterTest() { plugins_.push_back(std::make_unique<EchoPlugin>()); }
 
-  fake::Answer route(std::string name, std::string uri = "orvane://localhost/index.html", std::string label = "main",
-                     std::string body = "{}") {
+  testing::Answer route(std::string name, std::string uri = "orvane://localhost/index.html", std::string label = "main",
+                        std::string body = "{}") {
     IpcRouter router(app_, invoke_, access_, plugins_);
-    auto [responder, answer] = fake::FakeResponder::make();
+    auto [responder, answers] = testing::recording_responder();
     router.route({std::move(label), std::move(uri), std::move(name), std::move(body), std::move(responder)});
-    EXPECT_EQ(answer->count, 1);
-    return *answer;
+    EXPECT_EQ(answers->count(), 1);
+    return answers->last().value_or(testing::Answer{});
   }
 
   fake::FakeAppHandle app_;

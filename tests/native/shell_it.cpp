@@ -22,6 +22,7 @@
 #include "speechmike/speechmike.hpp"
 #include "startup/lib.hpp"
 #include "startup/system.hpp"
+#include "support/call.hpp"
 #include "windows.hpp"
 
 // Last: Xlib's macros (None, Status...) clash with the headers above.
@@ -350,26 +351,19 @@ TEST_F(ShellIt, APageOfAnotherOriginMayCallNothing) {
 TEST_F(ShellIt, WindowSizesAndPositionsLackingAMemberAreRefused) {
   plugins::WindowModule module;
   module.setup(*app_);
-  struct Recorder : dispatch::Responder {
-    std::string* out;
-    explicit Recorder(std::string* o) : out(o) {}
-    void resolve(std::string json) override { *out = "ok " + json; }
-    void reject(std::string json) override { *out = json; }
-  };
   int width = 0, height = 0;
   gtk_window_get_size(app_->window("overlay")->gtk_window(), &width, &height);
   for (const auto& [command, value, expected] :
        {std::tuple{"set_size", R"({"Logical": {"width": 400}})", R"("width", "height")"},
         {"set_size", R"({"Physical": {"height": 90}})", R"("width", "height")"},
         {"set_position", R"({"Logical": {"x": 10}})", R"("x", "y")"}}) {
-    std::string answer;
-    dispatch::CommandCall call{app_->handle(), "main", std::string("plugin:window|") + command,
-                               std::string(R"({"label": "overlay", "value": )") + value + "}",
-                               std::make_unique<Recorder>(&answer)};
-    ASSERT_TRUE(module.handle(command, call));
-    EXPECT_EQ(answer, nlohmann::json("invalid args `value` for command `" + std::string(command) +
-                                     R"(`: expected {"Logical" | "Physical": {)" + expected + "}}")
-                          .dump());
+    const auto answer = testing::call([&](dispatch::CommandCall& c) { return module.handle(command, c); },
+                                      app_->handle(), std::string("plugin:window|") + command,
+                                      std::string(R"({"label": "overlay", "value": )") + value + "}");
+    EXPECT_EQ(testing::text(answer),
+              "reject " + nlohmann::json("invalid args `value` for command `" + std::string(command) +
+                                         R"(`: expected {"Logical" | "Physical": {)" + expected + "}}")
+                              .dump());
   }
   int after_width = 0, after_height = 0;
   gtk_window_get_size(app_->window("overlay")->gtk_window(), &after_width, &after_height);

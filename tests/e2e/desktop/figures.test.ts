@@ -1,51 +1,82 @@
-// Figures of the real program, taken only by bench/desktop.sh (ORVANE_BENCH_OUT):
-// start to the first answered command of the main page, memory with the three windows, and
-// the round trip of a command.
+// Figures of the real program, taken only by bench/desktop.sh (ORVANE_BENCH_OUT): start to the
+// first answered command of the main page, memory with the three windows, and the round trip
+// of a command; the first two also for the floor (bench/floor.cpp: three related WebKitGTK
+// views of an empty page on our scheme) and as ratios to it.
 import { appendFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 
-import { waitFor } from "../../../scripts/harness/app";
+import { repoRoot, waitFor } from "../../../scripts/harness/app";
 import { commandName, processTree, pssKiB, startTimeMs } from "../../../scripts/harness/proc";
-import { Driver } from "../../../scripts/harness/webdriver";
+import { Driver, type Session } from "../../../scripts/harness/webdriver";
 
 const out = process.env.ORVANE_BENCH_OUT;
 const report = (line: string) => appendFileSync(out!, line + "\n");
+const floorBinary = resolve(
+  process.env.ORVANE_BUILD ?? resolve(repoRoot, "build"),
+  "bench/orvane_floor",
+);
+
+interface Start {
+  driver: Driver;
+  page: Session;
+  program: number;
+  started: number;
+  answeredMs: number;
+  memory: { name: string; kib: number }[];
+}
+
+// Starts `binary` under the driver: the page's clock tells when the first call came back; PSS of
+// every process of the program once the three pages have loaded and settled.
+async function measure(binary?: string): Promise<Start> {
+  const driver = await Driver.start([], {}, binary);
+  const page = driver.session;
+  const answeredAt = await page.executeAsync<number>(
+    `const done = arguments[0];
+     const attempt = () => window.__ORVANE__.invoke("get_app_info").then(() => done(Date.now()), () => setTimeout(attempt, 1));
+     attempt();`,
+  );
+  // The driver's one child.
+  const program = processTree(driver.process.pid)[1];
+  expect(program).toBeDefined();
+  const started = startTimeMs(program);
+  await page.executeAsync(`setTimeout(arguments[0], 3000);`);
+  const memory = processTree(program).map((pid) => ({ name: commandName(pid), kib: pssKiB(pid) }));
+  return { driver, page, program, started, answeredMs: answeredAt - started, memory };
+}
+
+const total = (memory: { kib: number }[]) => memory.reduce((sum, p) => sum + p.kib, 0) / 1024;
+
+function reportMemory(what: string, memory: { name: string; kib: number }[]): void {
+  report(`${what.padEnd(34)}${total(memory).toFixed(1)} MiB over ${memory.length} processes`);
+  for (const p of memory) report(`    ${p.name.padEnd(20)} ${(p.kib / 1024).toFixed(1)} MiB`);
+}
 
 describe.skipIf(!out)("desktop figures", () => {
-  it("measures one start", async () => {
-    const driver = await Driver.start();
+  it("measures one start of the program and one of the floor", async () => {
+    const floor = await measure(floorBinary);
+    await floor.driver.stop();
+
+    const app = await measure();
+    const { driver, page } = app;
     try {
-      const page = driver.session;
-      // The driver starts the program; the page's clock tells when the first call came back.
-      const answeredAt = await page.executeAsync<number>(
-        `const done = arguments[0];
-         const attempt = () => window.__ORVANE__.invoke("get_app_info").then(() => done(Date.now()), () => setTimeout(attempt, 1));
-         attempt();`,
-      );
-      const app = processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
-      expect(app).toBeDefined();
-      const started = startTimeMs(app);
       await driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
       const line = /^(\S+Z)\s+INFO.*Vantrel Orvane démarré avec succès/m.exec(
         driver.process.stdout,
       )!;
       report(
-        `start to the start log line       ${Date.parse(line[1]) - started} ms (10 ms resolution)`,
+        `start to the start log line       ${Date.parse(line[1]) - app.started} ms (10 ms resolution)`,
       );
+      report(`start to first answered command   ${app.answeredMs} ms (driver attach included)`);
+      report(`    floor                          ${floor.answeredMs} ms`);
       report(
-        `start to first answered command   ${answeredAt - started} ms (driver attach included)`,
+        `    ratio to the floor             ${(app.answeredMs / floor.answeredMs).toFixed(2)} (goal ≤ 1.2)`,
       );
-
-      // Memory once the three pages have loaded and settled.
-      await page.executeAsync(`setTimeout(arguments[0], 3000);`);
-      const tree = processTree(app);
-      const perProcess = tree.map((pid) => ({ name: commandName(pid), kib: pssKiB(pid) }));
-      const total = perProcess.reduce((sum, p) => sum + p.kib, 0);
+      reportMemory("memory, three windows (PSS)", app.memory);
+      reportMemory("memory, the floor (PSS)", floor.memory);
       report(
-        `memory, three windows (PSS)       ${(total / 1024).toFixed(1)} MiB over ${tree.length} processes`,
+        `memory ratio to the floor         ${(total(app.memory) / total(floor.memory)).toFixed(2)} (goals ≤ 250 MiB, ≤ 1.6)`,
       );
-      for (const p of perProcess)
-        report(`    ${p.name.padEnd(20)} ${(p.kib / 1024).toFixed(1)} MiB`);
 
       const trips = await page.executeAsync<number[]>(
         `const done = arguments[0];
