@@ -39,3 +39,51 @@ export {
   type TranscriptIncompleteReason,
   type TranscriptionLinkOptions,
 } from "./transcription-link";
+export {
+  DictationStore,
+  isAiRecordKind,
+  isProcessingStatus,
+  processingLabel,
+  useDictationStore,
+  type AssistantStage,
+  type DictationState,
+  type DictationStatus,
+} from "./dictation-store";
+export {
+  PRESS_TIMING,
+  PressMachine,
+  pressMachineStep,
+  type PressEffect,
+  type PressEvent,
+  type PressMachineOptions,
+  type PressState,
+} from "./press-machine";
+export { usePushToTalk, type PushToTalk } from "./push-to-talk";
+export {
+  GLOBAL_SHORTCUT_LABELS,
+  matchesShortcut,
+  ShortcutFailureStore,
+  toAccelerator,
+  useShortcutFailureStore,
+  type GlobalShortcutAction,
+  type ShortcutKeyEvent,
+} from "./shortcuts";
+export {
+  setGlobalShortcutFacility,
+  useGlobalShortcuts,
+  type GlobalShortcutFacility,
+} from "./global-shortcuts";
+export {
+  playDeliveredSound,
+  playErrorSound,
+  playModeSwitchSound,
+  playSound,
+  playStartSound,
+  playStopSound,
+  preloadSounds,
+  setSoundPlayer,
+  SoundPlayer,
+  SOUND_REPEAT_MS,
+  type SoundName,
+} from "./sounds";
+export { DICTATION_LOG, DICTATION_TEXTS } from "./texts";
