@@ -56,3 +56,13 @@ export {
   type StorageScope,
   type StorageScopeListener,
 } from "./storage-scope";
+export {
+  getScopedItem,
+  registeredUserScopes,
+  registerUserScope,
+  removeScopedItem,
+  scopedKey,
+  setScopedItem,
+  unregisterUserScope,
+  USER_SCOPE_REGISTRY_KEY,
+} from "./scoped-storage";

@@ -1,0 +1,74 @@
+// The account's documents: records and their service form, the local store of each account
+// scope, the repository that chooses between the service and that store, the push after
+// sign-in, the in-memory list of the UI, the error texts and the hooks.
+export {
+  byUpdatedAtDescending,
+  documentFromWire,
+  documentRequestBody,
+  documentsFromWireList,
+  DOCUMENT_TYPE,
+  newDocumentId,
+  newLocalDocument,
+  normalizeLocalDocument,
+  parseLocalDocuments,
+  pushRequestBody,
+  type DocumentFilter,
+  type DocumentInput,
+  type DocumentPatch,
+  type DocumentRecord,
+  type DocumentRequestBody,
+  type DocumentStatus,
+  type DocumentWire,
+} from "./records";
+export {
+  documentPreview,
+  EMPTY_DOCUMENT_HTML,
+  escapeHtml,
+  htmlToPlainText,
+  isDocumentEmpty,
+  isUntitled,
+  modeToRecordKind,
+  needsGeneratedTitle,
+  normalizeTitle,
+  occupancySlotForMode,
+  plainTextToHtml,
+  UNTITLED_TITLE,
+  type DocumentRecordKind,
+  type OccupancySlot,
+} from "./text";
+export { isDraftDocument } from "./drafts";
+export {
+  deleteIndexedDb,
+  DOCUMENTS_DB_NAME,
+  DOCUMENTS_STORAGE_KEY,
+  idbDeleteDocuments,
+  idbGetAllDocuments,
+  idbGetAllRaw,
+  idbPutDocuments,
+  LocalDocumentStore,
+  localDocumentStore,
+  openDocumentsDb,
+  purgeLocalDocuments,
+  scopedDocumentsDbName,
+} from "./local-store";
+export {
+  DocumentRepository,
+  documentRepository,
+  isEndpointMissing,
+  pushLocalDocuments,
+  resetDocumentsUnavailable,
+  type PushResult,
+} from "./repository";
+export { DocumentStore, useDocumentStore, type DocumentStoreState } from "./document-store";
+export { documentErrorMessage, isDocumentSessionError } from "./errors";
+export { DOCUMENT_SERVER_UNREACHABLE, DOCUMENT_SESSION_EXPIRED, DOCUMENT_TEXTS } from "./texts";
+export {
+  createEmptyDocument,
+  useCreateDocument,
+  useDocumentMutations,
+  useDocuments,
+  type CreateDocumentOptions,
+  type DocumentsView,
+} from "./hooks";
+export { publishLocalEvent, type LocalEvent } from "./local-events";
+export { unlinkDeletedDocument } from "./document-links";

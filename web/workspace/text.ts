@@ -1,0 +1,81 @@
+// Text forms of a document body, shared by every document feature.
+
+export const UNTITLED_TITLE = "Sans titre";
+export const EMPTY_DOCUMENT_HTML = "<p></p>";
+
+const ENTITIES: [RegExp, string][] = [
+  [/&nbsp;/gi, " "],
+  [/&amp;/gi, "&"],
+  [/&lt;/gi, "<"],
+  [/&gt;/gi, ">"],
+  [/&quot;/gi, '"'],
+  [/&#39;/gi, "'"],
+];
+
+export function htmlToPlainText(html: string): string {
+  if (!html) return "";
+  let text = html
+    .replace(/<br\s*\/?\s*>/gi, "\n")
+    .replace(/<\/(p|h[1-6]|li|div|blockquote)\s*>/gi, "\n")
+    .replace(/<[^>]*>/g, "");
+  for (const [entity, value] of ENTITIES) text = text.replace(entity, value);
+  return text
+    .replace(/\u00a0/g, " ")
+    .replace(/[ \t]+\n/g, "\n")
+    .replace(/\n{3,}/g, "\n\n")
+    .trim();
+}
+
+export function escapeHtml(text: string): string {
+  return text
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;");
+}
+
+export function plainTextToHtml(text: string): string {
+  const clean = text.replace(/\r\n/g, "\n").trim();
+  if (!clean) return EMPTY_DOCUMENT_HTML;
+  return clean
+    .split(/\n{2,}/)
+    .map((piece) => `<p>${escapeHtml(piece).replace(/\n/g, "<br>")}</p>`)
+    .join("");
+}
+
+export function isDocumentEmpty(html: string, text?: string): boolean {
+  return (text ?? htmlToPlainText(html)).trim() === "";
+}
+
+export function documentPreview(html: string, max = 180): string {
+  const text = htmlToPlainText(html).replace(/\s+/g, " ").trim();
+  if (text.length <= max) return text;
+  return `${text.slice(0, max).trimEnd()}…`;
+}
+
+export function normalizeTitle(title?: string | null): string {
+  const trimmed = typeof title === "string" ? title.trim() : "";
+  return trimmed || UNTITLED_TITLE;
+}
+
+export function isUntitled(title?: string | null): boolean {
+  return normalizeTitle(title) === UNTITLED_TITLE;
+}
+
+export function needsGeneratedTitle(title: string | null | undefined, bodyText: string): boolean {
+  return isUntitled(title) && bodyText.replace(/\u00a0/g, " ").trim() !== "";
+}
+
+export type OccupancySlot = "classic" | "ambient";
+
+export function occupancySlotForMode(mode: string): OccupancySlot {
+  return mode === "consultation" ? "ambient" : "classic";
+}
+
+export type DocumentRecordKind = "assistant" | "ambient_transcription" | "voice_dictation";
+
+export function modeToRecordKind(mode: string): DocumentRecordKind {
+  if (mode === "assistant") return "assistant";
+  if (mode === "consultation") return "ambient_transcription";
+  return "voice_dictation";
+}
