@@ -87,3 +87,40 @@ export {
   type SoundName,
 } from "./sounds";
 export { DICTATION_LOG, DICTATION_TEXTS } from "./texts";
+export {
+  activityTexts,
+  ActivityRepository,
+  composeText,
+  currentWorkstation,
+  type Activity,
+  type ActivityMode,
+  type ActivityStatus,
+  type ActivitySurface,
+  type LiveTextPhase,
+  type Workstation,
+} from "./activity";
+export {
+  decideLocalClaim,
+  LocalOccupancy,
+  OccupancyClient,
+  type ClaimResult,
+  type OccupancyClaim,
+} from "./occupancy";
+export {
+  OccupancyPromptStore,
+  OccupancyStealDialog,
+  useOccupancyPromptStore,
+} from "./occupancy-prompt";
+export {
+  buildRecordingCoordinator,
+  getRecordingCoordinator,
+  railTabForMode,
+  setRecordingCoordinator,
+  startFailureText,
+  withActivityEvents,
+  type CoordinatorDocuments,
+  type RecordingCoordinator,
+  type StartActivityResult,
+} from "./recording-coordinator";
+export { useActivity, useInAppControlsDisabled, useStartSession } from "./coordinator-hooks";
+export { COORDINATOR_TEXTS, OCCUPANCY_CONFLICT_TEXT } from "./texts";

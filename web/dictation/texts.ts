@@ -104,3 +104,19 @@ export const DICTATION_LOG = {
   deliveryNoticeFailed: "[orvane] bilan overlay de livraison hors app KO",
   deepTextSummaryFailed: "[orvane] persistance historique modification DeepText échouée",
 } as const;
+
+export const OCCUPANCY_CONFLICT_TEXT =
+  "Une dictée est déjà en cours sur un autre poste : ça va couper l’autre poste.";
+
+export const COORDINATOR_TEXTS = {
+  inAppNeedsDocument: "Une activité in-app exige un document.",
+  outOfAppHasNoDocument: "Une activité hors-app n’a pas de document Orvane.",
+  stoppedActivity: "Impossible d’écrire dans une activité arrêtée.",
+  activityNotFound: (id: string) => `Activité introuvable : ${id}`,
+  alreadyRecording: "Une dictée est déjà en cours.",
+  inAppControlsDisabled:
+    "Les commandes in-app sont indisponibles pendant une dictée hors application.",
+  stealTitle: "Dictée déjà en cours",
+  stealConfirm: "Continuer",
+  stealCancel: "Annuler",
+} as const;
