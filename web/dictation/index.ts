@@ -124,3 +124,22 @@ export {
 } from "./recording-coordinator";
 export { useActivity, useInAppControlsDisabled, useStartSession } from "./coordinator-hooks";
 export { COORDINATOR_TEXTS, OCCUPANCY_CONFLICT_TEXT } from "./texts";
+export {
+  createOutOfAppDocument,
+  DictationController,
+  discardMainPipeline,
+  finishMainPipeline,
+  getDictationController,
+  mainAudioCapture,
+  mainTextInjector,
+  mainTranscriptionLink,
+  openActivityDocument,
+  saveDeepTextEditSummary,
+  setOpenActivityHandler,
+  startMainPipeline,
+  type ControllerDeps,
+  type ControllerLink,
+  type OpenActivityHandler,
+} from "./dictation-controller";
+export { applyLivePartial, finishLiveAiActivity, finishLiveDictation } from "./live-activity";
+export { useAmbientConsultation } from "./pending/ambient-controller";

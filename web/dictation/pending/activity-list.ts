@@ -7,6 +7,3 @@ export function requestAutoTitle(_request: {
   text: string;
   phase: LiveTextPhase;
 }): void {}
-
-/** The end of a live in-app assistant activity; the assistant stage is not built yet. */
-export async function finishLiveAiActivity(_text: string, _instruction?: string): Promise<void> {}
