@@ -143,3 +143,13 @@ export {
 } from "./dictation-controller";
 export { applyLivePartial, finishLiveAiActivity, finishLiveDictation } from "./live-activity";
 export { useAmbientConsultation } from "./pending/ambient-controller";
+export {
+  AwaitingTranscriptLoader,
+  DICTATION_MODE_META,
+  DictationModeSwitch,
+  MicOrb,
+  type DictationModeSwitchProps,
+  type MicOrbProps,
+  type OrbState,
+} from "./controls";
+export { useScreenWakeLock } from "./wake-lock";
