@@ -153,3 +153,4 @@ export {
   type OrbState,
 } from "./controls";
 export { useScreenWakeLock } from "./wake-lock";
+export { TRAY_TOGGLE_EVENT, useTrayToggle } from "./tray-toggle";
