@@ -33,7 +33,11 @@ import {
 } from "./live-activity";
 import { OccupancyPromptStore } from "./occupancy-prompt";
 import { setAssistantStage } from "./pending/assistant-stage";
-import { finishDictationText } from "./pending/dictation-text-finishing";
+import {
+  finishDictationText,
+  formatAssistantEditSummary,
+  type AppliedEdit,
+} from "./pending/dictation-text-finishing";
 import { linkRecordToDocument, mainHistoryClient } from "./pending/history";
 import { getOpenDocumentHandle, deliverToOpenDocument } from "./pending/open-document";
 import {
@@ -127,18 +131,17 @@ export async function createOutOfAppDocument(
   return document;
 }
 
-export interface AppliedEdit {
-  oldText: string;
-  newText: string;
-  anchorBefore?: string;
-}
+export type { AppliedEdit };
 
 /** Records what a voice edit changed in another application; a failure is only logged. */
 export async function saveDeepTextEditSummary(
   recordId: string | null | undefined,
   instruction: string,
   edits: readonly AppliedEdit[],
-  format: (instruction: string, edits: readonly AppliedEdit[]) => string = defaultSummary,
+  format: (
+    instruction: string,
+    edits: readonly AppliedEdit[],
+  ) => string = formatAssistantEditSummary,
 ): Promise<void> {
   if (!recordId || !instruction.trim() || edits.length === 0) return;
   try {
@@ -150,10 +153,6 @@ export async function saveDeepTextEditSummary(
   } catch {
     console.warn(DICTATION_LOG.deepTextSummaryFailed);
   }
-}
-
-function defaultSummary(instruction: string, _edits: readonly AppliedEdit[]): string {
-  return instruction.trim();
 }
 
 export type OpenActivityHandler = (
