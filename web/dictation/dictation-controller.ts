@@ -484,6 +484,8 @@ export class DictationController {
       const live = this.deps.coordinator.getLiveInAppClassic();
       if (live?.mode === "assistant" || mode === "assistant") setAssistantStage("structuring");
       const outcome = await finishDictationText({ recordId, mode, rawText: text });
+      setAssistantStage("done");
+      store.bumpHistoryVersion();
       if (outOfApp && outcome.warning !== "assistant-rejected") {
         const keep = (outcome.document || outcome.delta || text).trim();
         try {
