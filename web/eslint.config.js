@@ -8,7 +8,15 @@ import tseslint from "typescript-eslint";
 
 // The layers: web/app composes; each feature folder is reached only through its index.ts;
 // web/shared/* imports no feature and no part of the application.
-const NOT_FEATURES = new Set(["app", "shared", "assets", "test-support", "node_modules", "dist"]);
+const NOT_FEATURES = new Set([
+  "app",
+  "shared",
+  "assets",
+  "test-support",
+  "tools",
+  "node_modules",
+  "dist",
+]);
 const folders = (dir) =>
   readdirSync(new URL(dir, import.meta.url), { withFileTypes: true })
     .filter((entry) => entry.isDirectory() && !entry.name.startsWith("."))
@@ -28,7 +36,8 @@ const layerZones = [
     from: "./app",
     message: "a feature does not import the application",
   })),
-  // From outside a feature or shared folder, its index only (tests may use a testing.ts entry).
+  // From outside a feature or shared folder, its index only (tests may use a testing.ts entry,
+  // the router a feature's pages.ts, loaded on demand).
   ...[
     ...features.map((feature) => ({ from: `./${feature}`, outside: [`./!(${feature})/**`] })),
     ...sharedFolders.map((folder) => ({
@@ -39,7 +48,7 @@ const layerZones = [
     outside.map((target) => ({
       target,
       from,
-      except: ["./index.ts", "./index.tsx", "./testing.ts"],
+      except: ["./index.ts", "./index.tsx", "./testing.ts", "./pages.ts"],
       message: "import another folder only through its index",
     })),
   ),
@@ -62,6 +71,18 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
       "import-x/no-cycle": "error",
       "import-x/no-restricted-paths": ["error", { zones: layerZones }],
+      // A feature's heavy pages stay out of the first paint: import() them, never import them.
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/pages", "**/pages.ts", "**/pages.tsx"],
+              message: "a feature's pages.ts is loaded on demand: use import() (see lazyPage)",
+            },
+          ],
+        },
+      ],
     },
   },
 );

@@ -38,5 +38,6 @@ export default defineConfig({
     emptyOutDir: true,
     // Sounds, pictures and fonts stay files of their own, never inlined as data.
     assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
   },
 });

@@ -30,11 +30,13 @@ using namespace vantrel_orvane_lib::assetgen;
 // Bump when the generated source changes shape, so that old outputs are rewritten.
 constexpr std::string_view kFormat = "orvane_assetgen 1";
 
-// The source emitted for a one-file table: part of the stamp, so that any change to what the
-// generator writes (an include path, a declaration) rewrites old outputs without a bump.
+// The source emitted for a small table that has every part (a script, a page with an inline
+// script): part of the stamp, so that any change to what the generator writes (an include path,
+// a declaration) rewrites old outputs without a bump.
 std::string emitted_shape(std::string_view ns, std::string_view function) {
-  const std::vector<InputFile> sample{{"/a", {'a'}}};
-  return table_source(sample, {{'a'}}, ns, function);
+  const std::string page = "<script>b</script>";
+  const std::vector<InputFile> sample{{"/a.js", {'a'}}, {"/b.html", {page.begin(), page.end()}}};
+  return table_source(sample, {{'a'}, {'b'}}, ns, function);
 }
 
 std::string inputs_stamp(const std::vector<std::string>& parts, const std::vector<InputFile>& files) {

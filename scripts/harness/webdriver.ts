@@ -83,10 +83,11 @@ export class Driver {
     readonly session: Session,
   ) {}
 
-  static async start(extraArgs: string[] = []): Promise<Driver> {
+  // `env` reaches the program too: the driver starts it with its own environment.
+  static async start(extraArgs: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Driver> {
     requireDesktop();
     const port = await freePort();
-    const driver = new Process("WebKitWebDriver", [`--port=${port}`], { NO_COLOR: "1" });
+    const driver = new Process("WebKitWebDriver", [`--port=${port}`], { NO_COLOR: "1", ...env });
     const base = `http://127.0.0.1:${port}`;
     try {
       await waitFor("WebKitWebDriver", async () => {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Typecheck, lint (import cycles and layers included) and format of the web project; typecheck
-# and lint of the local service.
+# Typecheck, lint (import cycles and layers included), format and first-paint budget (of web/dist,
+# built by make test) of the web project; typecheck and lint of the local service.
 source "$(dirname "$0")/../lib.sh"
 pass=0 fail=0
 run_checks() {
@@ -13,6 +13,6 @@ run_checks() {
     fi
   done
 }
-run_checks web typecheck lint format:check
+run_checks web typecheck lint format:check budget
 run_checks service typecheck lint
 echo "RESULT $pass $fail"

@@ -37,44 +37,18 @@ void emit_message_event(shell::AppHandle& app, std::string_view event, std::stri
 NativeAudioState::NativeAudioState() : NativeAudioState(platform::system_audio_input()) {}
 
 NativeAudioState::NativeAudioState(std::shared_ptr<platform::AudioInput> input, CaptureOptions options)
-    : input_(std::move(input)), options_(std::move(options)) {}
+    : input_(std::move(input)),
+      options_(std::move(options)),
+      worker_(std::make_unique<SerialWorker>("native-audio-cmd", [](std::string_view text) {
+        log_line(LogLevel::error, "native-audio-cmd : " + std::string(text));
+      })) {}
 
 NativeAudioState::~NativeAudioState() {
-  {
-    std::lock_guard lock(jobs_mutex_);
-    closing_ = true;
-  }
-  jobs_changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  worker_.reset();  // the queued commands run first
   (void)stop_capture(*this);
 }
 
-void NativeAudioState::post(std::function<void()> job) {
-  std::lock_guard lock(jobs_mutex_);
-  jobs_.push_back(std::move(job));
-  if (!worker_.joinable()) {
-    worker_ = spawn_named_thread("native-audio-cmd", [this] {
-      std::unique_lock lk(jobs_mutex_);
-      for (;;) {
-        jobs_changed_.wait(lk, [this] { return closing_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;  // closing, nothing left
-        auto next = std::move(jobs_.front());
-        jobs_.pop_front();
-        lk.unlock();
-        // One failing job must not end the worker: every later command would go unanswered.
-        try {
-          next();
-        } catch (const std::exception& e) {
-          log_line(LogLevel::error, std::string("native-audio-cmd : ") + e.what());
-        } catch (...) {
-          log_line(LogLevel::error, "native-audio-cmd : exception");
-        }
-        lk.lock();
-      }
-    });
-  }
-  jobs_changed_.notify_all();
-}
+void NativeAudioState::post(std::function<void()> job) { worker_->post(std::move(job)); }
 
 bool NativeAudioState::has_session() {
   std::lock_guard lock(session_mutex_);

@@ -16,6 +16,7 @@
 #include "core/app_handle.hpp"
 #include "core/dispatch.hpp"
 #include "core/result.hpp"
+#include "core/serial_worker.hpp"
 #include "native_audio/channel.hpp"
 #include "platform/audio_input.hpp"
 
@@ -101,11 +102,7 @@ class NativeAudioState {
   std::mutex session_mutex_;
   std::optional<CaptureSession> session_;
 
-  std::mutex jobs_mutex_;
-  std::condition_variable jobs_changed_;
-  std::deque<std::function<void()>> jobs_;
-  bool closing_ = false;
-  std::thread worker_;
+  std::unique_ptr<SerialWorker> worker_;
 };
 
 // The capture operations. They block (the start until the microphone has opened or failed),

@@ -12,6 +12,7 @@ enum Modifier : std::uint8_t {
   kAlt = 1 << 1,
   kShift = 1 << 2,
   kSuper = 1 << 3,
+  kLevel3 = 1 << 4,  // AltGr: never in a combination, only among keys held down
 };
 
 // A keyboard combination: modifiers and one key. `key` is canonical: an upper-case letter or

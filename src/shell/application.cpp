@@ -224,6 +224,7 @@ std::unique_ptr<Application> Application::build(Builder builder, ShellContext co
 Application::Application(Builder builder, ShellContext context)
     : context_(std::move(context)),
       states_(std::move(builder.states_)),
+      exit_steps_(std::move(builder.exit_steps_)),
       setup_(std::move(builder.setup_)),
       window_events_(std::move(builder.window_events_)),
       trays_(std::move(builder.trays_)),
@@ -475,6 +476,7 @@ void Application::run() {
       },
       this, nullptr);
   gtk_main();
+  exit_steps_.run(*handle_);
   std::fflush(nullptr);
   std::_Exit(exit_status_);
 }

@@ -13,6 +13,7 @@
 #include "core/assets.hpp"
 #include "core/managed_states.hpp"
 #include "platform/tray.hpp"
+#include "shell/exit_steps.hpp"
 #include "shell/ipc.hpp"
 #include "shell/plugin.hpp"
 #include "shell/window.hpp"
@@ -53,6 +54,8 @@ class Builder {
   Builder& plugin(PluginFactory make);
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   ManagedStates& states() { return *states_; }
+  // Run after the main loop ends, before the process exits.
+  ExitSteps& exit_steps() { return exit_steps_; }
   Builder& setup(SetupRoutine routine);
   Builder& on_window_event(WindowEventHandler handler);
   Builder& invoke_handler(InvokeHandler handler);
@@ -65,6 +68,7 @@ class Builder {
   friend class Application;
   std::vector<PluginFactory> plugins_;
   std::unique_ptr<ManagedStates> states_;
+  ExitSteps exit_steps_;
   SetupRoutine setup_;
   WindowEventHandler window_events_;
   InvokeHandler invoke_;
@@ -98,8 +102,8 @@ class Application {
   std::vector<Window*> windows() const;
 
   // Starts the loop, which creates the windows and runs the setup routine (start); the
-  // process ends from inside: with the status given to exit(), or 101 after a start-up
-  // failure (reported on standard error).
+  // process ends from inside: once the loop has ended and the exit steps have run, with the
+  // status given to exit(), or 101 after a start-up failure (reported on standard error).
   [[noreturn]] void run();
 
   // Creates the windows in order, then runs the setup routine; a failure of either ends the
@@ -127,6 +131,7 @@ class Application {
   ShellContext context_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::unique_ptr<ManagedStates> states_;
+  ExitSteps exit_steps_;
   SetupRoutine setup_;
   WindowEventHandler window_events_;
   std::unique_ptr<platform::TrayBackend> trays_;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 
@@ -33,6 +34,10 @@ std::span<const dispatch::CommandEntry> table() {
                         dispatch::state<native_audio::NativeAudioState>(), dispatch::reply<void>()),
       dispatch::command("resume_native_capture", &native_audio::resume_native_capture_command,
                         dispatch::state<native_audio::NativeAudioState>(), dispatch::reply<void>()),
+      dispatch::command("inject_text", &delivery::inject_text_command, dispatch::state<delivery::DeliveryState>(),
+                        dispatch::arg<std::string>("text"), dispatch::reply<void>()),
+      dispatch::command("accessibility_permission_granted", &delivery::accessibility_permission_granted_command,
+                        dispatch::state<delivery::DeliveryState>(), dispatch::reply<bool>()),
   };
   return entries;
 }

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/log.hpp"
+#include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "shell/application.hpp"
@@ -119,6 +120,16 @@ void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowE
   app.hide_window(label);
 }
 
+void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clipboard> clipboard) {
+  steps.add("presse-papiers", std::chrono::seconds(1),
+            [clipboard = std::move(clipboard)](shell::AppHandle&, shell::ExitSteps::Clock::time_point deadline) {
+              const auto left =
+                  std::chrono::duration_cast<std::chrono::milliseconds>(deadline - shell::ExitSteps::Clock::now());
+              auto handed = clipboard->hand_over_to_manager(left);
+              if (!handed) log::warn(kTarget, texts::kClipboardNotHandedOver, {{"cause", handed.error().text}});
+            });
+}
+
 namespace {
 
 // The desktop facilities behind the plugins. They live as long as the process.
@@ -172,6 +183,9 @@ void run(const StartOptions& options) {
   builder.states().manage<speechmike::SpeechMikeState>();
   builder.states().manage<system::SystemAudioState>();
   builder.states().manage<native_audio::NativeAudioState>();
+  builder.states().manage<delivery::DeliveryState>(
+      delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
+  register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)
       .invoke_handler([](dispatch::CommandCall& call) { return invoke_handler(std::move(call)); })

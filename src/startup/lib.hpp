@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/app_handle.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/tray.hpp"
+#include "shell/exit_steps.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -39,6 +41,7 @@ inline constexpr std::string_view kShow = "Afficher";
 inline constexpr std::string_view kToggleRecording = "Démarrer la dictée";
 inline constexpr std::string_view kSeparator = "─────────";
 inline constexpr std::string_view kQuit = "Quitter";
+inline constexpr std::string_view kClipboardNotHandedOver = "Presse-papiers non confié au gestionnaire";
 }  // namespace texts
 
 // The tray menu: `show`, `toggle_rec`, the disabled line `sep`, `quit`.
@@ -58,5 +61,10 @@ void on_tray_menu_event(shell::AppHandle& app, std::string_view item_id);
 void on_tray_icon_event(shell::AppHandle& app, const platform::TrayClick& click);
 // Every close request is refused and the window hidden.
 void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowEvent& event);
+
+// The steps between the end of the main loop and the end of the process: what we own of the
+// clipboard goes to a running clipboard manager (1 s at most), so a pasted or restored
+// content stays readable after we quit.
+void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clipboard> clipboard);
 
 }  // namespace vantrel_orvane_lib

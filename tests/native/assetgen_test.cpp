@@ -77,6 +77,23 @@ TEST(ScriptDigest, IsTheCspHashSource) {
   EXPECT_EQ(script_digest("console.log(\"app\");\n"), "'sha256-b0wRP1l0lEIqepjFcKQDB8dAOfMM9dfLe8+hte1QwXg='");
 }
 
+TEST(ScriptDigests, EveryScriptFileAndThePagesWithInlineScripts) {
+  auto file = [](std::string path, std::string_view text) {
+    return InputFile{std::move(path), {text.begin(), text.end()}};
+  };
+  const std::vector<InputFile> files{
+      file("/a.js", "a"),
+      file("/index.html", "<script>t</script><script src=/a.js></script><script>u</script>"),
+      file("/plain.html", "<script src=/a.js></script>"),
+      file("/style.css", "<script>v</script>"),
+      file("/assets/b.js", "b"),
+  };
+  const auto digests = collect_script_digests(files);
+  EXPECT_EQ(digests.global, (std::vector{script_digest("a"), script_digest("b")}));
+  EXPECT_EQ(digests.pages, std::vector<std::string>{"/index.html"});
+  EXPECT_EQ(digests.of_page, (std::vector<std::vector<std::string>>{{script_digest("t"), script_digest("u")}}));
+}
+
 TEST(CppLiteral, EscapesEverythingThatIsNotPlainText) {
   EXPECT_EQ(cpp_string_literal(std::string_view("a\"b\\c?\0\n1", 9)), "\"a\\042b\\134c\\077\\000\\0121\"");
 }

@@ -274,7 +274,7 @@ TEST(CoreCommands, AnswerIdentityAndPlatformWhateverTheBody) {
   }
   // No other command pretends to exist until its module registers it.
   auto answer = std::make_shared<Answer>();
-  CommandCall c{app, "main", "inject_text", std::string("{}"), std::make_unique<FakeResponder>(answer)};
+  CommandCall c{app, "main", "read_caret_window", std::string("{}"), std::make_unique<FakeResponder>(answer)};
   EXPECT_FALSE(invoke_handler(std::move(c)));
   std::set<std::string_view> names;
   for (const auto& entry : commands::table()) EXPECT_TRUE(names.insert(entry.name).second) << entry.name;

@@ -1,40 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "native_audio/native_audio.hpp"
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_audio_input.hpp"
-#include "startup/commands.hpp"
+#include "support/call.hpp"
 
 namespace na = vantrel_orvane_lib::native_audio;
 using vantrel_orvane_lib::fake::FakeAppHandle;
 using vantrel_orvane_lib::fake::FakeAudioInput;
 using namespace std::chrono_literals;
 
-namespace {
-
-// Answers of IPC calls that settle later, on the capture worker.
-class PromisedResponder : public vantrel_orvane_lib::dispatch::Responder {
- public:
-  explicit PromisedResponder(std::promise<std::string>& answer) : answer_(answer) {}
-  void resolve(std::string json) override { answer_.set_value("resolve " + json); }
-  void reject(std::string json) override { answer_.set_value("reject " + json); }
-
- private:
-  std::promise<std::string>& answer_;
-};
-
-std::string call(FakeAppHandle& app, std::string name, std::string body) {
-  std::promise<std::string> answer;
-  auto settled = answer.get_future();
-  EXPECT_TRUE(vantrel_orvane_lib::invoke_handler(vantrel_orvane_lib::dispatch::CommandCall{
-      app, "main", std::move(name), std::move(body), std::make_unique<PromisedResponder>(answer)}));
-  if (settled.wait_for(10s) != std::future_status::ready) return "unanswered";
-  return settled.get();
-}
-
-}  // namespace
+using vantrel_orvane_lib::testing::call;
 
 TEST(CaptureCommands, AnswerThroughTheDispatchOnceTheWorkIsDone) {
   FakeAppHandle app;

@@ -1,7 +1,7 @@
-// The bundle's entry. Importing the subsystems first lets their stores come into being with
-// what web storage holds, before anything renders.
+// The page's entry: the stylesheet and the choice of the window's view, nothing else, so that
+// a floating window never evaluates the main window's code.
 import "../assets/styles/index.css";
-import { bootstrap } from "./bootstrap/bootstrap";
+import { startView } from "./bootstrap/start-view";
 
 const root = document.getElementById("root");
-if (root) bootstrap(root);
+if (root) void startView(root);

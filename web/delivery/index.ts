@@ -9,3 +9,19 @@ export {
 export { FOCUS_GRACE_MS, isAppFocused, startWindowFocusTracking } from "./focus";
 export { deliveryNotice, type DeliveryNotice } from "./notice";
 export { ACCESSIBILITY_DENIED, DELIVERY_LOG, DELIVERY_TEXTS } from "./texts";
+export {
+  assistFailureDetails,
+  assistFailureOverlayText,
+  classifyAssistFailure,
+  CLIPBOARD_ERROR_PREFIX,
+  dictationErrorMessage,
+  LLM_UNAVAILABLE,
+  LLM_UNAVAILABLE_DICTATION_TEXT,
+  LLM_UNAVAILABLE_STATUSES,
+  OUTPUT_REJECTED,
+  OUTPUT_REJECTED_ERROR_NAME,
+  TRACKING_UNSUPPORTED,
+  UNSUPPORTED_PLATFORM,
+  type AssistFailureDetails,
+  type AssistFailureKind,
+} from "./failures";

@@ -1,1 +1,2 @@
-export { AmbientWidgetPage, OverlayPage } from "./placeholders";
+export { AmbientWidgetPage } from "./ambient-widget-page";
+export { OverlayPage } from "./overlay-page";

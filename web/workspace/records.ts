@@ -115,10 +115,9 @@ export function documentFromWire(value: unknown): DocumentRecord {
   const html = text(wire.html_content);
   const htmlContent = html?.trim() ? html : EMPTY_DOCUMENT_HTML;
   const createdAt = text(wire.created_at) || nowIso();
-  const type = text(wire.document_type);
   return {
     id: text(wire.id) ?? "",
-    documentType: type || DOCUMENT_TYPE,
+    documentType: DOCUMENT_TYPE,
     title: normalizeTitle(text(wire.title)),
     textContent: text(wire.text_content) ?? htmlToPlainText(htmlContent),
     htmlContent,

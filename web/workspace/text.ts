@@ -3,13 +3,14 @@
 export const UNTITLED_TITLE = "Sans titre";
 export const EMPTY_DOCUMENT_HTML = "<p></p>";
 
+// "&amp;" last, so that an escaped entity ("&amp;lt;") comes back as the text that was typed.
 const ENTITIES: [RegExp, string][] = [
   [/&nbsp;/gi, " "],
-  [/&amp;/gi, "&"],
   [/&lt;/gi, "<"],
   [/&gt;/gi, ">"],
   [/&quot;/gi, '"'],
   [/&#39;/gi, "'"],
+  [/&amp;/gi, "&"],
 ];
 
 export function htmlToPlainText(html: string): string {

@@ -2,12 +2,18 @@
 
 #include <glib.h>
 
+#include "platform/accessibility.hpp"
 #include "platform/autostart.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/key_value_files.hpp"
+#include "platform/keys.hpp"
 #include "platform/linux/appindicator_tray.hpp"
+#include "platform/linux/atspi_accessibility.hpp"
 #include "platform/linux/desktop.hpp"
+#include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_global_shortcuts.hpp"
+#include "platform/linux/xtest_keys.hpp"
 #include "platform/relauncher.hpp"
 #include "platform/tray.hpp"
 #include "platform/url_opener.hpp"
@@ -31,9 +37,18 @@ std::unique_ptr<Relauncher> make_relauncher() {
 
 std::unique_ptr<GlobalShortcuts> make_global_shortcuts() { return linux_impl::make_x11_global_shortcuts(); }
 
+std::shared_ptr<Clipboard> system_clipboard() {
+  static const std::shared_ptr<Clipboard> clipboard = linux_impl::make_x11_clipboard();
+  return clipboard;
+}
+
 std::unique_ptr<TrayBackend> make_tray_backend(const std::string& identifier) {
   return std::make_unique<linux_impl::AppIndicatorTrayBackend>(std::string(g_get_user_cache_dir()) + "/" + identifier +
                                                                "/tray");
 }
+
+std::unique_ptr<Keys> make_keys() { return linux_impl::make_xtest_keys(); }
+
+std::unique_ptr<Accessibility> make_accessibility() { return linux_impl::make_atspi_accessibility(); }
 
 }  // namespace vantrel_orvane_lib::platform

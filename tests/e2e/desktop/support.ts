@@ -4,10 +4,13 @@ import { afterAll, beforeAll } from "vitest";
 
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 
-export function useProgram(): { readonly driver: Driver; readonly page: Session } {
+export function useProgram(env: NodeJS.ProcessEnv = {}): {
+  readonly driver: Driver;
+  readonly page: Session;
+} {
   let driver: Driver | undefined;
   beforeAll(async () => {
-    driver = await Driver.start();
+    driver = await Driver.start([], env);
   });
   afterAll(async () => {
     await driver?.stop();

@@ -14,6 +14,7 @@ interface ViewState {
   rendered: string;
   kitRules: number;
   iconFontLoaded: boolean;
+  scripts: string[];
 }
 
 const STATE_OF = (doc: string) => `({
@@ -26,6 +27,11 @@ const STATE_OF = (doc: string) => `({
   rendered: ${doc}.getElementById("root")?.textContent ?? "",
   kitRules: [...${doc}.styleSheets].find((s) => (s.href || "").endsWith("/fontawesome/kit.css"))?.cssRules.length ?? 0,
   iconFontLoaded: [...${doc}.fonts].some((f) => f.family.replace(/"/g, "") === "Orvane Icons" && f.status === "loaded"),
+  // The script files the page has asked for, without their content hash ("index", "overlay-view"):
+  // its module script and what it preloads before each import on demand.
+  scripts: [...${doc}.querySelectorAll("script[src], link[rel=modulepreload], link[rel=preload][as=script]")]
+    .map((e) => e.getAttribute("src") ?? e.getAttribute("href"))
+    .map((name) => name.replace(/^.*\\//, "").replace(/-[\\w-]{8}\\.js$/, "")).sort(),
 })`;
 
 const viewState = (session: Session) =>
@@ -133,6 +139,9 @@ describe("the web UI in the desktop windows", () => {
       if (state.url.endsWith(`/index.html?view=${view}`)) found = state;
     }
     // No router in a floating window; the theme class comes from the page's own script alone.
+    // Its code is the entry and its own view: none of the main window's.
+    expect(found?.scripts).toContain(`${view}-view`);
+    expect(found?.scripts).not.toContain("main-view");
     expect(found).toMatchObject({
       heading: null,
       navButtons: 0,

@@ -2,8 +2,9 @@ import { act, render, screen } from "@testing-library/react";
 import { Component, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ErrorBoundary } from "../../shared/ui";
-import { bootstrap, createViewRoot } from "./bootstrap";
+import { createViewRoot } from "./bootstrap";
 import { collectErrorMessages, logViewError, redactStack } from "./errors";
+import { startView } from "./start-view";
 import { viewFromQuery } from "./view";
 import { ViewErrorBoundary } from "./view-error-boundary";
 
@@ -39,7 +40,7 @@ describe("bootstrap", () => {
     const root = document.createElement("div");
     document.body.append(root);
     await act(async () => {
-      bootstrap(root, viewFromQuery(search));
+      await startView(root, viewFromQuery(search));
     });
     return root;
   }

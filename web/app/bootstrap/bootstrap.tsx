@@ -1,35 +1,8 @@
 import { StrictMode, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { BrowserRouter } from "react-router";
 import { bootstrapAccountStorage } from "../../account";
-import { AmbientWidgetPage, OverlayPage } from "../../windows";
-import { MainRouter } from "../router/main-router";
 import { ErrorBoundary } from "../../shared/ui";
-import { isSecondaryView, startupView, type WindowView } from "./view";
-import { ViewErrorBoundary } from "./view-error-boundary";
-
-export function viewTree(view: WindowView): ReactNode {
-  switch (view) {
-    case "overlay":
-      return (
-        <ViewErrorBoundary component="OverlayPage">
-          <OverlayPage />
-        </ViewErrorBoundary>
-      );
-    case "ambient-widget":
-      return (
-        <ViewErrorBoundary component="AmbientWidgetPage">
-          <AmbientWidgetPage />
-        </ViewErrorBoundary>
-      );
-    case "main":
-      return (
-        <BrowserRouter>
-          <MainRouter />
-        </BrowserRouter>
-      );
-  }
-}
+import { isSecondaryView, type WindowView } from "./view";
 
 /**
  * A React root whose own report of a caught error leaves ours alone: our boundaries log what
@@ -46,10 +19,10 @@ export function createViewRoot(container: HTMLElement): Root {
 }
 
 /**
- * The last step of the bundle's evaluation: by now every module has run and every persisted
- * store holds what web storage had. Picks this window's view once and renders it.
+ * The last step of a view's evaluation: by now every module of the view has run and every
+ * persisted store it uses holds what web storage had. Renders the view's tree.
  */
-export function bootstrap(container: HTMLElement, view: WindowView = startupView): void {
+export function bootstrap(container: HTMLElement, view: WindowView, tree: ReactNode): void {
   // Handles its own failures; the first render does not wait for it.
   void bootstrapAccountStorage({ secondaryWindow: isSecondaryView(view) });
   if (isSecondaryView(view)) {
@@ -57,5 +30,5 @@ export function bootstrap(container: HTMLElement, view: WindowView = startupView
     document.documentElement.style.background = "transparent";
     document.body.style.background = "transparent";
   }
-  createViewRoot(container).render(<StrictMode>{viewTree(view)}</StrictMode>);
+  createViewRoot(container).render(<StrictMode>{tree}</StrictMode>);
 }

@@ -4,11 +4,15 @@ import { useThemeClass } from "../../shared/platform";
 import { ErrorBoundary } from "../../shared/ui";
 import { Toaster } from "../../shared/ui";
 import { AppLayout } from "./app-layout";
+import { lazyPage } from "./lazy-page";
+import { PendingPage } from "./pending-page";
 
-/** Stands in for a page whose subsystem has not landed yet: the frame around it works. */
-function PendingPage() {
-  return null;
-}
+// The heavy pages load on demand; each becomes its feature's page (from the feature's pages.ts)
+// when the feature lands.
+const DocumentPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const HistoryOverviewPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const HistoryRecordPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 
 /** The main window's routes; every page is reachable signed in or not. */
 export function MainRouter() {
@@ -31,21 +35,21 @@ export function MainRouter() {
             }
           />
           <Route path="dictionary" element={<PendingPage />} />
-          <Route path="history" element={<PendingPage />} />
-          <Route path="history/:id" element={<PendingPage />} />
+          <Route path="history" element={<HistoryOverviewPage />} />
+          <Route path="history/:id" element={<HistoryRecordPage />} />
           <Route path="documents" element={<PendingPage />} />
           <Route
             path="documents/:id"
             element={
               <ErrorBoundary>
-                <PendingPage />
+                <DocumentPage />
               </ErrorBoundary>
             }
           />
           <Route path="templates" element={<PendingPage />} />
           <Route path="shortcuts" element={<PendingPage />} />
           <Route path="remote" element={<PendingPage />} />
-          <Route path="settings" element={<PendingPage />} />
+          <Route path="settings" element={<SettingsPage />} />
         </Route>
         <Route path="*" element={<Navigate to="/" replace />} />
       </Routes>

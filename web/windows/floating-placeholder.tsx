@@ -2,7 +2,7 @@
  * The floating windows' pages come with the overlay and widget work; until then each window
  * shows a small label, so a window opened by mistake says what it is.
  */
-function FloatingPlaceholder({ label }: { label: string }) {
+export function FloatingPlaceholder({ label }: { label: string }) {
   return (
     <div className="flex h-full items-center justify-center">
       <span className="rounded-phi-md bg-card/90 px-phi-3 py-phi-2 text-phi-2 text-muted-foreground shadow-md">
@@ -10,12 +10,4 @@ function FloatingPlaceholder({ label }: { label: string }) {
       </span>
     </div>
   );
-}
-
-export function OverlayPage() {
-  return <FloatingPlaceholder label="Vantrel Orvane · superposition" />;
-}
-
-export function AmbientWidgetPage() {
-  return <FloatingPlaceholder label="Vantrel Orvane · consultation" />;
 }

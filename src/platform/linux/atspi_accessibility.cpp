@@ -1,0 +1,328 @@
+#include <atspi/atspi-constants.h>
+#include <gio/gio.h>
+#include <sys/prctl.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/atspi_accessibility.hpp"
+
+namespace vantrel_orvane_lib::platform::linux_impl {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long one call to another program may take (ms); libatspi would wait 25 s.
+constexpr int kCallTimeoutMs = 800;
+// How long a caller waits for the tracker thread at most.
+constexpr auto kCallBound = 3s;
+constexpr const char* kFocusEvent = "object:state-changed:focused";
+
+Role role_of(guint32 role) {
+  switch (role) {
+    case ATSPI_ROLE_TERMINAL: return Role::terminal;
+    case ATSPI_ROLE_PASSWORD_TEXT: return Role::password_text;
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_EDITBAR: return Role::text;
+    default: return Role::other;
+  }
+}
+
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Connection = std::unique_ptr<GDBusConnection, Unref>;
+
+// The focus tracker speaks the accessibility protocol over D-Bus connections of its own, on
+// a thread with its own main context. libatspi is not used for this: its one connection is
+// the one GTK's accessibility bridge serves our own windows on, from the main loop; moving it
+// to another context (or querying from the main loop, where a field of our own windows would
+// wait on that very loop) breaks one or the other.
+class AtspiAccessibility final : public Accessibility {
+ public:
+  AtspiAccessibility() {
+    // The session bus as the environment names it now; a bus that is not there yet may come.
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    g_clear_error(&error);
+    if (address != nullptr) session_address_ = address;
+    g_free(address);
+    context_ = g_main_context_new();
+    loop_ = g_main_loop_new(context_, FALSE);
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~AtspiAccessibility() override {
+    g_main_context_invoke(
+        context_,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_);
+    thread_.join();
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+    std::lock_guard lock(x_mutex_);
+    if (x_ != nullptr) xcb_disconnect(x_);
+  }
+
+  bool registry_answers() override {
+    return on_thread<bool>(false, [this] { return connect() && ping_registry(); });
+  }
+
+  Result<FocusedElement> focused_element() override {
+    auto element =
+        on_thread<Result<FocusedElement>>(Error{"le suivi du focus ne répond pas"}, [this] { return current_focus(); });
+    if (!element.ok()) return element;
+    const auto window = active_window();
+    if (!window || window->pid == 0 || window->pid != element.value().pid) {
+      return Error{"le focus connu n’est pas dans la fenêtre active"};
+    }
+    return element;
+  }
+
+  // Over XCB: the window may be gone between two requests, and an Xlib error would end the
+  // process through the one error handler of the program.
+  std::optional<ActiveWindow> active_window() override {
+    std::lock_guard lock(x_mutex_);
+    if (x_ == nullptr) {
+      x_ = xcb_connect(nullptr, nullptr);
+      if (xcb_connection_has_error(x_) != 0) {
+        xcb_disconnect(x_);
+        x_ = nullptr;
+        return std::nullopt;
+      }
+      net_active_window_ = atom("_NET_ACTIVE_WINDOW");
+      net_wm_pid_ = atom("_NET_WM_PID");
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+    const auto active = property(root, net_active_window_, XCB_ATOM_WINDOW);
+    if (active.size() != 4) return std::nullopt;
+    xcb_window_t window = 0;
+    std::memcpy(&window, active.data(), 4);
+    if (window == XCB_NONE) return std::nullopt;
+    ActiveWindow out;
+    if (const auto pid = property(window, net_wm_pid_, XCB_ATOM_CARDINAL); pid.size() == 4) {
+      std::uint32_t value = 0;
+      std::memcpy(&value, pid.data(), 4);
+      out.pid = value;
+    }
+    // WM_CLASS: the instance name, a NUL, the class name.
+    const auto wm_class = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    const std::string names(wm_class.begin(), wm_class.end());
+    if (const auto nul = names.find('\0'); nul != std::string::npos) {
+      out.wm_class = names.substr(nul + 1, names.find('\0', nul + 1) - nul - 1);
+    }
+    return out;
+  }
+
+ private:
+  struct Focus {
+    std::string sender;
+    std::string path;
+  };
+
+  void run() {
+    prctl(PR_SET_NAME, "a11y-focus", 0, 0, 0);
+    g_main_context_push_thread_default(context_);
+    connect();
+    g_main_loop_run(loop_);
+    if (a11y_ && subscription_ != 0) g_dbus_connection_signal_unsubscribe(a11y_.get(), subscription_);
+    a11y_.reset();
+    // Sources still queued hold callers' jobs; dropping them with the context frees them.
+    g_main_context_pop_thread_default(context_);
+  }
+
+  // The accessibility bus: its address from the session bus, then a connection of our own
+  // that listens to focus changes. Tried again on each question until it stands.
+  bool connect() {
+    if (a11y_) return true;
+    if (session_address_.empty()) return false;
+    GError* error = nullptr;
+    Connection session(open_bus(session_address_.c_str()));
+    if (!session) return false;
+    GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                  kCallTimeoutMs * 3, nullptr, &error);
+    if (reply == nullptr) {
+      g_clear_error(&error);
+      return false;
+    }
+    const gchar* address = nullptr;
+    g_variant_get(reply, "(&s)", &address);
+    Connection a11y(open_bus(address));
+    g_variant_unref(reply);
+    if (!a11y) return false;
+
+    subscription_ = g_dbus_connection_signal_subscribe(a11y.get(), nullptr, "org.a11y.atspi.Event.Object",
+                                                       "StateChanged", nullptr, "focused", G_DBUS_SIGNAL_FLAGS_NONE,
+                                                       &AtspiAccessibility::on_state_changed, this, nullptr);
+    // Applications send their events only once a listener has asked the registry for them.
+    GVariant* registered = g_dbus_connection_call_sync(
+        a11y.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY, "org.a11y.atspi.Registry", "RegisterEvent",
+        g_variant_new("(s)", kFocusEvent), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs * 3, nullptr, &error);
+    if (registered == nullptr) {
+      g_clear_error(&error);
+      g_dbus_connection_signal_unsubscribe(a11y.get(), subscription_);
+      subscription_ = 0;
+      return false;
+    }
+    g_variant_unref(registered);
+    a11y_ = std::move(a11y);
+    return true;
+  }
+
+  static GDBusConnection* open_bus(const gchar* address) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (bus != nullptr) g_dbus_connection_set_exit_on_close(bus, FALSE);
+    return bus;
+  }
+
+  static void on_state_changed(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar*,
+                               GVariant* parameters, gpointer data) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(siiva{sv})")) || sender == nullptr) return;
+    const gchar* kind = nullptr;
+    gint32 gained = 0;
+    g_variant_get_child(parameters, 0, "&s", &kind);
+    g_variant_get_child(parameters, 1, "i", &gained);
+    if (gained == 1) static_cast<AtspiAccessibility*>(data)->focus_ = Focus{sender, path};
+  }
+
+  GVariant* call(const Focus& focus, const char* interface, const char* method, const GVariantType* reply_type) {
+    GError* error = nullptr;
+    GVariant* reply =
+        g_dbus_connection_call_sync(a11y_.get(), focus.sender.c_str(), focus.path.c_str(), interface, method, nullptr,
+                                    reply_type, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    g_clear_error(&error);
+    return reply;
+  }
+
+  bool ping_registry() {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(a11y_.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY,
+                                                  "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    g_clear_error(&error);
+    if (reply == nullptr) return false;
+    g_variant_unref(reply);
+    return true;
+  }
+
+  Result<FocusedElement> current_focus() {
+    if (!connect()) return Error{"pas de bus d’accessibilité"};
+    if (!focus_) return Error{"aucun élément n’a pris le focus"};
+    const Focus focus = *focus_;
+    GVariant* states = call(focus, "org.a11y.atspi.Accessible", "GetState", G_VARIANT_TYPE("(au)"));
+    if (states == nullptr) return Error{"état illisible"};
+    GVariant* words = g_variant_get_child_value(states, 0);
+    gsize count = 0;
+    const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
+    const unsigned index = ATSPI_STATE_FOCUSED;
+    const bool focused = count > index / 32 && (bits[index / 32] & (1u << (index % 32))) != 0;
+    g_variant_unref(words);
+    g_variant_unref(states);
+    if (!focused) return Error{"l’élément a perdu le focus"};
+
+    GVariant* role = call(focus, "org.a11y.atspi.Accessible", "GetRole", G_VARIANT_TYPE("(u)"));
+    if (role == nullptr) return Error{"rôle illisible"};
+    guint32 role_value = 0;
+    g_variant_get(role, "(u)", &role_value);
+    g_variant_unref(role);
+
+    GError* error = nullptr;
+    GVariant* pid = g_dbus_connection_call_sync(a11y_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                g_variant_new("(s)", focus.sender.c_str()), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    g_clear_error(&error);
+    if (pid == nullptr) return Error{"processus inconnu"};
+    guint32 pid_value = 0;
+    g_variant_get(pid, "(u)", &pid_value);
+    g_variant_unref(pid);
+    return FocusedElement{role_of(role_value), static_cast<std::int64_t>(pid_value)};
+  }
+
+  // Runs `body` on the tracker thread and waits for it; a thread that does not answer in time
+  // gives `fallback` (the job stays alive until it has run or the context is dropped).
+  template <class T, class F>
+  T on_thread(T fallback, F body) {
+    struct Job {
+      F body;
+      std::promise<T> done;
+    };
+    auto job = std::make_shared<Job>(Job{std::move(body), {}});
+    auto answer = job->done.get_future();
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto& held = *static_cast<std::shared_ptr<Job>*>(data);
+          held->done.set_value(held->body());
+          return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<Job>(job), [](gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); });
+    if (answer.wait_for(kCallBound) != std::future_status::ready) return fallback;
+    return answer.get();
+  }
+
+  xcb_atom_t atom(const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+  }
+
+  // The property's bytes; empty when the window or the property is missing or of another type.
+  std::vector<std::uint8_t> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(x_, xcb_get_property(x_, 0, window, name, type, 0, 1024), nullptr);
+    std::vector<std::uint8_t> bytes;
+    if (reply != nullptr && reply->type == type) {
+      const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
+      bytes.assign(data, data + xcb_get_property_value_length(reply));
+    }
+    std::free(reply);
+    return bytes;
+  }
+
+  std::string session_address_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+  // Tracker thread only.
+  Connection a11y_;
+  guint subscription_ = 0;
+  std::optional<Focus> focus_;
+
+  std::mutex x_mutex_;
+  xcb_connection_t* x_ = nullptr;
+  xcb_atom_t net_active_window_ = XCB_ATOM_NONE;
+  xcb_atom_t net_wm_pid_ = XCB_ATOM_NONE;
+};
+
+}  // namespace
+
+std::unique_ptr<Accessibility> make_atspi_accessibility() { return std::make_unique<AtspiAccessibility>(); }
+
+}  // namespace vantrel_orvane_lib::platform::linux_impl

@@ -1,0 +1,222 @@
+// Text delivery on a real desktop: Xvfb (the suite's), openbox, a private D-Bus session with
+// the accessibility bus started on demand, the GTK test window as the other application,
+// lxterminal, xclip, and the keyboard layouts us, fr (AZERTY) and ru.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "delivery/delivery.hpp"
+#include "platform/accessibility.hpp"
+#include "platform/clipboard.hpp"
+#include "platform/keys.hpp"
+#include "support/desktop_process.hpp"
+
+namespace {
+
+namespace delivery = vantrel_orvane_lib::delivery;
+namespace platform = vantrel_orvane_lib::platform;
+using namespace std::chrono_literals;
+using namespace vantrel_orvane_lib::testing;
+
+const std::string kText = "Élève à 37,5 °C — « œdème » ½ ça où 😀";
+
+std::string clipboard_text(const std::string& target = "UTF8_STRING") {
+  return output_of({"xclip", "-selection", "clipboard", "-o", "-t", target});
+}
+
+// xclip owns the clipboard with these bytes until someone else takes it.
+void xclip_owns(const std::string& bytes, const std::string& target) {
+  Process xclip({"xclip", "-selection", "clipboard", "-i", "-t", target}, false, bytes);
+  xclip.wait();  // it goes on serving in the background
+  ASSERT_TRUE(eventually([&] { return output_of({"xclip", "-selection", "clipboard", "-o", "-t", target}) == bytes; }));
+}
+
+// openbox and a private D-Bus session for the suite; the accessibility bus starts on demand.
+class DeliveryIt : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/orvane-delivery-it.XXXXXX";
+    home_ = new std::filesystem::path(mkdtemp(pattern));
+    for (auto [variable, kind] : {std::pair{"XDG_DATA_HOME", "data"},
+                                  {"XDG_CACHE_HOME", "cache"},
+                                  {"XDG_CONFIG_HOME", "config"},
+                                  {"XDG_RUNTIME_DIR", "runtime"}}) {
+      std::filesystem::create_directories(*home_ / kind);
+      setenv(variable, (*home_ / kind).c_str(), 1);
+    }
+    std::filesystem::permissions(*home_ / "runtime", std::filesystem::perms::owner_all);
+    // GTK shows its fields to the accessibility bus only without this.
+    unsetenv("NO_AT_BRIDGE");
+    bus_ = new Process({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, true);
+    ASSERT_TRUE(eventually([] { return !bus_->lines().empty(); })) << "dbus-daemon did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus_->lines().front().c_str(), 1);
+    // Quiet: it complains about every key binding a Cyrillic layout lacks.
+    wm_ = new Process({"openbox", "--sm-disable"}, false, {}, true);
+    ASSERT_TRUE(eventually([] {
+      return output_of({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+    })) << "openbox did not start";
+  }
+  static void TearDownTestSuite() {
+    run({"setxkbmap", "us"});
+    // Their display connections go before the X server does.
+    keys_.reset();
+    accessibility_.reset();
+    delete wm_;
+    delete bus_;
+    std::error_code ignored;
+    std::filesystem::remove_all(*home_, ignored);
+    delete home_;
+  }
+
+  void SetUp() override { ASSERT_EQ(run({"setxkbmap", "us"}), 0); }
+
+  static delivery::Facilities facilities() {
+    if (!accessibility_) accessibility_ = platform::make_accessibility();
+    if (!keys_) keys_ = platform::make_keys();
+    return {platform::system_clipboard(), keys_, accessibility_, {}};
+  }
+
+  static inline std::shared_ptr<platform::Accessibility> accessibility_;
+  static inline std::shared_ptr<platform::Keys> keys_;
+  static inline std::filesystem::path* home_ = nullptr;
+  static inline Process* bus_ = nullptr;
+  static inline Process* wm_ = nullptr;
+};
+
+// Typed, the bare paste chord, and the whole paste: the exact text in the entry, and after a
+// paste the previous clipboard back.
+TEST_F(DeliveryIt, TheTextLandsExactlyInEveryLayout) {
+  struct Way {
+    const char* name;
+    std::string expected;
+    std::function<vantrel_orvane_lib::Result<void>(delivery::Facilities&)> deliver;
+  };
+  const std::vector<Way> ways = {
+      {"typed", kText, [](delivery::Facilities& f) { return f.keys->type_text(kText); }},
+      {"chord", "ancien",
+       [](delivery::Facilities& f) -> vantrel_orvane_lib::Result<void> {
+         if (const auto failed = f.keys->chord(platform::kCtrl, U'v')) return vantrel_orvane_lib::Error{failed->detail};
+         return {};
+       }},
+      {"pasted", kText, [](delivery::Facilities& f) { return delivery::inject_text(f, kText); }},
+  };
+  for (const std::string layout : {"us", "fr", "ru"}) {
+    ASSERT_EQ(run({"setxkbmap", layout}), 0);
+    for (const auto& way : ways) {
+      SCOPED_TRACE(layout + ", " + way.name);
+      xclip_owns("ancien", "UTF8_STRING");
+      TestWindow window(ORVANE_TEST_WINDOW, "text");
+      ASSERT_TRUE(window.ready());
+      auto f = facilities();
+      const auto delivered = way.deliver(f);
+      ASSERT_TRUE(delivered.ok()) << delivered.error().text;
+      EXPECT_TRUE(window.shows("entry", way.expected)) << window.text("entry").value_or("<nothing>");
+      ASSERT_TRUE(f.clipboard->wait_restored(5s));
+      EXPECT_EQ(clipboard_text(), "ancien");
+    }
+  }
+}
+
+// The push-to-talk keys still down when the text comes: X would add them to the chord
+// (Ctrl+Alt+V pastes nothing). They are let go of after 500 ms and never pressed again.
+TEST_F(DeliveryIt, HeldModifiersAreLetGoOfBeforeThePaste) {
+  TestWindow window(ORVANE_TEST_WINDOW, "text");
+  ASSERT_TRUE(window.ready());
+  ASSERT_EQ(run({"xdotool", "keydown", "Alt_L", "keydown", "Control_L"}), 0);
+  auto f = facilities();
+  ASSERT_EQ(f.keys->held_modifiers(), platform::kAlt | platform::kCtrl);
+  const auto start = std::chrono::steady_clock::now();
+  const auto injected = delivery::inject_text(f, "Bonjour");
+  ASSERT_TRUE(injected.ok()) << injected.error().text;
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_TRUE(window.shows("entry", "Bonjour")) << window.text("entry").value_or("<nothing>");
+  EXPECT_EQ(f.keys->held_modifiers(), platform::kNoModifier);
+}
+
+TEST_F(DeliveryIt, AnImageOnTheClipboardComesBackByteForByte) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  for (int i = 0; i < 4096; ++i) png += static_cast<char>(i * 7);
+  xclip_owns(png, "image/png");
+  TestWindow window(ORVANE_TEST_WINDOW, "text");
+  ASSERT_TRUE(window.ready());
+  auto f = facilities();
+  ASSERT_TRUE(delivery::inject_text(f, "Bonjour").ok());
+  EXPECT_TRUE(window.shows("entry", "Bonjour"));
+  ASSERT_TRUE(f.clipboard->wait_restored(5s));
+  EXPECT_EQ(clipboard_text("image/png"), png);
+}
+
+TEST_F(DeliveryIt, AWindowWithoutFieldIsToldNothingWasPasted) {
+  xclip_owns("ancien", "UTF8_STRING");
+  TestWindow window(ORVANE_TEST_WINDOW, "none");
+  ASSERT_TRUE(window.ready());
+  auto f = facilities();
+  const auto start = std::chrono::steady_clock::now();
+  const auto injected = delivery::inject_text(f, "Bonjour");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  ASSERT_FALSE(injected.ok());
+  EXPECT_TRUE(injected.error().text.starts_with("CLIPBOARD_NOT_READ")) << injected.error().text;
+  ASSERT_TRUE(f.clipboard->wait_restored(5s));
+  EXPECT_EQ(clipboard_text(), "ancien");
+}
+
+TEST_F(DeliveryIt, TheTerminalsProgramReadsTheTextWithoutAControlV) {
+  const auto out = *home_ / "terminal-read";
+  // Raw mode: every byte the terminal hands over, ^V (0x16) included, reaches the file as is.
+  const std::string script = "stty raw -echo; cat > '" + out.string() + "'";
+  Process terminal({"lxterminal", "--no-remote", "-e", "sh -c \"" + script + "\""}, false);
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(out); }, 20s)) << "lxterminal did not start";
+  std::this_thread::sleep_for(300ms);
+  auto f = facilities();
+  ASSERT_TRUE(delivery::focus_in_terminal(f));
+  const auto injected = delivery::inject_text(f, "echo bonjour");
+  ASSERT_TRUE(injected.ok()) << injected.error().text;
+  auto read_back = [&] {
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_TRUE(eventually([&] { return read_back().find("echo bonjour") != std::string::npos; })) << read_back();
+  EXPECT_EQ(read_back().find('\x16'), std::string::npos);
+}
+
+TEST_F(DeliveryIt, TheFocusedFieldItsRoleAndItsProcess) {
+  auto f = facilities();
+  EXPECT_TRUE(delivery::trusted(f));
+  for (const auto& [fields, role] :
+       {std::pair{"text", platform::Role::text}, {"password", platform::Role::password_text}}) {
+    SCOPED_TRACE(fields);
+    TestWindow window(ORVANE_TEST_WINDOW, fields);
+    ASSERT_TRUE(window.ready());
+    std::optional<platform::FocusedElement> found;
+    EXPECT_TRUE(eventually([&] {
+      auto element = delivery::focused_element(f);
+      if (element.ok()) found = element.value();
+      return found && found->pid == window.pid();
+    }));
+    if (found) {
+      EXPECT_EQ(found->role, role);
+    }
+  }
+}
+
+TEST_F(DeliveryIt, NoSessionBusMeansNoPermissionAndAnUntouchedClipboard) {
+  xclip_owns("ancien", "UTF8_STRING");
+  const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (*home_ / "no-such-bus").string()).c_str(), 1);
+  delivery::Facilities f{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}};
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  EXPECT_FALSE(delivery::trusted(f));
+  const auto injected = delivery::inject_text(f, "Bonjour");
+  ASSERT_FALSE(injected.ok());
+  EXPECT_EQ(injected.error().text, "ACCESSIBILITY_DENIED");
+  EXPECT_EQ(clipboard_text(), "ancien");
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+import { FloatingPlaceholder } from "./floating-placeholder";
+
+export function AmbientWidgetPage() {
+  return <FloatingPlaceholder label="Vantrel Orvane · consultation" />;
+}
