@@ -1,6 +1,7 @@
 import { AudioCaptureSelector, type AudioCapture } from "../audio";
 import {
   createTextInjector,
+  dictationErrorMessage,
   isAppFocused,
   startWindowFocusTracking,
   type TextInjector,
@@ -532,7 +533,7 @@ export class DictationController {
         destructive(DICTATION_TEXTS.incompleteTitle, DICTATION_TEXTS.incomplete);
       } else if (delivered && this.sounds()) playDeliveredSound();
     } catch (error) {
-      const raw = messageOf(error, DICTATION_TEXTS.transcriptionFailed);
+      const raw = dictationErrorMessage(error, DICTATION_TEXTS.transcriptionFailed);
       const message = raw.includes(ACCESSIBILITY_DENIED) ? DICTATION_TEXTS.pasteRefused : raw;
       store.setError(message);
       store.bumpHistoryVersion();
