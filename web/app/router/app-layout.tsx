@@ -9,7 +9,6 @@ import {
   setOpenActivityHandler,
   useAmbientConsultation,
   useDictationStore,
-  useGlobalShortcuts,
   usePushToTalk,
   useScreenWakeLock,
   useTrayToggle,
@@ -89,7 +88,6 @@ export function AppLayout() {
     }),
     [controller, unifiedPushToTalk, openSettings, ambient],
   );
-  useGlobalShortcuts(commands);
   useTrayToggle(controller.toggle);
 
   const detail = phone && isPhoneDetailPath(pathname);
