@@ -39,3 +39,118 @@ export {
   type TranscriptIncompleteReason,
   type TranscriptionLinkOptions,
 } from "./transcription-link";
+export {
+  DictationStore,
+  isAiRecordKind,
+  isProcessingStatus,
+  processingLabel,
+  useDictationStore,
+  type AssistantStage,
+  type DictationState,
+  type DictationStatus,
+} from "./dictation-store";
+export {
+  PRESS_TIMING,
+  PressMachine,
+  pressMachineStep,
+  type PressEffect,
+  type PressEvent,
+  type PressMachineOptions,
+  type PressState,
+} from "./press-machine";
+export { usePushToTalk, type PushToTalk } from "./push-to-talk";
+export {
+  GLOBAL_SHORTCUT_LABELS,
+  matchesShortcut,
+  ShortcutFailureStore,
+  toAccelerator,
+  useShortcutFailureStore,
+  type GlobalShortcutAction,
+  type ShortcutKeyEvent,
+} from "./shortcuts";
+export {
+  setGlobalShortcutFacility,
+  useGlobalShortcuts,
+  type GlobalShortcutFacility,
+} from "./global-shortcuts";
+export {
+  playDeliveredSound,
+  playErrorSound,
+  playModeSwitchSound,
+  playSound,
+  playStartSound,
+  playStopSound,
+  preloadSounds,
+  setSoundPlayer,
+  SoundPlayer,
+  SOUND_REPEAT_MS,
+  type SoundName,
+} from "./sounds";
+export { DICTATION_LOG, DICTATION_TEXTS } from "./texts";
+export {
+  activityTexts,
+  ActivityRepository,
+  composeText,
+  currentWorkstation,
+  type Activity,
+  type ActivityMode,
+  type ActivityStatus,
+  type ActivitySurface,
+  type LiveTextPhase,
+  type Workstation,
+} from "./activity";
+export {
+  decideLocalClaim,
+  LocalOccupancy,
+  OccupancyClient,
+  type ClaimResult,
+  type OccupancyClaim,
+} from "./occupancy";
+export {
+  OccupancyPromptStore,
+  OccupancyStealDialog,
+  useOccupancyPromptStore,
+} from "./occupancy-prompt";
+export {
+  buildRecordingCoordinator,
+  getRecordingCoordinator,
+  railTabForMode,
+  setRecordingCoordinator,
+  startFailureText,
+  withActivityEvents,
+  type CoordinatorDocuments,
+  type RecordingCoordinator,
+  type StartActivityResult,
+} from "./recording-coordinator";
+export { useActivity, useInAppControlsDisabled, useStartSession } from "./coordinator-hooks";
+export { COORDINATOR_TEXTS, OCCUPANCY_CONFLICT_TEXT } from "./texts";
+export {
+  createOutOfAppDocument,
+  DictationController,
+  discardMainPipeline,
+  finishMainPipeline,
+  getDictationController,
+  mainAudioCapture,
+  mainTextInjector,
+  mainTranscriptionLink,
+  openActivityDocument,
+  saveDeepTextEditSummary,
+  setOpenActivityHandler,
+  startMainPipeline,
+  type ControllerDeps,
+  type ControllerLink,
+  type OpenActivityHandler,
+} from "./dictation-controller";
+export { applyLivePartial, finishLiveAiActivity, finishLiveDictation } from "./live-activity";
+export { useAmbientConsultation } from "./pending/ambient-controller";
+export {
+  AwaitingTranscriptLoader,
+  DICTATION_MODE_META,
+  DictationModeSwitch,
+  MicOrb,
+  type DictationModeSwitchProps,
+  type MicOrbProps,
+  type OrbState,
+} from "./controls";
+export { useScreenWakeLock } from "./wake-lock";
+export { TRAY_TOGGLE_EVENT, useTrayToggle } from "./tray-toggle";

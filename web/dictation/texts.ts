@@ -61,3 +61,62 @@ export const RESUME_REFUSAL_CODES: readonly string[] = [
   "SESSION_ACCESS_DENIED",
   "SESSION_RESUME_FAILED",
 ];
+
+/** What the dictation controls and the controller tell the user. */
+export const DICTATION_TEXTS = {
+  shortcutInactiveTitle: "Raccourci non actif",
+  shortcutInactive: (label: string, accelerator: string, error: string) =>
+    `« ${label} » (${accelerator}) n'a pas pu être enregistré : ${error}`,
+  unavailableTitle: "Dictée indisponible",
+  alreadyRunning: "Une dictée est déjà en cours.",
+  errorTitle: "Erreur",
+  startFailed: "Impossible de démarrer la dictée",
+  transcriptionFailed: "Échec de la transcription",
+  reconnectingTitle: "Connexion interrompue",
+  reconnecting:
+    "Reconnexion au serveur de dictée en cours… Continuez à parler : l’audio est mis en attente et sera envoyé dès le retour du réseau.",
+  restoredTitle: "Connexion rétablie",
+  restored: "La dictée a repris ; l’audio mis en attente a été envoyé.",
+  warningTitle: "Attention",
+  limitTitle: "Dictée arrêtée",
+  copiedTitle: "Copié",
+  copied: "Transcription copiée dans le presse-papier",
+  incompleteTitle: "Transcription incomplète",
+  incomplete:
+    "Une partie de la dictée manque : relisez le texte inséré. L’enregistrement est conservé dans l’historique.",
+  pasteRefused:
+    "Collage refusé : autorisez Orvane dans Réglages système › Confidentialité et sécurité › Accessibilité, puis réessayez.",
+  untitled: "Sans titre",
+} as const;
+
+export const DICTATION_LOG = {
+  shortcutsFailed: "[orvane] enregistrement raccourcis échoué",
+  shortcutRegistering: (label: string, accelerator: string, action: string) =>
+    `[orvane] raccourci global « ${label} » (${accelerator}) → ${action} : enregistrement…`,
+  shortcutRegistered: (label: string, accelerator: string, action: string) =>
+    `[orvane] raccourci global « ${label} » (${accelerator}) → ${action} : enregistré`,
+  shortcutRefused: (label: string, accelerator: string, action: string) =>
+    `[orvane] raccourci global « ${label} » (${accelerator}) → ${action} refusé`,
+  shortcutEvent: (accelerator: string, action: string, state: string, shortcut: string) =>
+    `[orvane] raccourci ${accelerator} (${action}) ${state} [${shortcut}]`,
+  outOfApp: "[orvane] dictée hors app (fenêtre sans focus) → startOutOfApp, document à l’arrêt",
+  archiveFailed: "[orvane] archivage document hors-app échoué",
+  deliveryNoticeFailed: "[orvane] bilan overlay de livraison hors app KO",
+  deepTextSummaryFailed: "[orvane] persistance historique modification DeepText échouée",
+} as const;
+
+export const OCCUPANCY_CONFLICT_TEXT =
+  "Une dictée est déjà en cours sur un autre poste : ça va couper l’autre poste.";
+
+export const COORDINATOR_TEXTS = {
+  inAppNeedsDocument: "Une activité in-app exige un document.",
+  outOfAppHasNoDocument: "Une activité hors-app n’a pas de document Orvane.",
+  stoppedActivity: "Impossible d’écrire dans une activité arrêtée.",
+  activityNotFound: (id: string) => `Activité introuvable : ${id}`,
+  alreadyRecording: "Une dictée est déjà en cours.",
+  inAppControlsDisabled:
+    "Les commandes in-app sont indisponibles pendant une dictée hors application.",
+  stealTitle: "Dictée déjà en cours",
+  stealConfirm: "Continuer",
+  stealCancel: "Annuler",
+} as const;

@@ -285,18 +285,19 @@ describe("the shell's modules and plugins from the pages", () => {
 
   it("sees one press and one release of a global shortcut held down", async () => {
     await page.switchToWindow(main);
+    // The main page holds its dictation shortcuts (Control+Alt+D among them) itself.
     const registered = await withClient(
       page,
       `window.__keys = [];
-       await client.globalShortcut.register("Control+Alt+D", (e) => window.__keys.push(e.state));`,
+       await client.globalShortcut.register("Control+Alt+J", (e) => window.__keys.push(e.state));`,
     );
     expect(registered.ok).toBe(true);
-    xdotool("keydown", "ctrl+alt+d");
+    xdotool("keydown", "ctrl+alt+j");
     await waitFor("the press", async () =>
       (await page.execute<string[]>("return window.__keys;")).length ? true : undefined,
     );
     await new Promise((r) => setTimeout(r, 1500)); // held past the auto-repeat delay
-    xdotool("keyup", "d", "alt", "ctrl");
+    xdotool("keyup", "j", "alt", "ctrl");
     await waitFor("the release", async () =>
       (await page.execute<string[]>("return window.__keys;")).includes("Released")
         ? true
@@ -314,10 +315,10 @@ describe("the shell's modules and plugins from the pages", () => {
       error: "Raccourci « Control+Nope » invalide : touche inconnue « Nope »",
     });
     expect(
-      (await withClient(page, `await client.globalShortcut.unregister("Control+Alt+D");`)).ok,
+      (await withClient(page, `await client.globalShortcut.unregister("Control+Alt+J");`)).ok,
     ).toBe(true);
     expect(
-      (await withClient(page, `return await client.globalShortcut.isRegistered("Control+Alt+D");`))
+      (await withClient(page, `return await client.globalShortcut.isRegistered("Control+Alt+J");`))
         .value,
     ).toBe(false);
   });

@@ -1,6 +1,18 @@
-import { useCallback, useMemo } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { AuthStore, useAuthStore } from "../../account";
+import {
+  AwaitingTranscriptLoader,
+  getDictationController,
+  OccupancyStealDialog,
+  processingLabel,
+  setOpenActivityHandler,
+  useAmbientConsultation,
+  useDictationStore,
+  usePushToTalk,
+  useScreenWakeLock,
+  useTrayToggle,
+} from "../../dictation";
 import { isMobileWeb } from "../../shared/platform";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
@@ -48,9 +60,35 @@ export function AppLayout() {
   // 18 useUpdateCheckOnStart              silent update check (desktop shell)
   // 19 tray-toggle-recording listener     the tray's dictation toggle (desktop shell)
 
+  useEffect(() => {
+    setOpenActivityHandler(
+      (documentId, state) => void navigate(`/documents/${documentId}`, { state }),
+    );
+    return () => setOpenActivityHandler(null);
+  }, [navigate]);
+  const [controller] = useState(getDictationController);
+  const unifiedPushToTalk = usePushToTalk(controller.start, controller.stop);
+  const ambient = useAmbientConsultation();
+  const status = useDictationStore((s) => s.status);
+  const awaitingText = useDictationStore((s) => s.status === "processing" && !s.partialTranscript);
+  useScreenWakeLock(status === "recording");
+
   // Until the settings dialog exists, the settings entry and command open the settings page.
   const openSettings = useCallback(() => navigate(SETTINGS_NAV_ITEM.path), [navigate]);
-  const commands = useMemo<LayoutCommands>(() => ({ openSettings }), [openSettings]);
+  const commands = useMemo<LayoutCommands>(
+    () => ({
+      toggle: () => void controller.toggle(),
+      switchMode: (source) => controller.switchMode(source),
+      stop: () => void controller.stop(),
+      pushToTalkDown: () => void controller.pushToTalkDown(),
+      pushToTalkUp: () => void controller.pushToTalkUp(),
+      unifiedPushToTalk,
+      openSettings,
+      ambient,
+    }),
+    [controller, unifiedPushToTalk, openSettings, ambient],
+  );
+  useTrayToggle(controller.toggle);
 
   const detail = phone && isPhoneDetailPath(pathname);
 
@@ -81,9 +119,11 @@ export function AppLayout() {
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
           </ViewTransition>
+          {awaitingText ? <AwaitingTranscriptLoader label={processingLabel(null)} /> : null}
         </main>
         {phone && !detail ? <MobileTabBar /> : null}
       </div>
+      <OccupancyStealDialog />
     </div>
   );
 }

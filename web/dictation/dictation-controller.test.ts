@@ -1,0 +1,176 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { setSoundPlayer, SoundPlayer, type SoundName } from "./sounds";
+import { dictationHarness } from "./testing/dictation-harness";
+import { OccupancyPromptStore } from "./occupancy-prompt";
+
+const played: SoundName[] = [];
+class RecordingPlayer extends SoundPlayer {
+  override play(name: SoundName) {
+    played.push(name);
+  }
+}
+setSoundPlayer(new RecordingPlayer());
+afterEach(() => {
+  played.length = 0;
+  OccupancyPromptStore.getState().cancel();
+});
+
+describe("a dictation's target", () => {
+  it.each([
+    ["window without focus: into the other application and a new document", false, ["bonjour"], 1],
+    ["window focused, no open document: into a new in-app document", true, [], 1],
+  ])("%s", async (_name, focused, injected, documents) => {
+    const t = dictationHarness({ focused });
+    await t.dictate("bonjour");
+    expect(t.injected).toEqual(injected);
+    expect(t.documents.created.map((d) => [d.title, d.textContent])).toEqual(
+      [["Sans titre", focused ? "" : "bonjour"]].slice(0, documents),
+    );
+    expect(t.status()).toBe("idle");
+    expect(t.local.get("classic")).toBeNull();
+    expect(played).toEqual(["start", "stop", "delivered"]);
+  });
+
+  it("in the application the dictated text fills the new document", async () => {
+    const t = dictationHarness({ focused: true });
+    await t.dictate("bonjour docteur");
+    const [doc] = t.documents.created;
+    expect((await t.documents.get(doc?.id ?? "")).textContent).toBe("bonjour docteur");
+  });
+
+  it("outside the shell the text is copied and said so", async () => {
+    const t = dictationHarness({ caretInjection: false });
+    await t.dictate("bonjour");
+    expect(t.injected).toEqual(["bonjour"]);
+    expect(t.toasts()).toEqual(["Copié: Transcription copiée dans le presse-papier"]);
+  });
+
+  it("an empty transcript delivers nothing and plays no delivered sound", async () => {
+    const t = dictationHarness();
+    await t.dictate("   ");
+    expect(t.injected).toEqual([]);
+    expect(t.documents.created).toEqual([]);
+    expect(played).toEqual(["start", "stop"]);
+  });
+});
+
+describe("shortcuts", () => {
+  it("the toggle starts, stops, and does nothing while processing", async () => {
+    const t = dictationHarness();
+    t.link.transcript = "bonjour";
+    await t.pressShortcut();
+    expect(t.status()).toBe("recording");
+    await t.pressShortcut();
+    expect(t.status()).toBe("idle");
+    expect(t.injected).toEqual(["bonjour"]);
+  });
+});
+
+describe("failures", () => {
+  it("a reported capture error ends the dictation once: capture stopped, recording discarded, slot free, one toast", async () => {
+    const t = dictationHarness();
+    await t.controller.start();
+    const error = new Error("Micro débranché");
+    t.capture.onErrorCb?.(error);
+    t.link.callbacks.onError?.(error);
+    await t.flush();
+    t.capture.onErrorCb?.(error);
+    await t.flush();
+    expect(t.capture.isCapturing()).toBe(false);
+    expect(t.link.log).toContain("discardRecording");
+    expect(t.local.get("classic")).toBeNull();
+    expect(t.toasts()).toEqual(["Erreur: Micro débranché"]);
+    expect(played).toEqual(["start", "error"]);
+    expect(t.status()).toBe("error");
+    await t.dictate("de nouveau");
+    expect(t.injected).toEqual(["de nouveau"]);
+  });
+
+  it("a failed start discards the pipeline before reporting, and frees the slot", async () => {
+    const t = dictationHarness();
+    t.link.failStart = new Error(
+      "Le service de dictée n’a pas confirmé le début de l’enregistrement : réessayez.",
+    );
+    await t.controller.start();
+    expect(t.link.log).toEqual(["startRecording", "discardRecording"]);
+    expect(t.capture.isCapturing()).toBe(false);
+    expect(t.local.get("classic")).toBeNull();
+    expect(t.status()).toBe("error");
+    expect(t.toasts()).toHaveLength(1);
+    await t.controller.stop();
+    expect(t.link.log).not.toContain("finishRecording");
+  });
+
+  it("a failed in-app start ends the new document's activity", async () => {
+    const t = dictationHarness({ focused: true });
+    t.capture.failStart = new Error("Microphone introuvable");
+    await t.controller.start();
+    expect(t.coordinator.getLiveInAppClassic()).toBeNull();
+    expect(t.local.get("classic")).toBeNull();
+  });
+
+  it("an incomplete transcript is delivered with its warning and without the delivered sound", async () => {
+    const t = dictationHarness();
+    t.link.incomplete = "undrained";
+    await t.dictate("bonjour");
+    expect(t.injected).toEqual(["bonjour"]);
+    expect(t.toasts()).toEqual([
+      "Transcription incomplète: Une partie de la dictée manque : relisez le texte inséré. L’enregistrement est conservé dans l’historique.",
+    ]);
+    expect(played).toEqual(["start", "stop"]);
+  });
+
+  it.each([
+    [
+      "ACCESSIBILITY_DENIED",
+      "Collage refusé : autorisez Orvane dans Réglages système › Confidentialité et sécurité › Accessibilité, puis réessayez.",
+    ],
+    ["CLIPBOARD_SET_FAILED: occupé", "CLIPBOARD_SET_FAILED: occupé"],
+  ])("a refused delivery (%s) keeps the document and says so", async (failure, message) => {
+    const t = dictationHarness();
+    t.failInjection(new Error(failure));
+    await t.dictate("bonjour");
+    expect(t.documents.created.map((d) => d.textContent)).toEqual(["bonjour"]);
+    expect(t.toasts()).toEqual([`Erreur: ${message}`]);
+    expect(t.status()).toBe("error");
+    expect(t.local.get("classic")).toBeNull();
+  });
+
+  it("a slot held elsewhere asks first; continuing takes it over and stays out of the application", async () => {
+    const t = dictationHarness();
+    t.local.claim("classic", {
+      workstationId: "ws-web-desktop",
+      workstationKind: "web-desktop",
+      mode: "dictation",
+      surface: "out-of-app",
+      activityId: "x",
+    });
+    await t.controller.start();
+    expect(t.status()).toBe("idle");
+    expect(OccupancyPromptStore.getState().occupant?.workstationId).toBe("ws-web-desktop");
+    t.focus(true);
+    OccupancyPromptStore.getState().confirm();
+    await t.flush();
+    expect(t.status()).toBe("recording");
+    expect(t.coordinator.isOutOfAppRecording()).toBe(true);
+  });
+
+  it("a second start while one is recording is ignored", async () => {
+    const t = dictationHarness();
+    await t.controller.start();
+    await t.controller.start();
+    expect(t.link.log).toEqual(["startRecording"]);
+    await t.controller.stop();
+  });
+
+  it("stopping while the start is still connecting ends the dictation once it records", async () => {
+    const t = dictationHarness();
+    t.link.transcript = "bonjour";
+    const start = t.controller.start();
+    const stop = t.controller.stop();
+    await Promise.all([start, stop]);
+    await t.flush();
+    expect(t.injected).toEqual(["bonjour"]);
+    vi.restoreAllMocks();
+  });
+});

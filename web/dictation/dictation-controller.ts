@@ -1,0 +1,575 @@
+import { AudioCaptureSelector, type AudioCapture } from "../audio";
+import {
+  createTextInjector,
+  dictationErrorMessage,
+  isAppFocused,
+  startWindowFocusTracking,
+  type TextInjector,
+} from "../delivery";
+import { FeatureFlags } from "../shared/platform";
+import { SettingsStore, type DictationMode, type DictationSettings } from "../shared/settings";
+import { toast } from "../shared/ui";
+import {
+  documentErrorMessage,
+  documentRepository,
+  DocumentStore,
+  plainTextToHtml,
+  publishLocalEvent,
+  UNTITLED_TITLE,
+  type DocumentInput,
+  type DocumentRecord,
+} from "../workspace";
+import type { ActivityMode } from "./activity";
+import {
+  finishCapturePipeline,
+  startCapturePipeline,
+  type CaptureStartOptions,
+} from "./capture-pipeline";
+import { DictationStore } from "./dictation-store";
+import {
+  applyLivePartial,
+  finishLiveAiActivity,
+  finishLiveDictation,
+  summaryOf,
+} from "./live-activity";
+import { OccupancyPromptStore } from "./occupancy-prompt";
+import { setAssistantStage } from "./pending/assistant-stage";
+import {
+  finishDictationText,
+  formatAssistantEditSummary,
+  type AppliedEdit,
+} from "./pending/dictation-text-finishing";
+import { linkRecordToDocument, mainHistoryClient } from "./pending/history";
+import { getOpenDocumentHandle, deliverToOpenDocument } from "./pending/open-document";
+import {
+  emitOverlayLevel,
+  notifyOverlayModeSwitch,
+  showOverlayError,
+  syncOverlay,
+} from "./pending/overlay-controller";
+import { applySystemAudioDucking, restoreSystemAudio } from "./pending/system-audio-ducking";
+import {
+  dropCapture,
+  isEditInstruction,
+  observeInsertedText,
+  parseSpokenMode,
+  prefetchCapture,
+} from "./pending/voice-edits";
+import {
+  getRecordingCoordinator,
+  railTabForMode,
+  startFailureText,
+  type RecordingCoordinator,
+} from "./recording-coordinator";
+import {
+  playDeliveredSound,
+  playErrorSound,
+  playModeSwitchSound,
+  playStartSound,
+  playStopSound,
+  preloadSounds,
+} from "./sounds";
+import { DICTATION_LOG, DICTATION_TEXTS, LINK_TEXTS, OCCUPANCY_CONFLICT_TEXT } from "./texts";
+import { TranscriptionLink, type RecordKind } from "./transcription-link";
+
+/** What the controller uses of its link. */
+export type ControllerLink = Pick<
+  TranscriptionLink,
+  | "connect"
+  | "startRecording"
+  | "sendAudio"
+  | "finishRecording"
+  | "discardRecording"
+  | "disconnect"
+  | "getLastDictationRecordId"
+  | "getLastTranscriptIncomplete"
+>;
+
+// The main window's single capture, link and injector.
+export const mainAudioCapture: AudioCapture = new AudioCaptureSelector();
+export const mainTranscriptionLink = new TranscriptionLink();
+export const mainTextInjector: TextInjector = createTextInjector();
+
+export const startMainPipeline = startCapturePipeline(mainAudioCapture, mainTranscriptionLink);
+export const finishMainPipeline = finishCapturePipeline(mainAudioCapture, mainTranscriptionLink);
+
+/** Leaves nothing running after a start that failed or a dictation that ended in error. */
+export function discardPipeline(
+  capture: AudioCapture,
+  link: Pick<ControllerLink, "discardRecording">,
+) {
+  return async (): Promise<void> => {
+    await capture.stop().catch(() => undefined);
+    await link.discardRecording().catch(() => undefined);
+  };
+}
+export const discardMainPipeline = discardPipeline(mainAudioCapture, mainTranscriptionLink);
+
+export interface DocumentCreator {
+  create(input: DocumentInput): Promise<DocumentRecord>;
+}
+
+/** Saves an out-of-app dictation as a new document and links its record to it. */
+export async function createOutOfAppDocument(
+  documents: DocumentCreator,
+  input: { text: string; recordId?: string | null; mode: DictationMode },
+): Promise<DocumentRecord | null> {
+  const text = input.text.trim();
+  if (!text) return null;
+  const document = await documents.create({
+    title: UNTITLED_TITLE,
+    textContent: text,
+    htmlContent: plainTextToHtml(text),
+  });
+  if (document.id && input.recordId) {
+    await linkRecordToDocument(input.recordId, {
+      documentId: document.id,
+      documentTitle: document.title,
+      kind: input.mode === "assistant" ? "assistant" : "voice_dictation",
+      summary: summaryOf(text),
+    });
+  }
+  return document;
+}
+
+export type { AppliedEdit };
+
+/** Records what a voice edit changed in another application; a failure is only logged. */
+export async function saveDeepTextEditSummary(
+  recordId: string | null | undefined,
+  instruction: string,
+  edits: readonly AppliedEdit[],
+  format: (
+    instruction: string,
+    edits: readonly AppliedEdit[],
+  ) => string = formatAssistantEditSummary,
+): Promise<void> {
+  if (!recordId || !instruction.trim() || edits.length === 0) return;
+  try {
+    await mainHistoryClient.updateEntry(recordId, {
+      finalText: format(instruction, edits),
+      mode: "assistant",
+    });
+    DictationStore.getState().bumpHistoryVersion();
+  } catch {
+    console.warn(DICTATION_LOG.deepTextSummaryFailed);
+  }
+}
+
+export type OpenActivityHandler = (
+  documentId: string,
+  state: { activityId: string; railTab: "consultation" | "dictation" },
+) => void;
+
+let openActivityHandler: OpenActivityHandler | null = null;
+
+export function setOpenActivityHandler(handler: OpenActivityHandler | null): void {
+  openActivityHandler = handler;
+}
+
+export function openActivityDocument(
+  documentId: string,
+  activityId: string,
+  mode: ActivityMode,
+): void {
+  openActivityHandler?.(documentId, { activityId, railTab: railTabForMode(mode) });
+}
+
+function messageOf(error: unknown, fallback: string): string {
+  if (error instanceof Error && error.message) return error.message;
+  return typeof error === "string" && error ? error : fallback;
+}
+
+const ACCESSIBILITY_DENIED = "ACCESSIBILITY_DENIED";
+
+export interface ControllerDeps {
+  capture: AudioCapture;
+  link: ControllerLink;
+  coordinator: RecordingCoordinator;
+  documents: DocumentCreator;
+  injector: TextInjector;
+  isAppFocused: () => boolean;
+  caretInjection: () => boolean;
+  settings: () => Pick<
+    DictationSettings,
+    "mode" | "language" | "audioInputDeviceId" | "dictationSounds" | "systemAudioMode"
+  > & { setMode: (mode: DictationMode) => void; toggleMode: () => void };
+}
+
+function pageDeps(): ControllerDeps {
+  return {
+    capture: mainAudioCapture,
+    link: mainTranscriptionLink,
+    coordinator: getRecordingCoordinator(),
+    documents: documentRepository,
+    injector: mainTextInjector,
+    isAppFocused,
+    caretInjection: () => FeatureFlags.caretInjection,
+    settings: () => SettingsStore.getState(),
+  };
+}
+
+const destructive = (title: string, description: string) =>
+  toast({ variant: "destructive", title, description });
+
+/** Turns a trigger into one complete dictation: target, slot, recording, transcript, delivery. */
+export class DictationController {
+  private pendingStart: Promise<boolean> | null = null;
+  private startedOutOfApp = false;
+  private outOfAppActivityId: string | null = null;
+  private stealOnNextStart = false;
+  private forceOutOfAppOnNextStart = false;
+  /** Each dictation's number; reports of an ended one are dropped. */
+  private generation = 0;
+  private endedByError = new Set<number>();
+  private stopping = false;
+  private readonly deps: ControllerDeps;
+
+  constructor(deps: Partial<ControllerDeps> = {}) {
+    this.deps = { ...pageDeps(), ...deps };
+  }
+
+  get status() {
+    return DictationStore.getState().status;
+  }
+
+  private sounds(): boolean {
+    return this.deps.settings().dictationSounds;
+  }
+
+  toggle = (): Promise<void> => {
+    const status = this.status;
+    if (status === "recording") return this.stop();
+    if (status === "processing") return Promise.resolve();
+    return this.start();
+  };
+
+  pushToTalkDown = (): Promise<void> => this.start();
+  pushToTalkUp = (): Promise<void> => this.stop();
+
+  switchMode = (source: "ui" | "global" = "ui"): void => {
+    const settings = this.deps.settings();
+    settings.toggleMode();
+    if (this.sounds()) playModeSwitchSound();
+    syncOverlay();
+    if (source === "global") notifyOverlayModeSwitch(this.deps.settings().mode);
+  };
+
+  start = async (): Promise<void> => {
+    if (this.status === "recording" || this.status === "processing" || this.pendingStart) return;
+    const running = this.startDictation();
+    this.pendingStart = running;
+    try {
+      await running;
+    } finally {
+      if (this.pendingStart === running) this.pendingStart = null;
+    }
+  };
+
+  private async startDictation(): Promise<boolean> {
+    const { coordinator } = this.deps;
+    const settings = this.deps.settings();
+    const liveInApp = coordinator.getLiveInAppClassic();
+    const outOfApp = this.forceOutOfAppOnNextStart || (!this.deps.isAppFocused() && !liveInApp);
+    this.forceOutOfAppOnNextStart = false;
+    const mode: ActivityMode = settings.mode === "assistant" ? "assistant" : "dictation";
+    const steal = this.stealOnNextStart;
+    this.stealOnNextStart = false;
+
+    if (outOfApp) {
+      const result = await coordinator.startOutOfApp(mode, steal ? { stealOccupancy: true } : {});
+      if (result.status === "occupancy-conflict") {
+        OccupancyPromptStore.getState().requestSteal(result.occupant, () => {
+          this.stealOnNextStart = true;
+          this.forceOutOfAppOnNextStart = true;
+          void this.start();
+        });
+        return false;
+      }
+      if (result.status !== "started") {
+        destructive(DICTATION_TEXTS.unavailableTitle, DICTATION_TEXTS.alreadyRunning);
+        return false;
+      }
+      this.outOfAppActivityId = result.activityId;
+      console.info(DICTATION_LOG.outOfApp);
+    } else if (!liveInApp) {
+      const open = getOpenDocumentHandle();
+      let result;
+      try {
+        result = await coordinator.startInApp(mode, {
+          ...(open ? { documentId: open.documentId } : {}),
+          ...(steal ? { stealOccupancy: true } : {}),
+        });
+      } catch (error) {
+        destructive(DICTATION_TEXTS.unavailableTitle, documentErrorMessage(error));
+        return false;
+      }
+      if (result.status === "occupancy-conflict") {
+        OccupancyPromptStore.getState().requestSteal(result.occupant, () => {
+          this.stealOnNextStart = true;
+          void this.start();
+        });
+        return false;
+      }
+      if (result.status === "in-app-controls-disabled") {
+        destructive(DICTATION_TEXTS.unavailableTitle, startFailureText(result.status));
+        return false;
+      }
+      if (result.status === "started" && !open && result.documentId)
+        openActivityDocument(result.documentId, result.activityId, mode);
+      if (result.status === "already-recording" && !open) {
+        const documentId = coordinator.getActivity(result.activityId)?.documentId;
+        if (documentId) openActivityDocument(documentId, result.activityId, mode);
+      }
+    }
+    this.startedOutOfApp = outOfApp;
+
+    const store = DictationStore.getState();
+    store.clearError();
+    store.setStatus("recording");
+    syncOverlay();
+    if (outOfApp && mode === "assistant" && this.deps.caretInjection()) prefetchCapture();
+    else dropCapture();
+    if (this.sounds()) playStartSound();
+    void applySystemAudioDucking(settings.systemAudioMode).catch(() => undefined);
+
+    const generation = ++this.generation;
+    try {
+      await startCapturePipeline(
+        this.deps.capture,
+        this.deps.link,
+      )(this.callbacks(generation, settings));
+      return true;
+    } catch (error) {
+      await this.failStart(error);
+      return false;
+    }
+  }
+
+  private callbacks(
+    generation: number,
+    settings: ReturnType<ControllerDeps["settings"]>,
+  ): CaptureStartOptions {
+    return {
+      language: settings.language,
+      deviceId: settings.audioInputDeviceId,
+      onPartial: (text) => {
+        if (generation !== this.generation) return;
+        DictationStore.getState().setPartialTranscript(text);
+        void applyLivePartial(text, this.deps.coordinator).catch(() => undefined);
+      },
+      onAudioLevel: (level) => {
+        if (generation !== this.generation) return;
+        DictationStore.getState().setAudioLevel(level);
+        emitOverlayLevel(level);
+      },
+      onConnectionStatus: (status) => {
+        if (status === "reconnecting")
+          toast({
+            title: DICTATION_TEXTS.reconnectingTitle,
+            description: DICTATION_TEXTS.reconnecting,
+          });
+        else if (status === "restored")
+          toast({ title: DICTATION_TEXTS.restoredTitle, description: DICTATION_TEXTS.restored });
+      },
+      onWarning: (warning) => destructive(DICTATION_TEXTS.warningTitle, warning.message),
+      onRecordingLimit: (limit) => {
+        destructive(DICTATION_TEXTS.limitTitle, limit.message);
+        void this.stop();
+      },
+      onError: (error) => void this.reportError(generation, error),
+    };
+  }
+
+  /** One error ends its dictation once; its later reports are dropped. */
+  private async reportError(generation: number, error: Error): Promise<void> {
+    if (this.endedByError.has(generation)) return;
+    // The stop road reports its own failure.
+    if (this.stopping && generation === this.generation) return;
+    this.endedByError.add(generation);
+    const message = messageOf(error, LINK_TEXTS.serviceError);
+    const wasRecording = generation === this.generation && this.status === "recording";
+    const store = DictationStore.getState();
+    store.setError(message);
+    dropCapture();
+    if (this.sounds()) playErrorSound();
+    destructive(DICTATION_TEXTS.errorTitle, message);
+    void restoreSystemAudio().catch(() => undefined);
+    if (this.startedOutOfApp) showOverlayError(message);
+    else syncOverlay();
+    if (!wasRecording) return;
+    await discardPipeline(this.deps.capture, this.deps.link)();
+    await this.endLiveInApp("");
+    await this.stopOutOfAppActivity();
+    this.pendingStart = null;
+  }
+
+  private async failStart(error: unknown): Promise<void> {
+    // Already reported (for instance a capture error during the start): only clean up.
+    const generation = this.generation;
+    const reported = this.endedByError.has(generation);
+    this.endedByError.add(generation);
+    await discardPipeline(this.deps.capture, this.deps.link)();
+    void restoreSystemAudio().catch(() => undefined);
+    await this.endLiveInApp("");
+    await this.stopOutOfAppActivity();
+    if (!reported) {
+      DictationStore.getState().setError(messageOf(error, DICTATION_TEXTS.startFailed));
+      if (this.sounds()) playErrorSound();
+      destructive(DICTATION_TEXTS.errorTitle, messageOf(error, DICTATION_TEXTS.startFailed));
+    }
+    syncOverlay();
+  }
+
+  private async endLiveInApp(text: string, recordId?: string | null): Promise<boolean> {
+    const live = this.deps.coordinator.getLiveInAppClassic();
+    if (!live) return false;
+    try {
+      if (live.mode === "assistant")
+        return await finishLiveAiActivity(text, recordId, {}, this.deps.coordinator);
+      return await finishLiveDictation(text, recordId, this.deps.coordinator);
+    } catch {
+      return false;
+    }
+  }
+
+  private async stopOutOfAppActivity(): Promise<void> {
+    const id = this.outOfAppActivityId;
+    this.outOfAppActivityId = null;
+    if (id) await this.deps.coordinator.stop(id).catch(() => undefined);
+  }
+
+  stop = async (): Promise<void> => {
+    const pending = this.pendingStart;
+    if (pending && !(await pending)) return;
+    if (this.status !== "recording") return;
+    this.stopping = true;
+    const store = DictationStore.getState();
+    const settings = this.deps.settings();
+    let overlayShown = false;
+    if (this.sounds()) playStopSound();
+    void restoreSystemAudio().catch(() => undefined);
+    store.setStatus("processing");
+    store.setAudioLevel(0);
+    setAssistantStage("transcribing");
+    syncOverlay();
+    const outOfApp = this.startedOutOfApp;
+    try {
+      const transcript = await finishCapturePipeline(
+        this.deps.capture,
+        this.deps.link,
+      )("voice_dictation" as RecordKind);
+      const incomplete = this.deps.link.getLastTranscriptIncomplete();
+      const spoken = parseSpokenMode(transcript);
+      if (spoken.mode) settings.setMode(spoken.mode);
+      const mode = spoken.mode ?? settings.mode;
+      const text = spoken.text;
+      if (
+        text.trim() &&
+        outOfApp &&
+        mode === "assistant" &&
+        this.deps.caretInjection() &&
+        isEditInstruction(text)
+      ) {
+        // Voice edits land with their own subsystem.
+        store.setStatus("idle");
+        return;
+      }
+      dropCapture();
+      if (!text.trim()) {
+        store.bumpHistoryVersion();
+        await this.endLiveInApp("");
+        return;
+      }
+      const recordId = this.deps.link.getLastDictationRecordId();
+      const live = this.deps.coordinator.getLiveInAppClassic();
+      if (live?.mode === "assistant" || mode === "assistant") setAssistantStage("structuring");
+      const outcome = await finishDictationText({ recordId, mode, rawText: text });
+      setAssistantStage("done");
+      store.bumpHistoryVersion();
+      if (outOfApp && outcome.warning !== "assistant-rejected") {
+        const keep = (outcome.document || outcome.delta || text).trim();
+        try {
+          const document = await createOutOfAppDocument(this.deps.documents, {
+            text: keep,
+            recordId,
+            mode,
+          });
+          if (document) {
+            DocumentStore.getState().upsertDocument(document);
+            publishLocalEvent({ type: "document.created", document });
+          }
+        } catch (error) {
+          console.warn(
+            DICTATION_LOG.archiveFailed,
+            error instanceof Error ? error.name : typeof error,
+          );
+        }
+      }
+      let delivered = false;
+      if (live?.mode === "assistant")
+        delivered = await finishLiveAiActivity(
+          outcome.warning === "assistant-rejected" ? "" : outcome.document,
+          recordId,
+          { instruction: text },
+          this.deps.coordinator,
+        );
+      else if (live) delivered = await finishLiveDictation(text, recordId, this.deps.coordinator);
+      else if (!outOfApp) delivered = await deliverToOpenDocument(outcome.delta ?? "");
+      if (!delivered) {
+        if (this.deps.caretInjection()) {
+          if (outcome.delta) {
+            await this.deps.injector.inject(outcome.delta);
+            delivered = true;
+            if (outOfApp) observeInsertedText(outcome.delta);
+          }
+        } else {
+          await this.deps.injector.inject(outcome.document);
+          delivered = true;
+          toast({ title: DICTATION_TEXTS.copiedTitle, description: DICTATION_TEXTS.copied });
+        }
+      }
+      if (incomplete) {
+        destructive(DICTATION_TEXTS.incompleteTitle, DICTATION_TEXTS.incomplete);
+      } else if (delivered && this.sounds()) playDeliveredSound();
+    } catch (error) {
+      const raw = dictationErrorMessage(error, DICTATION_TEXTS.transcriptionFailed);
+      const message = raw.includes(ACCESSIBILITY_DENIED) ? DICTATION_TEXTS.pasteRefused : raw;
+      store.setError(message);
+      store.bumpHistoryVersion();
+      if (this.sounds()) playErrorSound();
+      destructive(DICTATION_TEXTS.errorTitle, message);
+      showOverlayError(message);
+      overlayShown = true;
+      // A failed stop must not leave an in-app activity holding the slot.
+      await this.endLiveInApp("");
+    } finally {
+      this.stopping = false;
+      if (DictationStore.getState().status !== "error") DictationStore.getState().setStatus("idle");
+      this.pendingStart = null;
+      await this.stopOutOfAppActivity();
+      if (!overlayShown) syncOverlay();
+    }
+  };
+
+  /** Leaves the page: nothing keeps recording. */
+  dispose(): void {
+    void this.deps.capture.stop().catch(() => undefined);
+    this.deps.link.disconnect();
+  }
+}
+
+let pageController: DictationController | null = null;
+
+/** The main window's controller, created once; it preloads the sounds and tracks the focus. */
+export function getDictationController(): DictationController {
+  if (!pageController) {
+    pageController = new DictationController();
+    syncOverlay();
+    void startWindowFocusTracking().catch(() => undefined);
+    preloadSounds();
+  }
+  return pageController;
+}
+
+export { OCCUPANCY_CONFLICT_TEXT };

@@ -1,0 +1,93 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { SoundPlayer, type SoundName } from "./sounds";
+
+function fakeAudio() {
+  const played: string[] = [];
+  const pending: (() => void)[] = [];
+  const context = {
+    state: "running",
+    destination: {},
+    createGain: () => ({ gain: { value: 1 }, connect: () => undefined }),
+    decodeAudioData: (bytes: ArrayBuffer) =>
+      new Promise((resolve) =>
+        pending.push(() => resolve({ name: new TextDecoder().decode(bytes) })),
+      ),
+    createBufferSource: () => {
+      const source = {
+        buffer: null as { name: string } | null,
+        connect: () => undefined,
+        start: () => played.push(source.buffer?.name ?? "?"),
+      };
+      return source;
+    },
+    resume: async () => undefined,
+  };
+  let now = 0;
+  const player = new SoundPlayer({
+    createContext: () => context as unknown as AudioContext,
+    fetchBytes: async (url) => new TextEncoder().encode(url.replace(/.*\/|\..*$/g, "")).buffer,
+    now: () => now,
+    target: null,
+  });
+  return {
+    player,
+    played,
+    decodeAll: async () => {
+      await new Promise((r) => setTimeout(r, 0));
+      pending.splice(0).forEach((finish) => finish());
+      await new Promise((r) => setTimeout(r, 0));
+    },
+    at: (ms: number) => (now = ms),
+  };
+}
+
+describe("SoundPlayer", () => {
+  let audio: ReturnType<typeof fakeAudio>;
+  beforeEach(() => {
+    audio = fakeAudio();
+  });
+
+  it.each<[string, [number, SoundName][], string[]]>([
+    [
+      "the same sound twice within 300 ms plays once",
+      [
+        [0, "start"],
+        [200, "start"],
+      ],
+      ["dictation-start"],
+    ],
+    [
+      "the same sound 300 ms later plays again",
+      [
+        [0, "start"],
+        [300, "start"],
+      ],
+      ["dictation-start", "dictation-start"],
+    ],
+    [
+      "two different sounds 100 ms apart both play",
+      [
+        [0, "start"],
+        [100, "error"],
+      ],
+      ["dictation-start", "dictation-error"],
+    ],
+  ])("%s", async (_name, plays, expected) => {
+    audio.player.preload();
+    await audio.decodeAll();
+    for (const [ms, name] of plays) {
+      audio.at(ms);
+      audio.player.play(name);
+    }
+    expect(audio.played).toEqual(expected);
+  });
+
+  it("a sound asked before its decoding finished is silent, and does not hold back the next", async () => {
+    audio.player.preload();
+    audio.player.play("start");
+    await audio.decodeAll();
+    audio.at(10);
+    audio.player.play("start");
+    expect(audio.played).toEqual(["dictation-start"]);
+  });
+});

@@ -1,0 +1,125 @@
+import { SOUND_URLS, type SoundName } from "../assets";
+
+export type { SoundName };
+
+/** A second request of the same sound within this window is a double trigger, not a new event. */
+export const SOUND_REPEAT_MS = 300;
+
+export interface SoundPlayerDeps {
+  createContext: () => AudioContext | null;
+  fetchBytes: (url: string) => Promise<ArrayBuffer>;
+  now: () => number;
+  target: Pick<Window, "addEventListener" | "removeEventListener"> | null;
+}
+
+function pageDeps(): SoundPlayerDeps {
+  return {
+    createContext: () => {
+      const Ctor =
+        globalThis.AudioContext ??
+        (globalThis as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext;
+      if (!Ctor) return null;
+      try {
+        return new Ctor();
+      } catch {
+        return null;
+      }
+    },
+    fetchBytes: async (url) => {
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(`HTTP ${response.status}`);
+      return response.arrayBuffer();
+    },
+    now: () => performance.now(),
+    target: typeof window === "undefined" ? null : window,
+  };
+}
+
+export class SoundPlayer {
+  private context: AudioContext | null | undefined;
+  private gain: GainNode | null = null;
+  private readonly buffers = new Map<SoundName, AudioBuffer>();
+  private readonly lastPlayed = new Map<SoundName, number>();
+  private preloaded = false;
+
+  constructor(private readonly deps: SoundPlayerDeps = pageDeps()) {}
+
+  private ensureContext(): AudioContext | null {
+    if (this.context === undefined) {
+      this.context = this.deps.createContext();
+      if (this.context) {
+        try {
+          this.gain = this.context.createGain();
+          this.gain.gain.value = 0.5;
+          this.gain.connect(this.context.destination);
+        } catch {
+          this.gain = null;
+        }
+      }
+    }
+    return this.context;
+  }
+
+  /** Once per page; a sound whose fetch or decoding fails stays silent. */
+  preload(): void {
+    if (this.preloaded) return;
+    this.preloaded = true;
+    const context = this.ensureContext();
+    if (!context) return;
+    for (const [name, url] of Object.entries(SOUND_URLS) as [SoundName, string][]) {
+      void this.deps
+        .fetchBytes(url)
+        .then((bytes) => context.decodeAudioData(bytes))
+        .then((buffer) => this.buffers.set(name, buffer))
+        .catch(() => undefined);
+    }
+    const target = this.deps.target;
+    if (!target) return;
+    // Pages may only start audio after a gesture.
+    const resume = () => {
+      if (context.state === "suspended") void context.resume().catch(() => undefined);
+      target.removeEventListener("pointerdown", resume, true);
+      target.removeEventListener("keydown", resume, true);
+    };
+    target.addEventListener("pointerdown", resume, { capture: true, passive: true });
+    target.addEventListener("keydown", resume, { capture: true, passive: true });
+  }
+
+  play(name: SoundName): void {
+    try {
+      const context = this.ensureContext();
+      const buffer = this.buffers.get(name);
+      if (!context || !this.gain || !buffer) return;
+      const now = this.deps.now();
+      const last = this.lastPlayed.get(name);
+      if (last !== undefined && now - last < SOUND_REPEAT_MS) return;
+      this.lastPlayed.set(name, now);
+      if (context.state === "suspended") void context.resume().catch(() => undefined);
+      const source = context.createBufferSource();
+      source.buffer = buffer;
+      source.connect(this.gain);
+      source.start();
+    } catch {
+      // a sound never stops what it accompanies
+    }
+  }
+}
+
+let pagePlayer: SoundPlayer | null = null;
+function player(): SoundPlayer {
+  pagePlayer ??= new SoundPlayer();
+  return pagePlayer;
+}
+
+/** Tests give the page a player over fakes. */
+export function setSoundPlayer(next: SoundPlayer | null): void {
+  pagePlayer = next;
+}
+
+export const preloadSounds = (): void => player().preload();
+export const playSound = (name: SoundName): void => player().play(name);
+export const playStartSound = (): void => playSound("start");
+export const playStopSound = (): void => playSound("stop");
+export const playErrorSound = (): void => playSound("error");
+export const playModeSwitchSound = (): void => playSound("switch");
+export const playDeliveredSound = (): void => playSound("delivered");
