@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,10 @@ using namespace std::chrono_literals;
 constexpr int kCallTimeoutMs = 800;
 // How long a caller waits for the tracker thread at most.
 constexpr auto kCallBound = 3s;
+// The first connection retries a bus or registry that is still starting, within this bound
+// (under the caller's bound, so that an answer still comes from the connection itself).
+constexpr auto kConnectBound = 2500ms;
+constexpr auto kConnectPause = 100ms;
 constexpr const char* kFocusEvent = "object:state-changed:focused";
 
 Role role_of(guint32 role) {
@@ -149,23 +154,35 @@ class AtspiAccessibility final : public Accessibility {
   }
 
   // The accessibility bus: its address from the session bus, then a connection of our own
-  // that listens to focus changes. Tried again on each question until it stands.
+  // that listens to focus changes. Tried again on each question until it stands; a step that
+  // fails because the bus or its registry is still starting is tried again a little later.
   bool connect() {
     if (a11y_) return true;
     if (session_address_.empty()) return false;
-    GError* error = nullptr;
-    Connection session(open_bus(session_address_.c_str()));
+    const auto deadline = std::chrono::steady_clock::now() + kConnectBound;
+    for (;;) {
+      GError* error = nullptr;
+      if (try_connect(deadline, &error)) return true;
+      const bool again = still_starting(error) && std::chrono::steady_clock::now() + kConnectPause < deadline;
+      g_clear_error(&error);
+      if (!again) return false;
+      std::this_thread::sleep_for(kConnectPause);
+    }
+  }
+
+  // One attempt; `error` tells why it failed (unset when the session bus is not there).
+  bool try_connect(std::chrono::steady_clock::time_point deadline, GError** error) {
+    Connection session(open_bus(session_address_.c_str(), nullptr));
     if (!session) return false;
+    const int timeout = call_timeout(deadline);
     GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                                   "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
-                                                  kCallTimeoutMs * 3, nullptr, &error);
-    if (reply == nullptr) {
-      g_clear_error(&error);
-      return false;
-    }
+                                                  timeout, nullptr, error);
+    if (reply == nullptr) return false;
     const gchar* address = nullptr;
     g_variant_get(reply, "(&s)", &address);
-    Connection a11y(open_bus(address));
+    // The launcher may answer before its bus listens: no address yet, or a socket not there yet.
+    Connection a11y(open_bus(*address != '\0' ? address : nullptr, error));
     g_variant_unref(reply);
     if (!a11y) return false;
 
@@ -175,9 +192,8 @@ class AtspiAccessibility final : public Accessibility {
     // Applications send their events only once a listener has asked the registry for them.
     GVariant* registered = g_dbus_connection_call_sync(
         a11y.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY, "org.a11y.atspi.Registry", "RegisterEvent",
-        g_variant_new("(s)", kFocusEvent), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs * 3, nullptr, &error);
+        g_variant_new("(s)", kFocusEvent), nullptr, G_DBUS_CALL_FLAGS_NONE, timeout, nullptr, error);
     if (registered == nullptr) {
-      g_clear_error(&error);
       g_dbus_connection_signal_unsubscribe(a11y.get(), subscription_);
       subscription_ = 0;
       return false;
@@ -187,14 +203,23 @@ class AtspiAccessibility final : public Accessibility {
     return true;
   }
 
-  static GDBusConnection* open_bus(const gchar* address) {
-    GError* error = nullptr;
+  // A slow start may take a call its longest allowance, but never past the attempts' bound.
+  static int call_timeout(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, kCallTimeoutMs / 4, kCallTimeoutMs * 3));
+  }
+
+  static GDBusConnection* open_bus(const gchar* address, GError** error) {
+    if (address == nullptr) {
+      g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no address yet");
+      return nullptr;
+    }
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
         address,
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_clear_error(&error);
+        nullptr, nullptr, error);
     if (bus != nullptr) g_dbus_connection_set_exit_on_close(bus, FALSE);
     return bus;
   }
@@ -324,5 +349,26 @@ class AtspiAccessibility final : public Accessibility {
 }  // namespace
 
 std::unique_ptr<Accessibility> make_atspi_accessibility() { return std::make_unique<AtspiAccessibility>(); }
+
+bool still_starting(const GError* error) {
+  if (error == nullptr) return false;
+  if (error->domain == G_DBUS_ERROR) {
+    switch (error->code) {
+      case G_DBUS_ERROR_SERVICE_UNKNOWN:
+      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+      case G_DBUS_ERROR_NO_REPLY:
+      case G_DBUS_ERROR_UNKNOWN_OBJECT:
+      case G_DBUS_ERROR_UNKNOWN_METHOD:
+      case G_DBUS_ERROR_UNKNOWN_INTERFACE: return true;
+      default: return false;
+    }
+  }
+  // Only the accessibility bus's socket may be missing for a while; the session bus's
+  // absence ends the attempt before any error is set.
+  // A call that timed out has started the activation; the next one finds the name owned.
+  return error->domain == G_IO_ERROR && (error->code == G_IO_ERROR_NOT_FOUND ||
+                                         error->code == G_IO_ERROR_CONNECTION_REFUSED ||
+                                         error->code == G_IO_ERROR_TIMED_OUT);
+}
 
 }  // namespace vantrel_orvane_lib::platform::linux_impl
