@@ -205,9 +205,11 @@ class AtspiAccessibility final : public Accessibility {
 
   // A slow start may take a call its longest allowance, but never past the attempts' bound.
   static int call_timeout(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, kCallTimeoutMs / 4, kCallTimeoutMs * 3));
+    const std::chrono::milliseconds left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const std::chrono::milliseconds shortest{kCallTimeoutMs / 4};
+    const std::chrono::milliseconds longest{kCallTimeoutMs * 3};
+    return static_cast<int>(std::clamp(left, shortest, longest).count());
   }
 
   static GDBusConnection* open_bus(const gchar* address, GError** error) {
