@@ -37,7 +37,8 @@ Chars french_text() {
   std::string text;
   for (unsigned i = 0; decode_utf8(text).size() < kTextLength; ++i) {
     std::string s = sentences[i % std::size(sentences)];
-    if (const auto slot = s.find("{}"); slot != std::string::npos) s.replace(slot, 2, std::to_string(17 + i * 7 % 1983));
+    if (const auto slot = s.find("{}"); slot != std::string::npos)
+      s.replace(slot, 2, std::to_string(17 + i * 7 % 1983));
     text += s;
   }
   return decode_utf8(text).substr(0, kTextLength);

@@ -32,8 +32,7 @@ gboolean answer(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessag
   return TRUE;
 }
 
-WebKitWebView* add_window(WebKitWebContext* context, WebKitWebView* related, bool automation, int width,
-                          int height) {
+WebKitWebView* add_window(WebKitWebContext* context, WebKitWebView* related, bool automation, int width, int height) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* script = webkit_user_script_new(kBridge, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -42,11 +41,11 @@ WebKitWebView* add_window(WebKitWebContext* context, WebKitWebView* related, boo
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "orvane", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::orvane", G_CALLBACK(answer), nullptr);
   const gboolean controlled = automation ? TRUE : FALSE;
-  auto* view = WEBKIT_WEB_VIEW(
-      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content,
-                             "is-controlled-by-automation", controlled, nullptr)
-              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                             "is-controlled-by-automation", controlled, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                             content, "is-controlled-by-automation", controlled, nullptr)
+                              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                             content, "is-controlled-by-automation", controlled, nullptr));
   g_object_unref(content);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);

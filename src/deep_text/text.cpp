@@ -90,9 +90,7 @@ std::string encode_utf8(CharsView chars) {
   return out;
 }
 
-std::size_t utf16_len(std::string_view utf8) {
-  return utf16_len_prefix(utf8, static_cast<std::size_t>(-1));
-}
+std::size_t utf16_len(std::string_view utf8) { return utf16_len_prefix(utf8, static_cast<std::size_t>(-1)); }
 
 std::size_t utf16_len_prefix(std::string_view utf8, std::size_t n) {
   std::size_t units = 0;
@@ -133,9 +131,9 @@ std::optional<std::string> ax_error_text(std::int32_t code, std::string_view att
   };
   constexpr std::int32_t kFirst = -25200;
   const std::int64_t slot = static_cast<std::int64_t>(kFirst) - code;
-  const std::string_view name =
-      slot >= 0 && slot < static_cast<std::int64_t>(kNames.size()) ? kNames[static_cast<std::size_t>(slot)]
-                                                                     : "unknown error";
+  const std::string_view name = slot >= 0 && slot < static_cast<std::int64_t>(kNames.size())
+                                    ? kNames[static_cast<std::size_t>(slot)]
+                                    : "unknown error";
   std::string text(attribute);
   text += ": ";
   text += name;

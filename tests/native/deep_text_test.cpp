@@ -25,16 +25,20 @@ TEST(DeepTextDecoding, IllFormedBytesBecomeReplacementCharacters) {
   } cases[] = {
       {"", U""},
       {"Motif é 😀", U"Motif é 😀"},
-      {"a\xff" "b", U"a\uFFFDb"},
-      {"\xe2\x82", U"\uFFFD"},                       // cut short: one replacement
-      {"\xe2\x82" "a", U"\uFFFDa"},
-      {"\xc0\xaf", U"\uFFFD\uFFFD"},                 // overlong
-      {"\xe0\x80\x80", U"\uFFFD\uFFFD\uFFFD"},       // overlong
-      {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},       // a surrogate
+      {"a\xff"
+       "b",
+       U"a\uFFFDb"},
+      {"\xe2\x82", U"\uFFFD"},  // cut short: one replacement
+      {"\xe2\x82"
+       "a",
+       U"\uFFFDa"},
+      {"\xc0\xaf", U"\uFFFD\uFFFD"},                      // overlong
+      {"\xe0\x80\x80", U"\uFFFD\uFFFD\uFFFD"},            // overlong
+      {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},            // a surrogate
       {"\xf4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\xf0\x9f\x98", U"\uFFFD"},
       {"\x80\x80", U"\uFFFD\uFFFD"},
-      {"\xef\xbf\xbd", U"\uFFFD"},                   // a real U+FFFD stays one
+      {"\xef\xbf\xbd", U"\uFFFD"},  // a real U+FFFD stays one
       {std::string("a\0b", 3), std::u32string(U"a\0b", 3)},
   };
   for (const auto& c : cases) {
@@ -124,8 +128,8 @@ struct Found {
 };
 
 void PrintTo(const Found& f, std::ostream* os) {
-  *os << "[" << f.start << ", " << f.end << ") " << (f.kind == MatchKind::Exact ? "exact" : "fuzzy") << " d="
-      << f.distance;
+  *os << "[" << f.start << ", " << f.end << ") " << (f.kind == MatchKind::Exact ? "exact" : "fuzzy")
+      << " d=" << f.distance;
 }
 
 std::optional<Found> found_in(std::string_view text, std::string_view needle, double threshold) {
@@ -218,7 +222,10 @@ TEST(DeepTextLocateEdit, FindsTheSpanAfterTheAnchor) {
       {"both texts empty", field, {"Motif : ", "", ""}, 0.65, "INERT"},
       {"not there", field, {"", "céphalées", "x"}, 0.65, "NOT_FOUND"},
       {"insertion anchor not there", field, {"Antécédents", "", "x"}, 0.65, "NOT_FOUND"},
-      {"anchor lost inside the match: last k characters", "xqz toux", {"xyz ", "toux", "fièvre"}, 0.65,
+      {"anchor lost inside the match: last k characters",
+       "xqz toux",
+       {"xyz ", "toux", "fièvre"},
+       0.65,
        "replace [4, 8)"},
       {"span of 20 for 4 characters", long_text, twenty, 0.0, "replace [10, 30)"},
       {"span of 21 for 4 characters", too_long_text, twenty_one, 0.0, "RANGE_TOO_LARGE"},
@@ -272,9 +279,7 @@ TEST(DeepTextPlan, OrdersFromTheEndAndRefusesOverlaps) {
       {"insertions at one position: all, last requested first",
        {{"ABC", "", "x"}, {"ABC", "", "y"}, {"ABC", "", "z"}},
        {{"[13, 13)", "[13, 13)", "[13, 13)"}, {2, 1, 0}}},
-      {"replacement where an insertion sits",
-       {{"", "DEFG", "x"}, {"ABC", "", "y"}},
-       {{"OVERLAP", "[13, 13)"}, {1}}},
+      {"replacement where an insertion sits", {{"", "DEFG", "x"}, {"ABC", "", "y"}}, {{"OVERLAP", "[13, 13)"}, {1}}},
       {"replacement ending where an insertion sits",
        {{"", "9ABC", "x"}, {"ABC", "", "y"}},
        {{"[9, 13)", "[13, 13)"}, {1, 0}}},
@@ -298,8 +303,9 @@ TEST(DeepTextPlan, WritesReadInRequestOrder) {
   const std::string field = "😀 Motif : fièvre depuis trois jours.";
   EXPECT_EQ(write_plan(field, {{"Motif : ", "", "toux, "}, {"Motif : ", "", "céphalées, "}}),
             "😀 Motif : toux, céphalées, fièvre depuis trois jours.");
-  EXPECT_EQ(write_plan("😀 Motif : toux depuis trois jours.", {{"Motif : ", "toux", "fièvre"}, {"depuis ", "trois", "deux"}}),
-            "😀 Motif : fièvre depuis deux jours.");
+  EXPECT_EQ(
+      write_plan("😀 Motif : toux depuis trois jours.", {{"Motif : ", "toux", "fièvre"}, {"depuis ", "trois", "deux"}}),
+      "😀 Motif : fièvre depuis deux jours.");
   EXPECT_EQ(write_plan("Motif :\r\ntoux depuis trois jours.", {{"Motif :\n", "toux", "fièvre"}}),
             "Motif :\r\nfièvre depuis trois jours.");
 

@@ -34,7 +34,8 @@ std::optional<AlignmentEnd> best_local_alignment(CharsView text, CharsView needl
     const char32_t c = text[i - 1];
     for (std::size_t k = 1; k <= n; ++k) {
       const Cell diagonal = static_cast<Cell>(previous[k - 1] + (c == needle[k - 1] ? kMatch : kMismatch));
-      current[k] = std::max<Cell>(std::max(diagonal, static_cast<Cell>(std::max(previous[k], current[k - 1]) + kGap)), 0);
+      current[k] =
+          std::max<Cell>(std::max(diagonal, static_cast<Cell>(std::max(previous[k], current[k - 1]) + kGap)), 0);
       row_best = std::max(row_best, current[k]);
     }
     // Scanning cell by cell, the last strict improvement of a row is the first cell holding
@@ -86,11 +87,11 @@ std::size_t alignment_reach(CharsView text, CharsView needle, AlignmentEnd at) {
 // The start and end of the best local alignment in the normalised text, before trimming.
 std::optional<std::pair<std::size_t, std::size_t>> aligned_region(CharsView text, CharsView needle) {
   const bool narrow = text.size() + needle.size() < kNarrowCellsUpTo;
-  const auto at = narrow ? best_local_alignment<std::int32_t>(text, needle)
-                         : best_local_alignment<std::int64_t>(text, needle);
+  const auto at =
+      narrow ? best_local_alignment<std::int32_t>(text, needle) : best_local_alignment<std::int64_t>(text, needle);
   if (!at) return std::nullopt;
-  const std::size_t reach = narrow ? alignment_reach<std::int32_t>(text, needle, *at)
-                                   : alignment_reach<std::int64_t>(text, needle, *at);
+  const std::size_t reach =
+      narrow ? alignment_reach<std::int32_t>(text, needle, *at) : alignment_reach<std::int64_t>(text, needle, *at);
   return std::pair{at->end - reach, at->end};
 }
 
@@ -129,8 +130,7 @@ std::size_t levenshtein_distance(CharsView a, CharsView b) {
 
 bool is_whitespace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::optional<FuzzyMatch> fuzzy_find(CharsView text, CharsView needle, double threshold) {
@@ -164,8 +164,7 @@ std::optional<FuzzyMatch> fuzzy_find(CharsView text, CharsView needle, double th
   if (end <= start) return std::nullopt;
 
   const std::size_t distance = levenshtein_distance(t.substr(start, end - start), np);
-  const double score =
-      1.0 - static_cast<double>(distance) / static_cast<double>(std::max(end - start, n));
+  const double score = 1.0 - static_cast<double>(distance) / static_cast<double>(std::max(end - start, n));
   if (threshold > score) return std::nullopt;
   return FuzzyMatch{source(std::min(start, size - 1)), source(end), score, distance, MatchKind::Fuzzy};
 }

@@ -175,9 +175,9 @@ class AtspiAccessibility final : public Accessibility {
     Connection session(open_bus(session_address_.c_str(), nullptr));
     if (!session) return false;
     const int timeout = call_timeout(deadline);
-    GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
-                                                  timeout, nullptr, error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                    nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, timeout, nullptr, error);
     if (reply == nullptr) return false;
     const gchar* address = nullptr;
     g_variant_get(reply, "(&s)", &address);
@@ -368,9 +368,9 @@ bool still_starting(const GError* error) {
   // Only the accessibility bus's socket may be missing for a while; the session bus's
   // absence ends the attempt before any error is set.
   // A call that timed out has started the activation; the next one finds the name owned.
-  return error->domain == G_IO_ERROR && (error->code == G_IO_ERROR_NOT_FOUND ||
-                                         error->code == G_IO_ERROR_CONNECTION_REFUSED ||
-                                         error->code == G_IO_ERROR_TIMED_OUT);
+  return error->domain == G_IO_ERROR &&
+         (error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_CONNECTION_REFUSED ||
+          error->code == G_IO_ERROR_TIMED_OUT);
 }
 
 }  // namespace vantrel_orvane_lib::platform::linux_impl
