@@ -9,6 +9,7 @@ import {
   setOpenActivityHandler,
   useAmbientConsultation,
   useDictationStore,
+  useGlobalShortcuts,
   usePushToTalk,
   useScreenWakeLock,
   useTrayToggle,
@@ -88,6 +89,7 @@ export function AppLayout() {
     }),
     [controller, unifiedPushToTalk, openSettings, ambient],
   );
+  useGlobalShortcuts(commands);
   useTrayToggle(controller.toggle);
 
   const detail = phone && isPhoneDetailPath(pathname);
