@@ -10,6 +10,7 @@ namespace vantrel_orvane_lib::native_audio::texts {
 inline constexpr std::string_view kOpenTimeout =
     "Délai dépassé à l’ouverture du microphone. Vérifiez les permissions Micro (Réglages système → "
     "Confidentialité) pour Vantrel Orvane.";
+inline constexpr std::string_view kHeldByAnotherWindow = "La capture native est déjà utilisée par une autre fenêtre.";
 inline constexpr std::string_view kStreamThreadPrefix = "Thread stream audio: ";
 inline constexpr std::string_view kEmitThreadPrefix = "Thread émission audio: ";
 

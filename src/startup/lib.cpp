@@ -200,6 +200,11 @@ void run(const StartOptions& options) {
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)
+      .on_page_reloaded([](shell::AppHandle& app, const std::string& label) {
+        if (auto* audio = app.states().get<native_audio::NativeAudioState>()) {
+          native_audio::stop_capture_of_reloaded_page(*audio, label);
+        }
+      })
       .on_pages_lost([](shell::AppHandle& app) {
         if (auto* audio = app.states().get<native_audio::NativeAudioState>()) {
           native_audio::stop_capture_for_lost_pages(*audio);
