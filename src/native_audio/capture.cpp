@@ -139,14 +139,13 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
       } catch (const std::system_error& e) {
         failure = e.code().message();
       }
-    } else {
-      failure = std::string(texts::kSystemSoundNotBuilt);
     }
     if (system_audio_thread) {
       log_line(LogLevel::info, texts::kLogLoopbackStarted);
       loopback = std::move(sys_rx);
     } else {
-      const std::string message = std::string(texts::kScreenCapturePermission) + " (" + failure + ")";
+      std::string message(texts::kScreenCapturePermission);
+      if (!failure.empty()) message += " (" + failure + ")";
       log_line(LogLevel::warn, texts::log_loopback_unavailable(message));
       emit_message_event(app, "native-audio-warning", message);
     }
