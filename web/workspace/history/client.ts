@@ -16,8 +16,7 @@ const DOCUMENTS = "/api/v1/voice-recognition/documents";
 export const INVALID_RECORD_ANSWER = "Réponse d’enregistrement invalide";
 
 const at = (id: string) => `${HISTORY}/${encodeURIComponent(id)}`;
-const textOr = (value: unknown, fallback: string) =>
-  typeof value === "string" ? value : fallback;
+const textOr = (value: unknown, fallback: string) => (typeof value === "string" ? value : fallback);
 const numberOr = (value: unknown, fallback: number) =>
   typeof value === "number" && Number.isFinite(value) ? value : fallback;
 const asObject = (value: unknown): Record<string, unknown> =>
@@ -63,7 +62,10 @@ export class HistoryClient {
     return this.entry(answer);
   }
 
-  async update(id: string, change: { finalText: string; mode?: RecordKind }): Promise<HistoryEntry> {
+  async update(
+    id: string,
+    change: { finalText: string; mode?: RecordKind },
+  ): Promise<HistoryEntry> {
     const body: Record<string, unknown> = { final_text: change.finalText };
     if (change.mode !== undefined) body.mode = change.mode;
     try {
