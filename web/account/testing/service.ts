@@ -34,6 +34,17 @@ export const testService = {
         `/requests${operation ? `?operation=${encodeURIComponent(operation)}` : ""}`,
       )) as { requests: LoggedRequest[] }
     ).requests,
+  /** A history record of the user, made `age_s` ago with `audio_s` seconds of kept audio. */
+  historyRecord: async (spec: {
+    user_id: string;
+    mode?: string;
+    raw_transcript?: string;
+    final_text?: string;
+    status?: string;
+    age_s?: number;
+    audio_s?: number;
+    document_id?: string;
+  }) => ((await control("POST", "/history-records", spec)) as { id: string }).id,
   anonymousSessions: async () =>
     ((await control("GET", "/anonymous-sessions")) as { sessions: { id: string }[] }).sessions,
 };
