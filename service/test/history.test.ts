@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { checkAudioLink, deriveAudioLinkKey, signedAudioPath } from "../src/voice/audio-links.js";
 import { readWav } from "../src/voice/wav.js";
+import type { HistoryRecordSpec } from "../testing/launch.js";
 import { createUser, useTestService, VoiceClient, type TestUser } from "./helpers.js";
 
 const env = useTestService();
@@ -8,15 +9,7 @@ const env = useTestService();
 const BASE = "/api/v1/voice-recognition";
 const DAY_S = 86_400;
 
-interface RecordSpec {
-  mode?: string;
-  raw_transcript?: string;
-  final_text?: string;
-  status?: string;
-  age_s?: number;
-  audio_s?: number;
-  document_id?: string;
-}
+type RecordSpec = Omit<HistoryRecordSpec, "user_id">;
 
 async function seed(user: TestUser, spec: RecordSpec = {}): Promise<string> {
   const answer = await env.api.post("/__test/history-records", { user_id: user.user_id, ...spec });

@@ -1,7 +1,13 @@
 import { renderHook, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
-import { ApiError, apiFetch, currentStorageScope, ensureAnonymousSession } from "../../account";
-import { freshAccount, signedIn, testService, type TestUser } from "../../account/testing";
+import { apiFetch, currentStorageScope, ensureAnonymousSession } from "../../account";
+import {
+  apiFailure,
+  freshAccount,
+  signedIn,
+  testService,
+  type TestUser,
+} from "../../account/testing";
 import { useHistoryRecord } from "./hooks";
 import {
   documentLinkOf,
@@ -18,15 +24,6 @@ beforeEach(async () => {
   await freshAccount();
   clearRecordCache();
 });
-
-async function failure(call: Promise<unknown>): Promise<ApiError> {
-  const error = await call.then(
-    () => undefined,
-    (e: unknown) => e,
-  );
-  expect(error).toBeInstanceOf(ApiError);
-  return error as ApiError;
-}
 
 const seed = (user: TestUser, spec: Record<string, unknown> = {}) =>
   testService.historyRecord({ user_id: user.user_id, ...spec });
@@ -76,7 +73,7 @@ describe("history client against the service", () => {
     await waitFor(async () => expect((await historyClient.get(id)).status).toBe("success"));
 
     const expired = await seed(user, { age_s: 25 * 3600, audio_s: 1 });
-    const gone = await failure(historyClient.retry(expired));
+    const gone = await apiFailure(historyClient.retry(expired));
     expect(gone.status).toBe(410);
     expect(JSON.parse(gone.message).code).toBe("AUDIO_EXPIRED");
     expect((await historyClient.get(expired)).audioUrl).toBeNull();
@@ -85,12 +82,12 @@ describe("history client against the service", () => {
     expect(await historyClient.deleteMany([id, expired, "inconnu"])).toBe(2);
     expect(invalidated).toBe(2);
     stop();
-    expect((await failure(historyClient.get(id))).status).toBe(404);
+    expect((await apiFailure(historyClient.get(id))).status).toBe(404);
   });
 
   it("is refused to an anonymous session with 403 ACCOUNT_REQUIRED", async () => {
     await ensureAnonymousSession();
-    const refused = await failure(historyClient.list());
+    const refused = await apiFailure(historyClient.list());
     expect([refused.status, JSON.parse(refused.message).code]).toEqual([403, "ACCOUNT_REQUIRED"]);
   });
 
