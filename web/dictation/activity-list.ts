@@ -8,7 +8,7 @@ export interface EditInput {
   newText: string;
 }
 
-export type ActivityStatus = "live" | "done" | "error";
+export type ActivityItemStatus = "live" | "done" | "error";
 
 /** One item of the open document's list of activities. */
 export interface ActivitySummary {
@@ -17,7 +17,7 @@ export interface ActivitySummary {
   summary: string;
   /** ISO time. */
   createdAt: string;
-  status: ActivityStatus;
+  status: ActivityItemStatus;
   historyRecordId?: string;
 }
 
