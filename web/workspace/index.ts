@@ -72,17 +72,15 @@ export {
 } from "./hooks";
 export { publishLocalEvent, type LocalEvent } from "./local-events";
 // History records and their document links.
+export { isRecordKind, RECORD_KINDS, type RecordKind } from "./history/kinds";
 export {
   AUDIO_RETENTION_MS,
-  isRecordKind,
-  RECORD_KINDS,
   resolveAudioUrl,
   toHistoryEntry,
   type HistoryEntry,
   type HistoryEntryWire,
   type HistoryPage,
   type HistoryQuery,
-  type RecordKind,
   type RetryResult,
   type SourceDevice,
 } from "./history/records";
@@ -124,17 +122,19 @@ export {
   DOCUMENT_LINKS_MIGRATED_KEY,
   DOCUMENT_LINKS_PENDING_KEY,
   documentLinkOf,
-  historyClient,
   historyIdOfActivity,
-  isDefinitiveLinkFailure,
-  linkRecordToDocument,
   linksOfDocument,
   readDocumentLinks,
   readPendingLinks,
+  type DocumentActivityLink,
+} from "./history/link-store";
+export {
+  historyClient,
+  isDefinitiveLinkFailure,
+  linkRecordToDocument,
   refreshDocumentLinks,
   syncPendingDocumentLinks,
   unlinkDeletedDocument,
-  type DocumentActivityLink,
 } from "./history/links";
 export {
   ASSISTANT_EDIT_HEADER,

@@ -6,9 +6,9 @@ import {
   type HistoryEntryWire,
   type HistoryPage,
   type HistoryQuery,
-  type RecordKind,
   type RetryResult,
 } from "./records";
+import type { RecordKind } from "./kinds";
 
 const HISTORY = "/api/v1/voice-recognition/history";
 const DOCUMENTS = "/api/v1/voice-recognition/documents";
@@ -26,16 +26,10 @@ const asObject = (value: unknown): Record<string, unknown> =>
 const wireList = (value: unknown): HistoryEntryWire[] =>
   Array.isArray(value) ? value.filter((v) => typeof v === "object" && v !== null) : [];
 
-/** Where a record's stored document link comes from; the links module supplies it. */
-export type LinkedDocumentOf = (historyId: string) => string | null;
-
 /** The service's history of dictation records. */
 export class HistoryClient {
-  constructor(private readonly linkedDocumentOf: LinkedDocumentOf = () => null) {}
-
-  entry(wire: HistoryEntryWire): HistoryEntry {
-    const id = typeof wire.id === "string" ? wire.id : "";
-    return toHistoryEntry(wire, id ? this.linkedDocumentOf(id) : null);
+  private entry(wire: HistoryEntryWire): HistoryEntry {
+    return toHistoryEntry(wire);
   }
 
   async list(query: HistoryQuery = {}, signal?: AbortSignal): Promise<HistoryPage> {

@@ -9,12 +9,10 @@ import {
   type TestUser,
 } from "../../account/testing";
 import { useHistoryRecord } from "./hooks";
+import { documentLinkOf, linksOfDocument, readPendingLinks } from "./link-store";
 import {
-  documentLinkOf,
   historyClient,
   linkRecordToDocument,
-  linksOfDocument,
-  readPendingLinks,
   refreshDocumentLinks,
   unlinkDeletedDocument,
 } from "./links";

@@ -1,5 +1,6 @@
 import { parseAssistantEditSummary } from "./edit-summary";
-import type { RecordKind, SourceDevice } from "./records";
+import type { RecordKind } from "./kinds";
+import type { SourceDevice } from "./records";
 
 export const RECORD_KIND_LABELS: Record<RecordKind, string> = {
   voice_dictation: "Dictée",

@@ -7,13 +7,15 @@ import {
   DOCUMENT_LINKS_PENDING_KEY,
   documentLinkOf,
   historyIdOfActivity,
-  linkRecordToDocument,
   linksOfDocument,
   readPendingLinks,
+  type DocumentActivityLink,
+} from "./link-store";
+import {
+  linkRecordToDocument,
   refreshDocumentLinks,
   syncPendingDocumentLinks,
   unlinkDeletedDocument,
-  type DocumentActivityLink,
 } from "./links";
 
 interface Call {

@@ -3,101 +3,26 @@ import {
   AuthStore,
   currentStorageScope,
   getScopedItem,
-  removeScopedItem,
   setScopedItem,
   type StorageScope,
 } from "../../account";
 import { HistoryClient } from "./client";
-import { isRecordKind, type RecordKind } from "./records";
-
-/** What ties a history record to one of the account's documents. */
-export interface DocumentActivityLink {
-  documentId: string;
-  documentTitle: string;
-  activityId?: string;
-  kind: RecordKind;
-  /** At most 140 characters. */
-  summary: string;
-  createdAt: string;
-}
-
-export const DOCUMENT_LINKS_KEY = "orvane.document-activity-links.v1";
-export const DOCUMENT_LINKS_PENDING_KEY = "orvane.document-activity-links.pending.v1";
-export const DOCUMENT_LINKS_MIGRATED_KEY = "orvane.document-activity-links.migrated.v1";
-export const DOCUMENT_LINK_KEYS = [
-  DOCUMENT_LINKS_KEY,
-  DOCUMENT_LINKS_PENDING_KEY,
+import {
   DOCUMENT_LINKS_MIGRATED_KEY,
-] as const;
-
-const SUMMARY_MAX = 140;
-type LinkMap = Record<string, DocumentActivityLink>;
-
-function parseJson(raw: string | null): unknown {
-  if (raw === null) return null;
-  try {
-    return JSON.parse(raw);
-  } catch {
-    return null;
-  }
-}
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
-const textOf = (value: unknown) => (typeof value === "string" ? value : "");
-
-/** A stored link of the right shape, else null: a damaged entry must not break the others. */
-function normalizeLink(value: unknown): DocumentActivityLink | null {
-  if (!isObject(value)) return null;
-  const documentId = textOf(value.documentId).trim();
-  if (!documentId) return null;
-  const link: DocumentActivityLink = {
-    documentId,
-    documentTitle: textOf(value.documentTitle),
-    kind: isRecordKind(value.kind) ? value.kind : "voice_dictation",
-    summary: textOf(value.summary).slice(0, SUMMARY_MAX),
-    createdAt: textOf(value.createdAt),
-  };
-  if (typeof value.activityId === "string" && value.activityId) {
-    link.activityId = value.activityId;
-  }
-  return link;
-}
-
-export function readDocumentLinks(scope: StorageScope | null): LinkMap {
-  const parsed = parseJson(getScopedItem(DOCUMENT_LINKS_KEY, scope));
-  const links: LinkMap = {};
-  if (!isObject(parsed)) return links;
-  for (const [id, value] of Object.entries(parsed)) {
-    const link = normalizeLink(value);
-    if (id && link) links[id] = link;
-  }
-  return links;
-}
-
-function writeLinks(scope: StorageScope, links: LinkMap): void {
-  setScopedItem(DOCUMENT_LINKS_KEY, scope, JSON.stringify(links));
-}
-
-export function readPendingLinks(scope: StorageScope | null): string[] {
-  const parsed = parseJson(getScopedItem(DOCUMENT_LINKS_PENDING_KEY, scope));
-  if (!Array.isArray(parsed)) return [];
-  return [...new Set(parsed.filter((v): v is string => typeof v === "string" && v !== ""))];
-}
-
-function writePending(scope: StorageScope, ids: readonly string[]): void {
-  const unique = [...new Set(ids)];
-  if (unique.length === 0) removeScopedItem(DOCUMENT_LINKS_PENDING_KEY, scope);
-  else setScopedItem(DOCUMENT_LINKS_PENDING_KEY, scope, JSON.stringify(unique));
-}
-
-function dropPending(scope: StorageScope, ids: readonly string[]): void {
-  const gone = new Set(ids);
-  writePending(
-    scope,
-    readPendingLinks(scope).filter((id) => !gone.has(id)),
-  );
-}
+  dropPending,
+  isObject,
+  normalizeLink,
+  parseJson,
+  readDocumentLinks,
+  readPendingLinks,
+  SUMMARY_MAX,
+  textOf,
+  writeLinks,
+  writePending,
+  type DocumentActivityLink,
+  type LinkMap,
+} from "./link-store";
+import { isRecordKind } from "./kinds";
 
 const DEFINITIVE_CODES: Record<number, string> = {
   403: "FORBIDDEN",
@@ -115,10 +40,8 @@ export function isDefinitiveLinkFailure(error: unknown): boolean {
   return isObject(body) && body.code === code;
 }
 
-/** The shared history client; a record's stored link names its document when the service does not. */
-export const historyClient = new HistoryClient(
-  (historyId) => documentLinkOf(historyId)?.documentId ?? null,
-);
+/** The shared history client. */
+export const historyClient = new HistoryClient();
 const client = historyClient;
 
 const running = new Map<StorageScope, Promise<void>>();
@@ -195,26 +118,6 @@ export function linkRecordToDocument(
   return syncPendingDocumentLinks();
 }
 
-export function documentLinkOf(historyId: string): DocumentActivityLink | null {
-  return readDocumentLinks(currentStorageScope())[historyId] ?? null;
-}
-
-export function linksOfDocument(
-  documentId: string,
-): (DocumentActivityLink & { historyId: string })[] {
-  return Object.entries(readDocumentLinks(currentStorageScope()))
-    .filter(([, link]) => link.documentId === documentId)
-    .map(([historyId, link]) => ({ ...link, historyId }));
-}
-
-export function historyIdOfActivity(activityId: string): string | null {
-  if (!activityId) return null;
-  const found = Object.entries(readDocumentLinks(currentStorageScope())).find(
-    ([, link]) => link.activityId === activityId,
-  );
-  return found ? found[0] : null;
-}
-
 /** Replaces the document's sent links by what the service lists; true when it could. */
 export async function refreshDocumentLinks(documentId: string): Promise<boolean> {
   if (!documentId) return false;
@@ -275,9 +178,4 @@ export async function unlinkDeletedDocument(documentId: string): Promise<void> {
       .filter((id) => !pending.has(id))
       .map((id) => client.linkHistoryToDocument(id, null).catch(() => undefined)),
   );
-}
-
-/** At an account purge. */
-export function clearDocumentLinks(scope: StorageScope): void {
-  for (const key of DOCUMENT_LINK_KEYS) removeScopedItem(key, scope);
 }

@@ -7,7 +7,7 @@ import {
 } from "./record-cache";
 import { toHistoryEntry } from "./records";
 
-const entry = (id: string) => toHistoryEntry({ id, final_text: "t" }, null, "");
+const entry = (id: string) => toHistoryEntry({ id, final_text: "t" }, "");
 
 beforeEach(clearRecordCache);
 

@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { AuthStore, setScopedItem } from "../../account";
+import { DOCUMENT_LINKS_KEY } from "./link-store";
 import { audioExpiryLabel, audioExpiryOf, isAudioAvailable } from "./audio";
 import { resolveAudioUrl, toHistoryEntry, type HistoryEntryWire } from "./records";
 
@@ -21,7 +23,6 @@ describe("toHistoryEntry", () => {
           duration_seconds: "12.5",
           document_id: " doc-1 ",
         },
-        null,
         "http://api",
       ),
     ).toEqual({
@@ -87,14 +88,19 @@ describe("toHistoryEntry", () => {
       },
     ],
   ])("reads %s", (_name, wire, expected) => {
-    expect(toHistoryEntry(wire, null, "http://api")).toMatchObject(expected);
+    expect(toHistoryEntry(wire, "http://api")).toMatchObject(expected);
   });
 
   it("takes the document of the stored link when the service names none", () => {
-    expect(toHistoryEntry({ id: "r" }, "doc-local").documentId).toBe("doc-local");
-    expect(toHistoryEntry({ id: "r", document_id: "doc-srv" }, "doc-local").documentId).toBe(
-      "doc-srv",
+    AuthStore.setState({ ...AuthStore.getInitialState(), anonId: "a1", authReady: true }, true);
+    setScopedItem(
+      DOCUMENT_LINKS_KEY,
+      "anon:a1",
+      JSON.stringify({ r: { documentId: "doc-local", kind: "assistant" } }),
     );
+    expect(toHistoryEntry({ id: "r" }).documentId).toBe("doc-local");
+    expect(toHistoryEntry({ id: "r", document_id: "doc-srv" }).documentId).toBe("doc-srv");
+    expect(toHistoryEntry({ id: "other" }).documentId).toBeNull();
   });
 
   it.each([

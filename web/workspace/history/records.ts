@@ -1,14 +1,9 @@
 import { apiBaseUrl } from "../../account";
-import type { DocumentRecordKind } from "../text";
+import { documentLinkOf } from "./link-store";
+import { isRecordKind, type RecordKind } from "./kinds";
 
-export type RecordKind = DocumentRecordKind;
 export type SourceDevice = "desktop" | "web" | "mobile" | "unknown";
 
-export const RECORD_KINDS: readonly RecordKind[] = [
-  "voice_dictation",
-  "ambient_transcription",
-  "assistant",
-];
 const SOURCE_DEVICES: readonly SourceDevice[] = ["desktop", "web", "mobile", "unknown"];
 
 /** How long the service keeps a record's audio. */
@@ -72,10 +67,6 @@ export interface RetryResult {
   status: string;
 }
 
-export function isRecordKind(value: unknown): value is RecordKind {
-  return typeof value === "string" && (RECORD_KINDS as readonly string[]).includes(value);
-}
-
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
 /** A trimmed non-empty text, else null. */
@@ -103,14 +94,10 @@ export function resolveAudioUrl(value: unknown, base: string = apiBaseUrl()): st
 }
 
 /**
- * The client's form of a record. `linkedDocumentId` is the document of the record's stored
- * link, used when the service names none.
+ * The client's form of a record; a record the service links to no document takes the document
+ * of its stored link.
  */
-export function toHistoryEntry(
-  wire: HistoryEntryWire,
-  linkedDocumentId: string | null = null,
-  base?: string,
-): HistoryEntry {
+export function toHistoryEntry(wire: HistoryEntryWire, base?: string): HistoryEntry {
   const rawTranscript = text(wire.raw_transcript);
   const finalText = text(wire.final_text);
   const status =
@@ -136,6 +123,9 @@ export function toHistoryEntry(
     status,
     recordingSessionId: trimmedOrNull(wire.recording_session_id) ?? trimmedOrNull(wire.session_id),
     durationSeconds: seconds ?? (ms === null ? null : Math.round(ms / 1000)),
-    documentId: trimmedOrNull(wire.document_id) ?? linkedDocumentId,
+    documentId:
+      trimmedOrNull(wire.document_id) ??
+      (typeof wire.id === "string" && wire.id ? documentLinkOf(wire.id)?.documentId : null) ??
+      null,
   };
 }
