@@ -55,7 +55,7 @@ inline constexpr std::string_view kScreenCapturePermission =
 inline constexpr std::string_view kNoSoundOutput = "Aucune sortie son détectée pour la capture du son système.";
 inline std::string system_sound_unavailable(const platform::SystemSoundError& error) {
   return std::string(error.failure == platform::SystemSoundFailure::no_output ? kNoSoundOutput
-                                                                               : kScreenCapturePermission);
+                                                                              : kScreenCapturePermission);
 }
 
 // Log lines.

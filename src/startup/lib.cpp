@@ -178,7 +178,6 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
       .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::AppModule>(); });
 }
 
-
 // The teleconsultation's second source: the computer's sound, recorded on a thread of its own
 // while the capture runs, each block offered to the emitter without waiting.
 native_audio::SystemAudioStarter system_audio_starter(std::shared_ptr<platform::SystemSound> sound) {

@@ -82,7 +82,8 @@ void run_system_audio_capture(platform::SystemSound& sound, CaptureHooks hooks) 
 
 SystemSoundState::SystemSoundState() : SystemSoundState(platform::system_sound()) {}
 
-SystemSoundState::SystemSoundState(std::shared_ptr<platform::SystemSound> sound, std::chrono::milliseconds ready_timeout)
+SystemSoundState::SystemSoundState(std::shared_ptr<platform::SystemSound> sound,
+                                   std::chrono::milliseconds ready_timeout)
     : sound_(std::move(sound)),
       ready_timeout_(ready_timeout),
       worker_("system-audio-cmd", [](std::string_view text) { log::error(kTarget, text); }) {}

@@ -52,7 +52,8 @@ float decode_sample(std::span<const std::byte> bytes, std::size_t offset, Sample
   switch (kind) {
     case SampleKind::F32: return read_le<float>(bytes, offset);
     case SampleKind::I16: return static_cast<float>(read_le<std::int16_t>(bytes, offset)) * 0x1p-15F;
-    case SampleKind::I32: return static_cast<float>(static_cast<double>(read_le<std::int32_t>(bytes, offset)) * 0x1p-31);
+    case SampleKind::I32:
+      return static_cast<float>(static_cast<double>(read_le<std::int32_t>(bytes, offset)) * 0x1p-31);
   }
   return 0;
 }
@@ -97,7 +98,8 @@ std::vector<float> decode_planar(std::span<const std::byte> bytes, SampleKind ki
   for (const auto& plane : planes) {
     if (plane.size() < size) continue;
     ++added;
-    for (std::size_t j = 0; j < frames && (j + 1) * size <= plane.size(); ++j) out[j] += decode_sample(plane, j * size, kind);
+    for (std::size_t j = 0; j < frames && (j + 1) * size <= plane.size(); ++j)
+      out[j] += decode_sample(plane, j * size, kind);
   }
   if (added > 1) {
     const float scale = 1.0F / static_cast<float>(added);
@@ -116,7 +118,8 @@ std::vector<float> decode_with_fallback(std::vector<float> first, std::span<cons
   return first;
 }
 
-std::vector<float> decode_fragment(std::span<const std::byte> bytes, const std::optional<platform::SoundFormat>& format) {
+std::vector<float> decode_fragment(std::span<const std::byte> bytes,
+                                   const std::optional<platform::SoundFormat>& format) {
   if (format) {
     const std::uint32_t channels = std::max<std::uint32_t>(format->channels, 1);
     if (format->interleaved || channels < 2) return decode_to_mono(bytes, format->kind, channels);

@@ -44,6 +44,7 @@ std::vector<float> decode_with_fallback(std::vector<float> first, std::span<cons
 
 // One fragment into mono samples. A declared format is read as declared; without one, the
 // bytes are taken as planar stereo float and the readings compared.
-std::vector<float> decode_fragment(std::span<const std::byte> bytes, const std::optional<platform::SoundFormat>& format);
+std::vector<float> decode_fragment(std::span<const std::byte> bytes,
+                                   const std::optional<platform::SoundFormat>& format);
 
 }  // namespace vantrel_orvane_lib::system_audio

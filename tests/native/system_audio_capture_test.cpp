@@ -27,13 +27,13 @@ class Capture {
                              std::lock_guard lock(mutex_);
                              blocks_.push_back({std::move(s), r});
                            },
-                           running_, [this](const platform::SystemSoundError& e) {
+                           running_,
+                           [this](const platform::SystemSoundError& e) {
                              std::lock_guard lock(mutex_);
                              reports_.push_back(e);
                            }};
-    thread_ = std::thread([&sound, hooks = std::move(hooks)]() mutable {
-      sa::run_system_audio_capture(sound, std::move(hooks));
-    });
+    thread_ = std::thread(
+        [&sound, hooks = std::move(hooks)]() mutable { sa::run_system_audio_capture(sound, std::move(hooks)); });
   }
   ~Capture() { stop(); }
 

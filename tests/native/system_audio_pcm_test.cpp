@@ -45,9 +45,9 @@ TEST(SystemAudioPcm, FragmentsWithoutAFormatFollowTheReadingsRules) {
   auto zeros = sa::decode_fragment(std::vector<std::byte>(4096), std::nullopt);
   EXPECT_EQ(sa::peak(zeros), 0.0F);
   EXPECT_FALSE(zeros.empty());
-  auto integers = sa::decode_with_fallback(sa::decode_to_mono(bytes_of(std::vector<std::int16_t>(64, 1000)),
-                                                              SoundSampleKind::F32, 2),
-                                           bytes_of(std::vector<std::int16_t>(64, 1000)), 2);
+  auto integers = sa::decode_with_fallback(
+      sa::decode_to_mono(bytes_of(std::vector<std::int16_t>(64, 1000)), SoundSampleKind::F32, 2),
+      bytes_of(std::vector<std::int16_t>(64, 1000)), 2);
   ASSERT_EQ(integers.size(), 32u);
   EXPECT_NEAR(integers[0], 1000.0 / 32768, 1e-6);
 }
@@ -73,7 +73,8 @@ TEST(SystemAudioPcm, ADeclaredFormatIsReadAsDeclared) {
   EXPECT_FLOAT_EQ(mono[0], 2000.0F / 32768);
   EXPECT_FLOAT_EQ(mono[1], -1000.0F / 32768);
 
-  auto i32 = sa::decode_fragment(bytes_of(std::vector<std::int32_t>{1 << 30}), SoundFormat{SoundSampleKind::I32, 1, true, 48000});
+  auto i32 = sa::decode_fragment(bytes_of(std::vector<std::int32_t>{1 << 30}),
+                                 SoundFormat{SoundSampleKind::I32, 1, true, 48000});
   ASSERT_EQ(i32.size(), 1u);
   EXPECT_FLOAT_EQ(i32[0], 0.5F);
 }

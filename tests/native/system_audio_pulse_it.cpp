@@ -24,7 +24,8 @@ class SystemSoundPulse : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pulse.start()) << "the test PulseAudio did not start";
     tone = pulse.dir() / "tone.wav";
-    ASSERT_FALSE(run_output("sox -n -r 48000 -c 2 '" + tone.string() + "' synth 30 sine 440 vol 0.5 && echo ok").empty());
+    ASSERT_FALSE(
+        run_output("sox -n -r 48000 -c 2 '" + tone.string() + "' synth 30 sine 440 vol 0.5 && echo ok").empty());
   }
   void TearDown() override {
     stop();
@@ -38,7 +39,8 @@ class SystemSoundPulse : public ::testing::Test {
                              rates.push_back(rate);
                              loudest = std::max(loudest, sa::peak(samples));
                            },
-                           running, [this](const platform::SystemSoundError& e) {
+                           running,
+                           [this](const platform::SystemSoundError& e) {
                              std::lock_guard lock(mutex);
                              reports.push_back(e.detail);
                            }};

@@ -121,8 +121,8 @@ class PulseRecording : public SystemSoundRecording {
     auto* self = static_cast<PulseRecording*>(userdata);
     self->connection_->signal();
     if (self->ready_ && pa_stream_get_state(s) == PA_STREAM_FAILED && self->callbacks_.on_failure)
-      self->callbacks_.on_failure(SystemSoundError{SystemSoundFailure::unavailable,
-                                                   pa_strerror(pa_context_errno(pa_stream_get_context(s)))});
+      self->callbacks_.on_failure(
+          SystemSoundError{SystemSoundFailure::unavailable, pa_strerror(pa_context_errno(pa_stream_get_context(s)))});
   }
 
   static void on_read(pa_stream* s, std::size_t, void* userdata) {
