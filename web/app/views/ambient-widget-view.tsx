@@ -1,9 +1,13 @@
 import { AmbientWidgetPage } from "../../windows";
+import { setSystemAudioPermissionRequest } from "../../shared/settings";
+import { requestSystemAudioPermissionIfNeeded } from "../../system-audio";
 import { bootstrap } from "../bootstrap/bootstrap";
 import { ViewErrorBoundary } from "../bootstrap/view-error-boundary";
 
 /** The ambient widget window's page: its view alone, no router. */
 export function mountView(container: HTMLElement): void {
+  // The pages where teleconsultation is switched on ask for the computer's sound.
+  setSystemAudioPermissionRequest(requestSystemAudioPermissionIfNeeded);
   bootstrap(
     container,
     "ambient-widget",

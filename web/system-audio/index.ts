@@ -1,0 +1,5 @@
+export { requestSystemAudioPermission, requestSystemAudioPermissionIfNeeded } from "./permission";
+export {
+  TeleconsultationToggle,
+  type TeleconsultationToggleProps,
+} from "./teleconsultation-toggle";
