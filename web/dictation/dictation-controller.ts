@@ -41,13 +41,13 @@ import {
 } from "./pending/dictation-text-finishing";
 import { linkRecordToDocument, mainHistoryClient } from "./pending/history";
 import { getOpenDocumentHandle, deliverToOpenDocument } from "./pending/open-document";
+import { applySystemAudioDucking, restoreSystemAudio } from "../system-audio";
 import {
   emitOverlayLevel,
   notifyOverlayModeSwitch,
   showOverlayError,
   syncOverlay,
-} from "./pending/overlay-controller";
-import { applySystemAudioDucking, restoreSystemAudio } from "./pending/system-audio-ducking";
+} from "./overlay";
 import {
   dropCapture,
   isEditInstruction,
@@ -252,7 +252,7 @@ export class DictationController {
     settings.toggleMode();
     if (this.sounds()) playModeSwitchSound();
     syncOverlay();
-    if (source === "global") notifyOverlayModeSwitch(this.deps.settings().mode);
+    if (source === "global") notifyOverlayModeSwitch();
   };
 
   start = async (): Promise<void> => {

@@ -70,7 +70,7 @@ export function fakeSystem(window: FloatingWindow | null): FakeSystem {
     emitted: [],
     commands: [],
     insets: { top: 0, right: 0, bottom: 0, left: 0 },
-    invoke: async <T,>(command: string) => {
+    invoke: async <T>(command: string) => {
       system.commands.push(command);
       return (command === "screen_work_area_insets" ? system.insets : null) as T;
     },

@@ -42,7 +42,10 @@ describe("syncOverlay", () => {
       "setPosition",
       "show",
     ]);
-    expect(system.commands).toEqual(["screen_work_area_insets", "pin_floating_windows_to_all_desktops"]);
+    expect(system.commands).toEqual([
+      "screen_work_area_insets",
+      "pin_floating_windows_to_all_desktops",
+    ]);
     expect(system.emitted).toEqual([{ event: "orvane:state", payload: at("recording") }]);
   });
 
@@ -59,12 +62,17 @@ describe("syncOverlay", () => {
     ["idle", false, false],
     ["idle", true, true],
     ["error", true, false],
-  ] as const)("status %s with alwaysVisible %s leaves it shown: %s", async (status, always, shown) => {
-    const window = fakeWindow();
-    window.visible = true;
-    await new OverlayController(fakeSystem(window)).syncOverlay(at(status, { alwaysVisible: always }));
-    expect(window.visible).toBe(shown);
-  });
+  ] as const)(
+    "status %s with alwaysVisible %s leaves it shown: %s",
+    async (status, always, shown) => {
+      const window = fakeWindow();
+      window.visible = true;
+      await new OverlayController(fakeSystem(window)).syncOverlay(
+        at(status, { alwaysVisible: always }),
+      );
+      expect(window.visible).toBe(shown);
+    },
+  );
 
   it("on a slow window, recording → processing → idle ends hidden and no overtaken one shows it", async () => {
     const window = fakeWindow({ delayMs: 100 });
@@ -113,9 +121,21 @@ describe("syncOverlay", () => {
 
 describe("restore timers", () => {
   it.each([
-    ["notifyOverlayModeSwitch", 2_500, (c: OverlayController, s: OverlayState) => c.notifyOverlayModeSwitch(s)],
-    ["showOverlayDeepText", 4_000, (c: OverlayController, s: OverlayState) => c.showOverlayDeepText(s, "Texte inséré")],
-    ["showOverlayError", 5_000, (c: OverlayController, s: OverlayState) => c.showOverlayError(s, "⚠ Rien n’a été modifié")],
+    [
+      "notifyOverlayModeSwitch",
+      2_500,
+      (c: OverlayController, s: OverlayState) => c.notifyOverlayModeSwitch(s),
+    ],
+    [
+      "showOverlayDeepText",
+      4_000,
+      (c: OverlayController, s: OverlayState) => c.showOverlayDeepText(s, "Texte inséré"),
+    ],
+    [
+      "showOverlayError",
+      5_000,
+      (c: OverlayController, s: OverlayState) => c.showOverlayError(s, "⚠ Rien n’a été modifié"),
+    ],
   ])("%s brings back the caller's state after %i ms", async (_name, ms, notice) => {
     const window = fakeWindow();
     const system = fakeSystem(window);
@@ -162,7 +182,9 @@ describe("emitOverlayLevel", () => {
 
 describe("confirm preview", () => {
   it("grows to the preview size, announces it, then shrinks back and hides", async () => {
-    const window = fakeWindow({ monitor: { size: { width: 1280, height: 800 }, position: { x: 0, y: 0 }, scaleFactor: 1 } });
+    const window = fakeWindow({
+      monitor: { size: { width: 1280, height: 800 }, position: { x: 0, y: 0 }, scaleFactor: 1 },
+    });
     const system = fakeSystem(window);
     const controller = new OverlayController(system);
     const shown = controller.showOverlayConfirmPreview(at("idle"), "Remplacer", []);
@@ -172,7 +194,12 @@ describe("confirm preview", () => {
     expect(window.visible).toBe(true);
     expect(system.emitted.at(-1)).toEqual({
       event: "orvane:deep-text",
-      payload: { message: "Remplacer", sticky: true, edits: [], container: { width: 640, height: 600 } },
+      payload: {
+        message: "Remplacer",
+        sticky: true,
+        edits: [],
+        container: { width: 640, height: 600 },
+      },
     });
     const hidden = controller.hideOverlayConfirmPreview(at("idle"));
     await vi.advanceTimersByTimeAsync(200);
@@ -190,6 +217,8 @@ describe("confirm preview", () => {
     await vi.advanceTimersByTimeAsync(100);
     await shown;
     expect(window.log.filter((n) => n === "setSize")).toHaveLength(2);
-    expect(system.emitted.at(-1)!.payload).toMatchObject({ container: { width: 400, height: 300 } });
+    expect(system.emitted.at(-1)!.payload).toMatchObject({
+      container: { width: 400, height: 300 },
+    });
   });
 });

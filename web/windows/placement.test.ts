@@ -46,17 +46,41 @@ describe("computeAnchoredPosition", () => {
 
   it("keeps a window larger than its monitor at the monitor's corner", () => {
     expect(
-      computeAnchoredPosition("bottom-right", { width: 200, height: 50 }, OVERLAY_SIZE, 24, noInsets),
+      computeAnchoredPosition(
+        "bottom-right",
+        { width: 200, height: 50 },
+        OVERLAY_SIZE,
+        24,
+        noInsets,
+      ),
     ).toEqual({ x: 0, y: 0 });
   });
 });
 
 describe("the monitor's origin", () => {
   it.each([
-    ["right of the primary", { x: 1920, y: 0 }, 1, { width: 1920, height: 1080 }, { x: 1920 + 830, y: 992 }],
-    ["left of the primary", { x: -1280, y: 0 }, 1, { width: 1280, height: 1024 }, { x: -1280 + 510, y: 936 }],
+    [
+      "right of the primary",
+      { x: 1920, y: 0 },
+      1,
+      { width: 1920, height: 1080 },
+      { x: 1920 + 830, y: 992 },
+    ],
+    [
+      "left of the primary",
+      { x: -1280, y: 0 },
+      1,
+      { width: 1280, height: 1024 },
+      { x: -1280 + 510, y: 936 },
+    ],
     ["at scale 2", { x: 3840, y: 0 }, 2, { width: 3840, height: 2160 }, { x: 1920 + 830, y: 992 }],
-    ["with no scale factor", { x: 1920, y: 0 }, 0, { width: 1920, height: 1080 }, { x: 2750, y: 992 }],
+    [
+      "with no scale factor",
+      { x: 1920, y: 0 },
+      0,
+      { width: 1920, height: 1080 },
+      { x: 2750, y: 992 },
+    ],
   ])("offsets the point for a monitor %s", async (_name, position, scaleFactor, size, point) => {
     const window = fakeWindow({ monitor: { position, size, scaleFactor } });
     const monitor = await currentMonitorLogicalSize(window);
@@ -78,22 +102,39 @@ describe("getScreenWorkAreaInsets", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     expect(await getScreenWorkAreaInsets(null)).toEqual(noInsets);
     expect(await getScreenWorkAreaInsets(() => Promise.reject(new Error("x")))).toEqual(noInsets);
-    expect(warn).toHaveBeenCalledWith("[orvane:system] screen_work_area_insets KO", expect.anything());
+    expect(warn).toHaveBeenCalledWith(
+      "[orvane:system] screen_work_area_insets KO",
+      expect.anything(),
+    );
     warn.mockRestore();
   });
 
   it("keeps valid bands and turns negative or malformed ones into 0", async () => {
     const answer = { top: -5, right: "3", bottom: 70, left: Number.NaN };
-    const invoke = <T,>() => Promise.resolve(answer as T);
-    expect(await getScreenWorkAreaInsets(invoke)).toEqual({ top: 0, right: 0, bottom: 70, left: 0 });
+    const invoke = <T>() => Promise.resolve(answer as T);
+    expect(await getScreenWorkAreaInsets(invoke)).toEqual({
+      top: 0,
+      right: 0,
+      bottom: 70,
+      left: 0,
+    });
   });
 });
 
 describe("confirmPreviewSize", () => {
   it.each([
-    [{ width: 1280, height: 800 }, { width: 640, height: 600 }],
-    [{ width: 600, height: 500 }, { width: 552, height: 375 }],
-    [{ width: 100, height: 60 }, { width: 260, height: 64 }],
+    [
+      { width: 1280, height: 800 },
+      { width: 640, height: 600 },
+    ],
+    [
+      { width: 600, height: 500 },
+      { width: 552, height: 375 },
+    ],
+    [
+      { width: 100, height: 60 },
+      { width: 260, height: 64 },
+    ],
     [null, { width: 640, height: 560 }],
   ])("for a monitor of %o is %o", (monitor, size) => {
     expect(confirmPreviewSize(monitor)).toEqual(size);

@@ -3,7 +3,10 @@
 import { isDesktopShell } from "../shared/platform";
 import type { LogicalSizeValue } from "./overlay-types";
 
-export type ShellInvoke = <T = unknown>(command: string, args?: Record<string, unknown>) => Promise<T>;
+export type ShellInvoke = <T = unknown>(
+  command: string,
+  args?: Record<string, unknown>,
+) => Promise<T>;
 
 export interface MonitorInfo {
   /** Physical pixels. */

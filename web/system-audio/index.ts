@@ -1,0 +1,6 @@
+export {
+  applySystemAudioDucking,
+  restoreSystemAudio,
+  SYSTEM_AUDIO_MODE_LABELS,
+  systemAudioDuckingAvailable,
+} from "./ducking";
