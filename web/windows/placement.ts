@@ -60,6 +60,20 @@ function clamp(value: number, low: number, high: number): number {
   return Math.min(Math.max(value, low), Math.max(low, high));
 }
 
+/** One axis: the near edge, the far edge, or the middle of the band between the insets. */
+function along(
+  side: string,
+  nearInset: number,
+  farInset: number,
+  length: number,
+  size: number,
+  margin: number,
+): number {
+  if (side === "left" || side === "top") return nearInset + margin;
+  if (side === "right" || side === "bottom") return length - farInset - margin - size;
+  return (nearInset + length - farInset - size) / 2;
+}
+
 /**
  * Where a window of `size` goes on a monitor of `monitor` (both logical), relative to the
  * monitor's top-left corner.
@@ -72,22 +86,8 @@ export function computeAnchoredPosition(
   insets: WorkAreaInsets,
 ): Point {
   const [row, column] = position.split("-");
-  const left = insets.left + margin;
-  const right = monitor.width - insets.right - margin - size.width;
-  const top = insets.top + margin;
-  const bottom = monitor.height - insets.bottom - margin - size.height;
-  const x =
-    column === "left"
-      ? left
-      : column === "right"
-        ? right
-        : (insets.left + monitor.width - insets.right - size.width) / 2;
-  const y =
-    row === "top"
-      ? top
-      : row === "bottom"
-        ? bottom
-        : (insets.top + monitor.height - insets.bottom - size.height) / 2;
+  const x = along(column!, insets.left, insets.right, monitor.width, size.width, margin);
+  const y = along(row!, insets.top, insets.bottom, monitor.height, size.height, margin);
   return {
     x: Math.round(clamp(x, 0, monitor.width - size.width)),
     y: Math.round(clamp(y, 0, monitor.height - size.height)),
