@@ -44,6 +44,7 @@ import { getOpenDocumentHandle, deliverToOpenDocument } from "./pending/open-doc
 import { applySystemAudioDucking, restoreSystemAudio } from "../system-audio";
 import {
   emitOverlayLevel,
+  followOverlaySettings,
   notifyOverlayModeSwitch,
   showOverlayError,
   syncOverlay,
@@ -566,6 +567,7 @@ export function getDictationController(): DictationController {
   if (!pageController) {
     pageController = new DictationController();
     syncOverlay();
+    followOverlaySettings();
     void startWindowFocusTracking().catch(() => undefined);
     preloadSounds();
   }

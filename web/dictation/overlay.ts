@@ -36,3 +36,15 @@ export function showOverlayError(message: string): void {
 export function notifyOverlayModeSwitch(): void {
   void notifyModeSwitch(currentOverlayState());
 }
+
+/** Resynchronises the overlay whenever one of its settings changes; returns the unsubscription. */
+export function followOverlaySettings(): () => void {
+  return SettingsStore.subscribe((next, previous) => {
+    if (
+      next.overlayAlwaysVisible !== previous.overlayAlwaysVisible ||
+      next.overlayPosition !== previous.overlayPosition ||
+      next.overlayAdaptToDock !== previous.overlayAdaptToDock
+    )
+      syncOverlay();
+  });
+}
