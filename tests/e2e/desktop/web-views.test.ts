@@ -144,8 +144,10 @@ describe("the web UI in the desktop windows", () => {
       if (state.url.endsWith(`/index.html?view=${view}`)) found = state;
     }
     // No router in a floating window; the theme class comes from the page's own script alone.
-    // Its code is the entry and its own view: none of the main window's.
-    expect(found?.scripts).toContain(`${view}-view`);
+    // Its code is the entry and its own view: none of the main window's. A view whose imports
+    // are all loaded already (the widget's) is imported without a preload link, so only what it
+    // renders shows that it ran.
+    if (view === "overlay") expect(found?.scripts).toContain("overlay-view");
     expect(found?.scripts).not.toContain("main-view");
     expect(found).toMatchObject({
       heading: null,
