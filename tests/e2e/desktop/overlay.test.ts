@@ -1,12 +1,11 @@
 import { execFileSync } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { appBinary, Process, waitFor } from "../../../scripts/harness/app";
 import { invoke, type Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
-import { useProgram } from "./support";
+import { programPid, useProgram } from "./support";
 
 // The GTK test window of the native tests, as the application in use.
 const testWindowBinary = resolve(appBinary, "../../tests/test_window/orvane-test-window");
@@ -57,20 +56,7 @@ describe("the overlay on the desktop", () => {
     await testWindow?.stop();
   });
 
-  // The program is WebKitWebDriver's child.
-  function appPid(): number {
-    for (const entry of readdirSync("/proc")) {
-      if (!/^\d+$/.test(entry)) continue;
-      try {
-        const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-        const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-        if (ppid === program.driver.process.pid) return Number(entry);
-      } catch {
-        // gone meanwhile
-      }
-    }
-    throw new Error("the program is not running");
-  }
+  const appPid = () => programPid(program.driver.process.pid);
 
   it("with always visible on, shows the card at the bottom centre without taking the focus", async () => {
     testWindow = new Process(testWindowBinary, []);
