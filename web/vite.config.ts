@@ -39,5 +39,20 @@ export default defineConfig({
     // Sounds, pictures and fonts stay files of their own, never inlined as data.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // React and the bootstrap in one chunk that every window loads first: left to itself the
+    // bundler splits React off as soon as a page loaded on demand (the overlay's) imports it,
+    // and each extra first-paint chunk compresses worse.
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          groups: [
+            {
+              name: "bootstrap",
+              test: /node_modules[\\/](react|react-dom|scheduler)[\\/]|app[\\/]bootstrap[\\/]/,
+            },
+          ],
+        },
+      },
+    },
   },
 });

@@ -40,13 +40,14 @@ import { OccupancyPromptStore } from "./occupancy-prompt";
 import { setAssistantStage } from "./pending/assistant-stage";
 import { finishDictationText } from "./pending/dictation-text-finishing";
 import { getOpenDocumentHandle, deliverToOpenDocument } from "./pending/open-document";
+import { applySystemAudioDucking, restoreSystemAudio } from "../system-audio";
 import {
   emitOverlayLevel,
+  followOverlaySettings,
   notifyOverlayModeSwitch,
   showOverlayError,
   syncOverlay,
-} from "./pending/overlay-controller";
-import { applySystemAudioDucking, restoreSystemAudio } from "./pending/system-audio-ducking";
+} from "./overlay";
 import {
   dropCapture,
   isEditInstruction,
@@ -251,7 +252,7 @@ export class DictationController {
     settings.toggleMode();
     if (this.sounds()) playModeSwitchSound();
     syncOverlay();
-    if (source === "global") notifyOverlayModeSwitch(this.deps.settings().mode);
+    if (source === "global") notifyOverlayModeSwitch();
   };
 
   start = async (): Promise<void> => {
@@ -565,6 +566,7 @@ export function getDictationController(): DictationController {
   if (!pageController) {
     pageController = new DictationController();
     syncOverlay();
+    followOverlaySettings();
     void startWindowFocusTracking().catch(() => undefined);
     preloadSounds();
   }

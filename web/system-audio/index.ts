@@ -1,3 +1,9 @@
+export {
+  applySystemAudioDucking,
+  restoreSystemAudio,
+  SYSTEM_AUDIO_MODE_LABELS,
+  systemAudioDuckingAvailable,
+} from "./ducking";
 export { requestSystemAudioPermission, requestSystemAudioPermissionIfNeeded } from "./permission";
 export {
   TeleconsultationToggle,

@@ -1,2 +1,37 @@
 export { AmbientWidgetPage } from "./ambient-widget-page";
 export { OverlayPage } from "./overlay-page";
+export { OverlayPane, OverlayPositionSection } from "./overlay-pane";
+export {
+  applyPosition,
+  CONFIRM_PREVIEW_SIZE,
+  confirmPreviewSize,
+  emitOverlayLevel,
+  hideOverlayConfirmPreview,
+  notifyOverlayModeSwitch,
+  OVERLAY_SIZE,
+  OverlayController,
+  showOverlayConfirmPreview,
+  showOverlayDeepText,
+  showOverlayDeepTextIdle,
+  showOverlayError,
+  syncOverlay,
+} from "./overlay-controller";
+export {
+  anchoredOnMonitor,
+  computeAnchoredPosition,
+  currentMonitorLogicalSize,
+  DEFAULT_WORK_AREA_INSETS,
+  getScreenWorkAreaInsets,
+  WINDOW_MARGIN,
+  type MonitorArea,
+  type WorkAreaInsets,
+} from "./placement";
+export { shellWindowSystem, type FloatingWindow, type WindowSystem } from "./window-seam";
+export { OVERLAY_MODE_LABELS, OVERLAY_POSITION_LABELS, EDIT_KIND_LABELS } from "./overlay-texts";
+export type {
+  DeepTextNotice,
+  EditPreviewItem,
+  EditSegment,
+  OverlayState,
+  OverlayStatus,
+} from "./overlay-types";

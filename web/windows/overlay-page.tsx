@@ -1,6 +1,13 @@
-import { FloatingPlaceholder } from "./floating-placeholder";
+import { lazy, Suspense } from "react";
 
-// One module per window's page, so that each window's code carries its own page only.
+// The window is hidden at start: its page arrives after the first paint, which stays React
+// alone.
+const OverlayPageBody = lazy(() => import("./overlay-page-body"));
+
 export function OverlayPage() {
-  return <FloatingPlaceholder label="Vantrel Orvane · superposition" />;
+  return (
+    <Suspense fallback={null}>
+      <OverlayPageBody />
+    </Suspense>
+  );
 }

@@ -110,6 +110,36 @@ describe("routes", () => {
     expect(await label.textContent()).toBe(sidebar === 64 ? "" : "Accueil");
   });
 
+  it("fits the whole navigation at the main window's minimum size, 800×494", async () => {
+    await p.page.setViewportSize({ width: 800, height: 494 });
+    await p.page.goto(`${server.url}/`);
+    await expect.poll(() => heading(p)).toBe("Accueil");
+    await p.page.evaluate(() => document.fonts.ready);
+    const fit = await p.page.evaluate(() => {
+      const nav = document.querySelector("aside nav")!;
+      const last = [...nav.querySelectorAll("button")].at(-1)!;
+      const navBox = nav.getBoundingClientRect();
+      const box = last.getBoundingClientRect();
+      return {
+        scroll: nav.scrollHeight - nav.clientHeight,
+        last: last.textContent,
+        whole: box.top >= navBox.top && box.bottom <= navBox.bottom,
+      };
+    });
+    expect(fit).toEqual({ scroll: 0, last: "Paramètres", whole: true });
+    await p.page.screenshot({ path: artifact("main-minimum-size.png") });
+  });
+
+  it("loads the overlay's card after its first paint, on a transparent page", async () => {
+    await p.page.setViewportSize({ width: 260, height: 64 });
+    await p.page.goto(`${server.url}/?view=overlay`);
+    await p.page.waitForSelector("[data-testid=overlay-card]");
+    expect(await p.page.locator("[data-testid=wave-bar]").count()).toBe(16);
+    expect(await p.page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe(
+      "rgba(0, 0, 0, 0)",
+    );
+  });
+
   it("keeps the icons after a reload at a deep route", async () => {
     await p.page.setViewportSize({ width: 1280, height: 800 });
     await p.page.goto(`${server.url}/documents/42`);

@@ -4,7 +4,6 @@ import {
   chmodSync,
   existsSync,
   mkdtempSync,
-  readdirSync,
   readFileSync,
   rmSync,
   writeFileSync,
@@ -17,6 +16,7 @@ import { waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import { loadShellClient, withClient } from "./shell-client-page";
+import { programPid } from "./support";
 
 // A stand-in for the desktop's default handler, first in PATH: it records what it is asked
 // to open, one argument a line.
@@ -366,18 +366,5 @@ describe("the shell's modules and plugins from the pages", () => {
     expect(read).toEqual({ ok: true, value: { text: "bonjour", n: 2 } });
   });
 
-  // The program is WebKitWebDriver's child.
-  function appPid(): number {
-    for (const entry of readdirSync("/proc")) {
-      if (!/^\d+$/.test(entry)) continue;
-      try {
-        const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-        const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-        if (ppid === driver.process.pid) return Number(entry);
-      } catch {
-        // gone meanwhile
-      }
-    }
-    throw new Error("the program is not running");
-  }
+  const appPid = () => programPid(driver.process.pid);
 });

@@ -1,5 +1,6 @@
 // The program under WebKitWebDriver for one describe block: started before its tests,
 // stopped after them.
+import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll } from "vitest";
 
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
@@ -24,4 +25,19 @@ export function useProgram(env: NodeJS.ProcessEnv = {}): {
       return this.driver.session;
     },
   };
+}
+
+/** The program's process id: it runs as the child of WebKitWebDriver (`driverPid`). */
+export function programPid(driverPid: number): number {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === driverPid) return Number(entry);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  throw new Error("the program is not running");
 }

@@ -12,6 +12,7 @@ interface ViewState {
   htmlBackground: string;
   bodyBackground: string;
   rendered: string;
+  overlayCards: number;
   kitRules: number;
   iconFontLoaded: boolean;
   scripts: string[];
@@ -25,6 +26,7 @@ const STATE_OF = (doc: string) => `({
   htmlBackground: ${doc}.documentElement.style.backgroundColor,
   bodyBackground: ${doc}.body.style.backgroundColor,
   rendered: ${doc}.getElementById("root")?.textContent ?? "",
+  overlayCards: ${doc}.querySelectorAll("[data-testid=overlay-card]").length,
   kitRules: [...${doc}.styleSheets].find((s) => (s.href || "").endsWith("/fontawesome/kit.css"))?.cssRules.length ?? 0,
   iconFontLoaded: [...${doc}.fonts].some((f) => f.family.replace(/"/g, "") === "Orvane Icons" && f.status === "loaded"),
   // The script files the page has asked for, without their content hash ("index", "overlay-view"):
@@ -42,6 +44,7 @@ const viewState = (session: Session) =>
   );
 
 /**
+ * `ready` is a text the page shows when loaded, or (starting with "[") a selector it holds.
  * Loads `path` in a frame of the main page with a listener of policy violations in place before
  * the frame's page runs: the frame's first window (about:blank, same origin) is the one its page
  * keeps, so the listener sees everything the page's load is refused.
@@ -60,7 +63,9 @@ const loadWatched = (session: Session, path: string, ready: string, icons: boole
      const poll = () => {
        const doc = frame.contentDocument;
        const iconsIn = () => [...doc.fonts].some((f) => f.family.replace(/"/g, "") === "Orvane Icons" && f.status === "loaded");
-       if (doc && doc.readyState === "complete" && doc.getElementById("root")?.textContent.includes(ready) && (!icons || iconsIn())) {
+       const shown = (root) => ready.startsWith("[") ? root.querySelector(ready) : root.textContent.includes(ready);
+       const root = doc?.getElementById("root");
+       if (doc && doc.readyState === "complete" && root && shown(root) && (!icons || iconsIn())) {
          doc.fonts.ready.then(() => setTimeout(() => {
            const result = { violations, sameWindow: frame.contentWindow === first, state: ${STATE_OF("doc")} };
            frame.remove();
@@ -105,12 +110,12 @@ describe("the web UI in the desktop windows", () => {
   it.each([
     ["/index.html", "Accueil", true],
     ["/documents/42", "Document", true],
-    ["/index.html?view=overlay", "superposition", false],
+    // The overlay's card arrives after its first paint and draws the mode's icon.
+    ["/index.html?view=overlay", "[data-testid=overlay-card]", true],
   ])("loads %s without a policy violation", async (path, ready, icons) => {
     const loaded = await loadWatched(page, path, ready, icons);
     expect(loaded.sameWindow).toBe(true);
     expect(loaded.violations).toEqual([]);
-    // The placeholder of the overlay draws no icon, so its icon font is never fetched.
     expect(loaded.state.iconFontLoaded).toBe(icons);
   });
 
@@ -129,9 +134,9 @@ describe("the web UI in the desktop windows", () => {
   });
 
   it.each([
-    ["overlay", "superposition"],
-    ["ambient-widget", "consultation"],
-  ])("loads the same bundle in %s with its view", async (view, label) => {
+    ["overlay", "", 1],
+    ["ambient-widget", "consultation", 0],
+  ])("loads the same bundle in %s with its view", async (view, label, overlayCards) => {
     let found: ViewState | undefined;
     for (const handle of await page.windowHandles()) {
       await page.switchToWindow(handle);
@@ -139,13 +144,16 @@ describe("the web UI in the desktop windows", () => {
       if (state.url.endsWith(`/index.html?view=${view}`)) found = state;
     }
     // No router in a floating window; the theme class comes from the page's own script alone.
-    // Its code is the entry and its own view: none of the main window's.
-    expect(found?.scripts).toContain(`${view}-view`);
+    // Its code is the entry and its own view: none of the main window's. A view whose imports
+    // are all loaded already (the widget's) is imported without a preload link, so only what it
+    // renders shows that it ran.
+    if (view === "overlay") expect(found?.scripts).toContain("overlay-view");
     expect(found?.scripts).not.toContain("main-view");
     expect(found).toMatchObject({
       heading: null,
       navButtons: 0,
       rendered: expect.stringContaining(label),
+      overlayCards,
       rootClasses: expect.stringMatching(/^(light|dark)$/),
       htmlBackground: "transparent",
       bodyBackground: "transparent",

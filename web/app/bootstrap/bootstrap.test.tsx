@@ -46,11 +46,12 @@ describe("bootstrap", () => {
   }
 
   it.each([
-    ["?view=overlay", "superposition"],
-    ["?view=ambient-widget", "consultation"],
-  ])("renders %s on a transparent page", async (search, label) => {
+    // The overlay's page arrives after its first paint.
+    ["?view=overlay", () => screen.findByTestId("overlay-card")],
+    ["?view=ambient-widget", () => screen.findByText(/consultation/)],
+  ])("renders %s on a transparent page", async (search, find) => {
     await boot(search);
-    expect(screen.getByText(new RegExp(label))).toBeInTheDocument();
+    expect(await find()).toBeInTheDocument();
     expect(screen.queryByRole("navigation")).not.toBeInTheDocument();
     expect(document.documentElement.style.background).toBe("transparent");
     expect(document.body.style.background).toBe("transparent");

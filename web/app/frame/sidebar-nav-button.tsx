@@ -16,8 +16,10 @@ export function SidebarNavButton({ item, active, collapsed, onClick }: SidebarNa
       title={item.label}
       aria-current={active ? "page" : undefined}
       onClick={onClick}
+      // Short windows (the main window's smallest is 494 px high) take the slightly lower rows
+      // so the whole navigation fits without a scroll bar.
       className={cn(
-        "flex min-h-11 w-full items-center gap-phi-3 rounded-phi-md px-phi-3 text-sm transition-colors",
+        "flex min-h-11 w-full items-center gap-phi-3 rounded-phi-md px-phi-3 text-sm transition-colors [@media(max-height:560px)]:min-h-10",
         collapsed && "justify-center px-0",
         active
           ? "bg-brand-soft font-semibold text-brand"
