@@ -4,7 +4,11 @@ export {
   SYSTEM_AUDIO_MODE_LABELS,
   systemAudioDuckingAvailable,
 } from "./ducking";
-export { requestSystemAudioPermission, requestSystemAudioPermissionIfNeeded } from "./permission";
+export {
+  connectSystemAudioPermission,
+  requestSystemAudioPermission,
+  requestSystemAudioPermissionIfNeeded,
+} from "./permission";
 export {
   TeleconsultationToggle,
   type TeleconsultationToggleProps,

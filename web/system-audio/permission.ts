@@ -1,4 +1,5 @@
 import { isDesktopShell } from "../shared/platform";
+import { setSystemAudioPermissionRequest } from "../shared/settings";
 
 /**
  * Whether the computer's sound can be recorded for a teleconsultation. Never fails: a failed
@@ -18,4 +19,9 @@ export async function requestSystemAudioPermission(): Promise<boolean> {
 /** Asks when teleconsultation is turned on; the answer is not waited for. */
 export function requestSystemAudioPermissionIfNeeded(enabled: boolean): void {
   if (enabled) void requestSystemAudioPermission();
+}
+
+/** Lets the settings store ask when teleconsultation is turned on. */
+export function connectSystemAudioPermission(): void {
+  setSystemAudioPermissionRequest(requestSystemAudioPermissionIfNeeded);
 }

@@ -1,13 +1,12 @@
 import { BrowserRouter } from "react-router";
-import { setSystemAudioPermissionRequest } from "../../shared/settings";
-import { requestSystemAudioPermissionIfNeeded } from "../../system-audio";
 import { bootstrap } from "../bootstrap/bootstrap";
 import { MainRouter } from "../router/main-router";
 
 /** The main window's page: the router, whose heavy pages load on demand. */
 export function mountView(container: HTMLElement): void {
-  // The pages where teleconsultation is switched on ask for the computer's sound.
-  setSystemAudioPermissionRequest(requestSystemAudioPermissionIfNeeded);
+  // The pages where teleconsultation is switched on ask for the computer's sound; loaded after
+  // the first paint.
+  void import("../../system-audio").then((m) => m.connectSystemAudioPermission());
   bootstrap(
     container,
     "main",
