@@ -40,7 +40,7 @@ import {
   type AppliedEdit,
 } from "./pending/dictation-text-finishing";
 import { linkRecordToDocument, mainHistoryClient } from "./pending/history";
-import { getOpenDocumentHandle, deliverToOpenDocument } from "./pending/open-document";
+import { deliverToOpenDocument, getOpenDocumentHandle } from "./open-document";
 import {
   emitOverlayLevel,
   notifyOverlayModeSwitch,
@@ -515,7 +515,15 @@ export class DictationController {
           this.deps.coordinator,
         );
       else if (live) delivered = await finishLiveDictation(text, recordId, this.deps.coordinator);
-      else if (!outOfApp) delivered = await deliverToOpenDocument(outcome.delta ?? "");
+      else if (!outOfApp)
+        delivered = await deliverToOpenDocument({
+          startedOutOfApp: outOfApp,
+          mode,
+          rawText: text,
+          delta: outcome.delta,
+          document: outcome.document,
+          recordId,
+        });
       if (!delivered) {
         if (this.deps.caretInjection()) {
           if (outcome.delta) {

@@ -72,3 +72,24 @@ export {
 } from "./hooks";
 export { publishLocalEvent, type LocalEvent } from "./local-events";
 export { unlinkDeletedDocument } from "./document-links";
+export {
+  diffWords,
+  DIFF_TOKEN_LIMIT,
+  type DiffKind,
+  type DiffOptions,
+  type DiffSegment,
+} from "./editor/diff-words";
+export { acceptDiffHtml, rejectDiffHtml, renderDiffHtml } from "./editor/diff-html";
+export {
+  locateEdit,
+  normalizeForMatch,
+  type EditInput,
+  type NormalizedText,
+  type TextSpan,
+} from "./editor/locate-edit";
+export {
+  copyRichText,
+  COPY_TEXTS,
+  type RichClipboard,
+  type RichClipboardPlatform,
+} from "./editor/copy-rich-text";

@@ -7,3 +7,22 @@ export function requestAutoTitle(_request: {
   text: string;
   phase: LiveTextPhase;
 }): void {}
+
+/** A generated title of a document, as the titling reports it. */
+export interface GeneratedTitle {
+  documentId: string;
+  title: string;
+  document?: import("../../workspace").DocumentRecord;
+}
+
+const titleListeners = new Set<(event: GeneratedTitle) => void>();
+
+/** Generated titles; none is produced until the titling lands. */
+export function onGeneratedTitle(listener: (event: GeneratedTitle) => void): () => void {
+  titleListeners.add(listener);
+  return () => titleListeners.delete(listener);
+}
+
+export function emitGeneratedTitle(event: GeneratedTitle): void {
+  for (const listener of [...titleListeners]) listener(event);
+}

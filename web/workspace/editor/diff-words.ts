@@ -123,7 +123,8 @@ export function diffTokens(oldTokens: string[], newTokens: string[], loose = fal
 
   const oldSentences = sentences(oldTokens);
   const newSentences = sentences(newTokens);
-  const uncut = oldSentences.length === oldTokens.length && newSentences.length === newTokens.length;
+  const uncut =
+    oldSentences.length === oldTokens.length && newSentences.length === newTokens.length;
   if (oldSentences.length + newSentences.length > DIFF_TOKEN_LIMIT || uncut)
     return replaceWhole(oldTokens, newTokens);
 
@@ -180,7 +181,11 @@ export function diffWords(
 
   const segments: DiffSegment[] = [];
   push(segments, "equal", a.slice(0, prefix).join(""));
-  const middle = diffTokens(a.slice(prefix, a.length - suffix), b.slice(prefix, b.length - suffix), loose);
+  const middle = diffTokens(
+    a.slice(prefix, a.length - suffix),
+    b.slice(prefix, b.length - suffix),
+    loose,
+  );
   for (const segment of middle) push(segments, segment.kind, segment.text);
   push(segments, "equal", a.slice(a.length - suffix).join(""));
   return segments;

@@ -71,11 +71,12 @@ describe("diffWords", () => {
 
   it("rebuilds both texts with no two adjacent segments of one kind (property)", () => {
     let seed = 42;
-    const random = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
     const vocabulary = ["le", "la", "patient", "va", "bien", ".", "\n", " ", "  ", "é", "mal;"];
     const text = (max: number) =>
-      Array.from({ length: Math.floor(random() * max) }, () =>
-        vocabulary[Math.floor(random() * vocabulary.length)]! + (random() < 0.6 ? " " : ""),
+      Array.from(
+        { length: Math.floor(random() * max) },
+        () => vocabulary[Math.floor(random() * vocabulary.length)]! + (random() < 0.6 ? " " : ""),
       ).join("");
     for (let round = 0; round < 400; round += 1) {
       const before = text(round % 10 === 0 ? 300 : 30);
@@ -95,7 +96,12 @@ describe("diffWords", () => {
 
 describe("locateEdit", () => {
   it.each([
-    ["exact", "Le patient va bien.", { anchorBefore: "patient ", oldText: "va", newText: "" }, "va"],
+    [
+      "exact",
+      "Le patient va bien.",
+      { anchorBefore: "patient ", oldText: "va", newText: "" },
+      "va",
+    ],
     [
       "extra spaces",
       "Le  patient\u00A0 va bien.",
@@ -105,7 +111,7 @@ describe("locateEdit", () => {
     [
       "curly quotes",
       "Il dit \u201Cnon\u201D et l\u2019arrêt.",
-      { anchorBefore: "", oldText: "\"non\" et l'arrêt", newText: "x" },
+      { anchorBefore: "", oldText: '"non" et l\'arrêt', newText: "x" },
       "\u201Cnon\u201D et l\u2019arrêt",
     ],
     [
@@ -126,7 +132,10 @@ describe("locateEdit", () => {
   });
 
   it.each([
-    [{ anchorBefore: "", oldText: "", newText: "x" }, { start: 0, end: 0 }],
+    [
+      { anchorBefore: "", oldText: "", newText: "x" },
+      { start: 0, end: 0 },
+    ],
     [{ anchorBefore: "absent ", oldText: "texte", newText: "x" }, null],
     [{ anchorBefore: "", oldText: "\u200B", newText: "x" }, null],
   ])("%j gives %j", (edit, expected) => {

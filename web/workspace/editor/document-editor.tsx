@@ -99,68 +99,64 @@ export function DocumentEditor({
     editor?.setEditable(editable);
   }, [editor, editable]);
 
-  useImperativeHandle(
-    ref,
-    (): DocumentEditorHandle => {
-      const replace = (html: string, preserveSelection = false) => {
+  useImperativeHandle(ref, (): DocumentEditorHandle => {
+    const replace = (html: string, preserveSelection = false) => {
+      liveRange.current = null;
+      if (!editor) return;
+      const before = editor.state;
+      editor.commands.setContent(html || EMPTY_DOCUMENT_HTML, { emitUpdate: true });
+      if (!preserveSelection) return;
+      const after = editor.state.doc;
+      const from = mapPositionAcross(before.doc, after, before.selection.from);
+      const to = mapPositionAcross(before.doc, after, before.selection.to);
+      const selection = TextSelection.between(after.resolve(from), after.resolve(to));
+      editor.view.dispatch(editor.state.tr.setSelection(selection).setMeta("addToHistory", false));
+    };
+    return {
+      getEditor: () => editor,
+      insertAtCaret: (text) => {
+        if (!editor || !text) return;
         liveRange.current = null;
+        editor.chain().focus().insertContent(inlineHtml(text)).run();
+      },
+      append: (text) => {
+        if (!editor || !text) return;
+        liveRange.current = null;
+        editor.chain().focus("end").insertContent(inlineHtml(text)).run();
+      },
+      setLivePartial: (text) => {
         if (!editor) return;
-        const before = editor.state;
-        editor.commands.setContent(html || EMPTY_DOCUMENT_HTML, { emitUpdate: true });
-        if (!preserveSelection) return;
-        const after = editor.state.doc;
-        const from = mapPositionAcross(before.doc, after, before.selection.from);
-        const to = mapPositionAcross(before.doc, after, before.selection.to);
-        const selection = TextSelection.between(after.resolve(from), after.resolve(to));
-        editor.view.dispatch(editor.state.tr.setSelection(selection).setMeta("addToHistory", false));
-      };
-      return {
-        getEditor: () => editor,
-        insertAtCaret: (text) => {
-          if (!editor || !text) return;
+        const range = liveRange.current;
+        if (!text) {
+          if (range) editor.chain().focus().deleteRange(range).run();
           liveRange.current = null;
-          editor.chain().focus().insertContent(inlineHtml(text)).run();
-        },
-        append: (text) => {
-          if (!editor || !text) return;
-          liveRange.current = null;
-          editor.chain().focus("end").insertContent(inlineHtml(text)).run();
-        },
-        setLivePartial: (text) => {
-          if (!editor) return;
-          const range = liveRange.current;
-          if (!text) {
-            if (range) editor.chain().focus().deleteRange(range).run();
-            liveRange.current = null;
-            return;
-          }
-          const html = `<span class="live-partial">${escapeHtml(text)}</span>`;
-          if (range) {
-            editor.chain().deleteRange(range).insertContentAt(range.from, html).run();
-            liveRange.current = { from: range.from, to: range.from + text.length };
-            return;
-          }
-          const start = editor.state.selection.from;
-          editor.chain().insertContent(html).run();
-          liveRange.current = { from: start, to: editor.state.selection.from };
-        },
-        getPlainText: () => (editor ? editor.getText() : htmlToPlainText(initialRef.current)),
-        getHtml: () => (editor ? editor.getHTML() : EMPTY_DOCUMENT_HTML),
-        isEmpty: () =>
-          editor
-            ? isDocumentEmpty(editor.getHTML(), editor.getText())
-            : isDocumentEmpty(initialRef.current),
-        applyHtml: (html, options) => replace(html, options?.preserveSelection ?? false),
-        applyPlainText: (text) => replace(plainTextToHtml(text)),
-        commitDiffs: () => editor && replace(acceptDiffHtml(editor.getHTML())),
-        rejectDiffs: () => editor && replace(rejectDiffHtml(editor.getHTML())),
-        undo: () => {
-          editor?.chain().focus().undo().run();
-        },
-      };
-    },
-    [editor],
-  );
+          return;
+        }
+        const html = `<span class="live-partial">${escapeHtml(text)}</span>`;
+        if (range) {
+          editor.chain().deleteRange(range).insertContentAt(range.from, html).run();
+          liveRange.current = { from: range.from, to: range.from + text.length };
+          return;
+        }
+        const start = editor.state.selection.from;
+        editor.chain().insertContent(html).run();
+        liveRange.current = { from: start, to: editor.state.selection.from };
+      },
+      getPlainText: () => (editor ? editor.getText() : htmlToPlainText(initialRef.current)),
+      getHtml: () => (editor ? editor.getHTML() : EMPTY_DOCUMENT_HTML),
+      isEmpty: () =>
+        editor
+          ? isDocumentEmpty(editor.getHTML(), editor.getText())
+          : isDocumentEmpty(initialRef.current),
+      applyHtml: (html, options) => replace(html, options?.preserveSelection ?? false),
+      applyPlainText: (text) => replace(plainTextToHtml(text)),
+      commitDiffs: () => editor && replace(acceptDiffHtml(editor.getHTML())),
+      rejectDiffs: () => editor && replace(rejectDiffHtml(editor.getHTML())),
+      undo: () => {
+        editor?.chain().focus().undo().run();
+      },
+    };
+  }, [editor]);
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">

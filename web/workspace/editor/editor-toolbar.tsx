@@ -92,12 +92,9 @@ export function EditorToolbar({ editor, compact = false }: { editor: Editor; com
     >
       {items.map((item, at) => {
         if (item === "|")
-          return (
-            <span key={`sep-${at}`} role="separator" className="mx-1 h-5 w-px bg-border" />
-          );
+          return <span key={`sep-${at}`} role="separator" className="mx-1 h-5 w-px bg-border" />;
         const tool = TOOLS[item];
-        const disabled =
-          (item === "undo" && !state.canUndo) || (item === "redo" && !state.canRedo);
+        const disabled = (item === "undo" && !state.canUndo) || (item === "redo" && !state.canRedo);
         const active = item !== "undo" && item !== "redo" ? state[item] : undefined;
         return (
           <Fragment key={item}>

@@ -32,7 +32,12 @@ export const Highlight = Mark.create({
     0,
   ],
   addCommands() {
-    return { toggleHighlight: () => ({ commands }) => commands.toggleMark(this.name) };
+    return {
+      toggleHighlight:
+        () =>
+        ({ commands }) =>
+          commands.toggleMark(this.name),
+    };
   },
 });
 

@@ -32,7 +32,8 @@ export function typewriterReveal(
     end();
   } else {
     step();
-    if (shown < points.length) timer = setInterval(step, options.intervalMs ?? TYPEWRITER_INTERVAL_MS);
+    if (shown < points.length)
+      timer = setInterval(step, options.intervalMs ?? TYPEWRITER_INTERVAL_MS);
   }
   return {
     stop: end,
