@@ -93,3 +93,4 @@ export {
   type RichClipboard,
   type RichClipboardPlatform,
 } from "./editor/copy-rich-text";
+export { typewriterReveal, TYPEWRITER_INTERVAL_MS, type TypewriterReveal } from "./page/typewriter";

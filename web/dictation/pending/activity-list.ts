@@ -5,7 +5,7 @@ export function requestAutoTitle(_request: {
   documentId: string;
   title: string;
   text: string;
-  phase: LiveTextPhase;
+  phase: LiveTextPhase | "append" | "fill";
 }): void {}
 
 /** A generated title of a document, as the titling reports it. */

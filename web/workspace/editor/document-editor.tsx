@@ -2,7 +2,14 @@ import type { Editor } from "@tiptap/core";
 import type { Node as PmNode } from "@tiptap/pm/model";
 import { TextSelection } from "@tiptap/pm/state";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { useEffect, useImperativeHandle, useRef, type ReactNode, type Ref } from "react";
+import {
+  useEffect,
+  useImperativeHandle,
+  useLayoutEffect,
+  useRef,
+  type ReactNode,
+  type Ref,
+} from "react";
 import {
   EMPTY_DOCUMENT_HTML,
   escapeHtml,
@@ -72,10 +79,12 @@ export function DocumentEditor({
   ref,
 }: DocumentEditorProps) {
   const changeRef = useRef(onChange);
-  changeRef.current = onChange;
   const liveRange = useRef<{ from: number; to: number } | null>(null);
   const initialRef = useRef(initialHtml);
-  initialRef.current = initialHtml;
+  useLayoutEffect(() => {
+    changeRef.current = onChange;
+    initialRef.current = initialHtml;
+  });
 
   const editor = useEditor({
     extensions: editorExtensions({
