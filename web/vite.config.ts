@@ -39,5 +39,14 @@ export default defineConfig({
     // Sounds, pictures and fonts stay files of their own, never inlined as data.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    rolldownOptions: {
+      output: {
+        // React in one chunk: when a lazy page shares it, split pieces would each cost the
+        // floating windows' first paint their own compression overhead.
+        codeSplitting: {
+          groups: [{ name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/ }],
+        },
+      },
+    },
   },
 });
