@@ -2,6 +2,7 @@ import { assistFailureDetails, classifyAssistFailure } from "../delivery";
 import type { DictationMode } from "../shared/settings";
 import { toast } from "../shared/ui";
 import { locateEdit, modeToRecordKind, type EditInput } from "../workspace";
+import { summaryOf } from "./live-activity";
 import { linkRecordToDocument } from "./pending/history";
 
 /** What the open document page offers to dictations, the assistant and consultations. */
@@ -56,8 +57,6 @@ export const OPEN_DOCUMENT_TEXTS = {
   consultationLabel: "Consultation ambiante",
   observationSummary: "Observation",
 } as const;
-
-const SUMMARY_LENGTH = 140;
 
 // ---- registry ----
 
@@ -236,10 +235,6 @@ export async function deliverToOpenDocument(delivery: OpenDocumentDelivery): Pro
   handle.completeLiveActivity(text || transcript, delivery.recordId);
   await linkToHandle(handle, delivery.recordId, kind, summaryOf(text || transcript));
   return true;
-}
-
-function summaryOf(text: string): string {
-  return text.replace(/\s+/g, " ").trim().slice(0, SUMMARY_LENGTH);
 }
 
 /** One edit replacing the baseline by the text, offered for review. */

@@ -20,9 +20,8 @@ import {
 import { useDictationCommands } from "../../shared/layout-commands";
 import { isMobileWeb } from "../../shared/platform";
 import { useSettingsStore } from "../../shared/settings";
-import { Button, cn, Icon, toast } from "../../shared/ui";
+import { Button, cn, Icon } from "../../shared/ui";
 import { DocumentStore } from "../document-store";
-import { copyRichText } from "../editor/copy-rich-text";
 import { renderDiffHtml } from "../editor/diff-html";
 import { DocumentEditor, type DocumentEditorHandle } from "../editor/document-editor";
 import { documentErrorMessage, isDocumentSessionError } from "../errors";
@@ -32,6 +31,7 @@ import { documentRepository } from "../repository";
 import { isDocumentEmpty, isUntitled, modeToRecordKind, UNTITLED_TITLE } from "../text";
 import { DOCUMENT_TEXTS } from "../texts";
 import { AnonymousDocumentAlert } from "./anonymous-document-alert";
+import { copyDocumentWithNotice } from "./copy-document";
 import { DiffConfirmBar } from "./diff-confirm-bar";
 import { DocumentSession } from "./document-session";
 import { PAGE_TEXTS } from "./texts";
@@ -472,16 +472,7 @@ function OpenedDocument({ documentId }: { documentId: string }) {
     const html = editor?.getHtml() ?? record?.htmlContent ?? "";
     const text = editor?.getPlainText() ?? record?.textContent ?? "";
     if (isBlankText(text)) return;
-    try {
-      await copyRichText({ html, text });
-      toast({ title: PAGE_TEXTS.copiedTitle, description: PAGE_TEXTS.copiedText });
-    } catch {
-      toast({
-        title: PAGE_TEXTS.copyFailedTitle,
-        description: PAGE_TEXTS.copyFailedText,
-        variant: "destructive",
-      });
-    }
+    await copyDocumentWithNotice(html, text);
   };
 
   const onEditorChange = useCallback((html: string, text: string) => {

@@ -5,11 +5,11 @@ import { ActivityStore, useActivityStore } from "../../dictation";
 import { useDictationCommands } from "../../shared/layout-commands";
 import { isMobileWeb } from "../../shared/platform";
 import { Button, ConfirmDialog, Icon, Input, toast } from "../../shared/ui";
-import { copyRichText } from "../editor/copy-rich-text";
+import { copyDocumentWithNotice } from "./copy-document";
 import { useCreateDocument, useDocumentMutations, useDocuments } from "../hooks";
 import type { DocumentRecord } from "../records";
 import { documentPreview, htmlToPlainText, isUntitled, normalizeTitle } from "../text";
-import { LIST_TEXTS, PAGE_TEXTS } from "./texts";
+import { LIST_TEXTS } from "./texts";
 
 const SEARCH_DELAY_MS = 300;
 
@@ -22,20 +22,11 @@ export function formatModified(iso: string): string {
   return `${two(date.getDate())}/${two(date.getMonth() + 1)}/${date.getFullYear()} ${two(date.getHours())}:${two(date.getMinutes())}`;
 }
 
-export async function copyDocumentText(doc: { htmlContent: string; textContent: string }) {
-  try {
-    await copyRichText({
-      html: doc.htmlContent,
-      text: doc.textContent || htmlToPlainText(doc.htmlContent),
-    });
-    toast({ title: PAGE_TEXTS.copiedTitle, description: PAGE_TEXTS.copiedText });
-  } catch {
-    toast({
-      title: PAGE_TEXTS.copyFailedTitle,
-      description: PAGE_TEXTS.copyFailedText,
-      variant: "destructive",
-    });
-  }
+function copyDocumentText(doc: { htmlContent: string; textContent: string }) {
+  return copyDocumentWithNotice(
+    doc.htmlContent,
+    doc.textContent || htmlToPlainText(doc.htmlContent),
+  );
 }
 
 export interface DocumentsLibraryListProps {
