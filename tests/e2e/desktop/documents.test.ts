@@ -1,8 +1,9 @@
 import { execFileSync } from "node:child_process";
-import { beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { waitFor } from "../../../scripts/harness/app";
 import type { Session } from "../../../scripts/harness/webdriver";
+import { startTestService, type TestService } from "../support/service";
 import { useProgram } from "./support";
 
 const EDITOR = ".orvane-doc-content";
@@ -43,14 +44,24 @@ async function newDocument(page: Session): Promise<string> {
 function xclip(target: string): string {
   return execFileSync("xclip", ["-selection", "clipboard", "-o", "-t", target], {
     encoding: "utf8",
+    stdio: ["ignore", "pipe", "ignore"],
   });
 }
 
-describe("documents in the program", () => {
-  const program = useProgram();
+describe("documents in the program, anonymous", () => {
+  let service: TestService | undefined;
+  // The service is up before the program starts: its address is in the program's environment.
+  beforeAll(async () => {
+    service = await startTestService();
+  });
+  const program = useProgram(() => ({ ORVANE_API_BASE_URL: service?.url ?? "" }));
 
   beforeAll(async () => {
     await program.driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
+  });
+
+  afterAll(async () => {
+    await service?.stop();
   });
 
   it("keeps text typed 100 ms before leaving the document", async () => {
