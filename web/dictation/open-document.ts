@@ -1,9 +1,14 @@
 import { assistFailureDetails, classifyAssistFailure } from "../delivery";
 import type { DictationMode } from "../shared/settings";
 import { toast } from "../shared/ui";
-import { locateEdit, modeToRecordKind, type EditInput } from "../workspace";
+import {
+  linkRecordToDocument,
+  locateEdit,
+  modeToRecordKind,
+  type DocumentRecordKind,
+  type EditInput,
+} from "../workspace";
 import { summaryOf } from "./live-activity";
-import { linkRecordToDocument } from "./pending/history";
 
 /** What the open document page offers to dictations, the assistant and consultations. */
 export interface OpenDocumentHandle {
@@ -16,7 +21,7 @@ export interface OpenDocumentHandle {
   setLivePartial: (text: string | null) => void;
   proposeDiffs: (edits: EditInput[], label: string) => void;
   insertObservation: (text: string) => void;
-  startLiveActivity: (kind: string, activityId?: string) => void;
+  startLiveActivity: (kind: DocumentRecordKind, activityId?: string) => void;
   completeLiveActivity: (summary: string, historyRecordId?: string | null) => void;
   failLiveActivity: (message: string) => void;
 }
@@ -186,7 +191,7 @@ export function proposeLocatedEdits(
 async function linkToHandle(
   handle: OpenDocumentHandle,
   recordId: string | null | undefined,
-  kind: string,
+  kind: DocumentRecordKind,
   summary: string,
 ): Promise<void> {
   if (!recordId) return;

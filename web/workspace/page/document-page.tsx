@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 import { ApiError, useAuthStore } from "../../account";
 import {
@@ -13,7 +13,9 @@ import {
   useActivityStore,
   useDictationStore,
   useStartSession,
+  LIVE_ACTIVITY_SUMMARY,
   type Activity,
+  type ActivitySummary,
   type ActivityMode,
   type OpenDocumentHandle,
 } from "../../dictation";
@@ -30,6 +32,8 @@ import type { DocumentRecord } from "../records";
 import { documentRepository } from "../repository";
 import { isDocumentEmpty, isUntitled, modeToRecordKind, UNTITLED_TITLE } from "../text";
 import { DOCUMENT_TEXTS } from "../texts";
+import { historyIdOfActivity, linksOfDocument } from "../history/link-store";
+import { refreshDocumentLinks } from "../history/links";
 import { AnonymousDocumentAlert } from "./anonymous-document-alert";
 import { copyDocumentWithNotice } from "./copy-document";
 import { DiffConfirmBar } from "./diff-confirm-bar";
@@ -59,29 +63,54 @@ export function documentReadErrorText(error: unknown): string {
   return documentErrorMessage(error);
 }
 
-/** The side panel's entries: the document's activities, newest first. */
-export function documentActivities(activities: Activity[]): {
-  id: string;
-  kind: string;
-  summary: string;
-  createdAt: string;
-  status: "live" | "done";
-}[] {
-  return activities
-    .map((activity) => {
-      const live = activity.status !== "stopped";
-      const text = (activity.committedText || activity.liveText).replace(/\s+/g, " ").trim();
-      return {
-        id: activity.id,
-        kind: modeToRecordKind(activity.mode),
-        summary: live
-          ? PAGE_TEXTS.inProgress
-          : text.slice(0, SUMMARY_LENGTH) || PAGE_TEXTS.dictationSummary,
-        createdAt: activity.startedAt,
-        status: live ? ("live" as const) : ("done" as const),
-      };
-    })
-    .sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0));
+const byCreatedAtDescending = (a: ActivitySummary, b: ActivitySummary) =>
+  a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0;
+
+const collapse = (text: string) => text.replace(/\s+/g, " ").trim().slice(0, SUMMARY_LENGTH);
+
+/** The side panel's list: the coordinator's activities of the document, then its stored links. */
+export function documentActivities(documentId: string, activities: Activity[]): ActivitySummary[] {
+  const summaries: ActivitySummary[] = activities.map((activity) => {
+    const live = activity.status !== "stopped";
+    const historyRecordId = historyIdOfActivity(activity.id);
+    return {
+      id: activity.id,
+      kind: modeToRecordKind(activity.mode),
+      summary: live
+        ? LIVE_ACTIVITY_SUMMARY
+        : collapse(activity.committedText || activity.liveText) || PAGE_TEXTS.dictationSummary,
+      createdAt: activity.startedAt,
+      status: live ? "live" : "done",
+      ...(historyRecordId ? { historyRecordId } : {}),
+    };
+  });
+  const ids = new Set(summaries.map((item) => item.id));
+  const historyIds = new Set(summaries.map((item) => item.historyRecordId).filter(Boolean));
+  for (const link of linksOfDocument(documentId)) {
+    if (historyIds.has(link.historyId) || (link.activityId && ids.has(link.activityId))) continue;
+    summaries.push({
+      id: link.activityId || link.historyId,
+      kind: link.kind || "voice_dictation",
+      summary: collapse(link.summary || "") || PAGE_TEXTS.dictationSummary,
+      createdAt: link.createdAt || "",
+      status: "done",
+      historyRecordId: link.historyId,
+    });
+  }
+  return summaries.sort(byCreatedAtDescending);
+}
+
+/** Adds the fresh entries whose id and history id are both new; the same list when none is. */
+export function mergeDocumentActivities(
+  current: ActivitySummary[],
+  fresh: ActivitySummary[],
+): ActivitySummary[] {
+  const ids = new Set(current.map((item) => item.id));
+  const historyIds = new Set(current.map((item) => item.historyRecordId).filter(Boolean));
+  const added = fresh.filter(
+    (item) => !ids.has(item.id) && !(item.historyRecordId && historyIds.has(item.historyRecordId)),
+  );
+  return added.length === 0 ? current : [...current, ...added].sort(byCreatedAtDescending);
 }
 
 function Skeleton() {
@@ -182,13 +211,15 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   const [titleTyping, setTitleTyping] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
-  const [activities, setActivities] = useState<Activity[]>(() =>
-    getRecordingCoordinator().listByDocument(documentId),
-  );
+  const entries = useActivityStore((s) => s.activities);
   // A running activity of the document is followed from the start.
   const [followedId, setFollowedId] = useState<string | null>(
     () =>
-      state.activityId ?? activities.find((activity) => activity.status !== "stopped")?.id ?? null,
+      state.activityId ??
+      getRecordingCoordinator()
+        .listByDocument(documentId)
+        .find((activity) => activity.status !== "stopped")?.id ??
+      null,
   );
   const [editorEmpty, setEditorEmpty] = useState(true);
 
@@ -204,18 +235,33 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   }, []);
 
   const refreshActivities = useCallback(() => {
-    setActivities(getRecordingCoordinator().listByDocument(documentId));
+    const list = ActivityStore.getState();
+    const fresh = documentActivities(
+      documentId,
+      getRecordingCoordinator().listByDocument(documentId),
+    );
+    list.setActivities(mergeDocumentActivities(list.activities, fresh));
   }, [documentId]);
 
   // Opening and leaving the document.
   useEffect(() => {
     let current = true;
-    ActivityStore.getState().resetForDocument(documentId);
-    const running = getRecordingCoordinator()
-      .listByDocument(documentId)
-      .find((activity) => activity.status !== "stopped");
-    if (running)
-      ActivityStore.getState().startLiveActivity(modeToRecordKind(running.mode), running.id);
+    const list = ActivityStore.getState();
+    list.resetForDocument();
+    const activities = getRecordingCoordinator().listByDocument(documentId);
+    list.setActivities(documentActivities(documentId, activities));
+    const running = activities.find((activity) => activity.status !== "stopped");
+    if (running) list.startLiveActivity(modeToRecordKind(running.mode), running.id);
+    refreshDocumentLinks(documentId).then(
+      (refreshed) => {
+        if (!current || !refreshed) return;
+        const store = ActivityStore.getState();
+        store.setActivities(
+          mergeDocumentActivities(store.activities, documentActivities(documentId, activities)),
+        );
+      },
+      () => undefined,
+    );
     documentRepository.get(documentId).then(
       (loaded) => {
         if (!current) return;
@@ -346,7 +392,7 @@ function OpenedDocument({ documentId }: { documentId: string }) {
       },
       startLiveActivity: (kind, id) => ActivityStore.getState().startLiveActivity(kind, id),
       completeLiveActivity: (summary, historyRecordId) =>
-        ActivityStore.getState().completeLiveActivity(summary, historyRecordId),
+        ActivityStore.getState().completeLiveActivity(summary, historyRecordId ?? undefined),
       failLiveActivity: (message) => ActivityStore.getState().failLiveActivity(message),
     };
     setOpenDocumentHandle(handle);
@@ -479,8 +525,6 @@ function OpenedDocument({ documentId }: { documentId: string }) {
     setEditorEmpty(isBlankText(text));
     sessionRef.current?.editorChanged(html, text);
   }, []);
-
-  const entries = useMemo(() => documentActivities(activities), [activities]);
 
   if (error !== null)
     return (
