@@ -3,10 +3,10 @@ import type { Editor } from "@tiptap/core";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../account";
-import { getOpenDocumentHandle } from "../../dictation";
+import { getOpenDocumentHandle, type Activity } from "../../dictation";
 import type { DocumentRecord } from "../records";
 import { documentRepository } from "../repository";
-import { DocumentPage } from "./document-page";
+import { DocumentPage, documentActivities, mergeDocumentActivities } from "./document-page";
 
 const stored = (over: Partial<DocumentRecord> = {}): DocumentRecord => ({
   id: "d1",
@@ -92,5 +92,43 @@ describe("DocumentPage", () => {
       title: "Bilan",
     });
     expect(getOpenDocumentHandle()).toBeNull();
+  });
+});
+
+describe("documentActivities and mergeDocumentActivities", () => {
+  const activity = (over: Partial<Activity>): Activity => ({
+    id: "a1",
+    mode: "dictation",
+    surface: "in-app",
+    workstationId: "w",
+    workstationKind: "desktop",
+    documentId: "d1",
+    startedAt: "2026-12-16T10:00:00.000Z",
+    seedText: "",
+    liveText: "",
+    committedText: "",
+    status: "stopped",
+    ...over,
+  });
+
+  it("summarises the coordinator's activities, newest first", () => {
+    const list = documentActivities("d1", [
+      activity({ id: "old", committedText: "  Toux\n sèche  " }),
+      activity({ id: "live", status: "recording", startedAt: "2026-12-16T11:00:00.000Z" }),
+      activity({ id: "empty", mode: "assistant", startedAt: "2026-12-16T09:00:00.000Z" }),
+    ]);
+    expect(list.map((item) => [item.id, item.kind, item.summary, item.status])).toEqual([
+      ["live", "voice_dictation", "En cours…", "live"],
+      ["old", "voice_dictation", "Toux sèche", "done"],
+      ["empty", "assistant", "Dictée", "done"],
+    ]);
+  });
+
+  it("adds only entries whose id and history id are both new", () => {
+    const current = documentActivities("d1", [activity({ id: "a1", committedText: "x" })]);
+    const same = [{ ...current[0]! }];
+    expect(mergeDocumentActivities(current, same)).toBe(current);
+    const fresh = [{ ...current[0]!, id: "a2", createdAt: "2026-12-16T12:00:00.000Z" }];
+    expect(mergeDocumentActivities(current, fresh).map((item) => item.id)).toEqual(["a2", "a1"]);
   });
 });
