@@ -42,6 +42,24 @@ export class Session {
     return call<T>(this.base, "POST", this.path("/execute/async"), { script, args });
   }
 
+  // The first element matching a CSS selector (fails when there is none).
+  async findElement(selector: string): Promise<string> {
+    const found = await call<Record<string, string>>(this.base, "POST", this.path("/element"), {
+      using: "css selector",
+      value: selector,
+    });
+    return Object.values(found)[0]!;
+  }
+
+  // A click and typed keys as the user's own (they count as user gestures in the page).
+  click(element: string): Promise<unknown> {
+    return call(this.base, "POST", this.path(`/element/${element}/click`), {});
+  }
+
+  sendKeys(element: string, text: string): Promise<unknown> {
+    return call(this.base, "POST", this.path(`/element/${element}/value`), { text });
+  }
+
   url(): Promise<string> {
     return call<string>(this.base, "GET", this.path("/url"));
   }

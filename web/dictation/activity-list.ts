@@ -1,12 +1,10 @@
 import { create } from "zustand";
 import type { RecordKind } from "./transcription-link";
 
-/** An edit proposed for the document: on the wire `anchor_before`, `old_text`, `new_text`. */
-export interface EditInput {
-  anchorBefore: string;
-  oldText: string;
-  newText: string;
-}
+import type { EditInput } from "../workspace";
+
+// An edit proposed for the document: on the wire `anchor_before`, `old_text`, `new_text`.
+export type { EditInput };
 
 export type ActivityItemStatus = "live" | "done" | "error";
 

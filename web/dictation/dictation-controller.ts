@@ -39,7 +39,7 @@ import {
 import { OccupancyPromptStore } from "./occupancy-prompt";
 import { setAssistantStage } from "./pending/assistant-stage";
 import { finishDictationText } from "./pending/dictation-text-finishing";
-import { getOpenDocumentHandle, deliverToOpenDocument } from "./pending/open-document";
+import { deliverToOpenDocument, getOpenDocumentHandle } from "./open-document";
 import { applySystemAudioDucking, restoreSystemAudio } from "../system-audio";
 import {
   emitOverlayLevel,
@@ -515,7 +515,15 @@ export class DictationController {
           this.deps.coordinator,
         );
       else if (live) delivered = await finishLiveDictation(text, recordId, this.deps.coordinator);
-      else if (!outOfApp) delivered = await deliverToOpenDocument(outcome.delta ?? "");
+      else if (!outOfApp)
+        delivered = await deliverToOpenDocument({
+          startedOutOfApp: outOfApp,
+          mode,
+          rawText: text,
+          delta: outcome.delta,
+          document: outcome.document,
+          recordId,
+        });
       if (!delivered) {
         if (this.deps.caretInjection()) {
           if (outcome.delta) {

@@ -169,4 +169,41 @@ export {
   type OrbState,
 } from "./controls";
 export { useScreenWakeLock } from "./wake-lock";
+export {
+  OBSERVATION_DELIVERY_TEXTS,
+  useObservationDeliveryToDocument,
+} from "./observation-delivery";
 export { TRAY_TOGGLE_EVENT, useTrayToggle } from "./tray-toggle";
+export {
+  deliveryPlan,
+  deliverOrQueueObservation,
+  deliverToOpenDocument,
+  flushPendingObservation,
+  getOpenDocumentHandle,
+  getPendingObservation,
+  insertObservation,
+  isBlankText,
+  onOpenDocumentHandleChange,
+  OPEN_DOCUMENT_TEXTS,
+  proposeDocumentEdits,
+  proposeEditsForOpenDocument,
+  proposeLocatedEdits,
+  proposeWholeTextDiff,
+  queuePendingObservation,
+  runNewDictationHandler,
+  setDocumentAssistantClient,
+  setNewDictationHandler,
+  setOpenDocumentHandle,
+  type AssistantClient,
+  type DeliveryPlan,
+  type EditProposal,
+  type OpenDocumentDelivery,
+  type OpenDocumentHandle,
+  type PendingObservation,
+} from "./open-document";
+export {
+  emitGeneratedTitle,
+  onGeneratedTitle,
+  requestAutoTitle,
+  type GeneratedTitle,
+} from "./pending/auto-title";

@@ -3,7 +3,6 @@
 export * as dictationTextFinishing from "./pending/dictation-text-finishing";
 export * as assistantStage from "./pending/assistant-stage";
 export * as voiceEdits from "./pending/voice-edits";
-export * as openDocument from "./pending/open-document";
 export * as dataSync from "./pending/data-sync";
 export * as autoTitle from "./pending/auto-title";
 export * as ambientController from "./pending/ambient-controller";

@@ -144,3 +144,25 @@ export {
   type AppliedEdit,
   type ParsedEditSummary,
 } from "./history/edit-summary";
+export {
+  diffWords,
+  DIFF_TOKEN_LIMIT,
+  type DiffKind,
+  type DiffOptions,
+  type DiffSegment,
+} from "./editor/diff-words";
+export { acceptDiffHtml, rejectDiffHtml, renderDiffHtml } from "./editor/diff-html";
+export {
+  locateEdit,
+  normalizeForMatch,
+  type EditInput,
+  type NormalizedText,
+  type TextSpan,
+} from "./editor/locate-edit";
+export {
+  copyRichText,
+  COPY_TEXTS,
+  type RichClipboard,
+  type RichClipboardPlatform,
+} from "./editor/copy-rich-text";
+export { typewriterReveal, TYPEWRITER_INTERVAL_MS, type TypewriterReveal } from "./page/typewriter";

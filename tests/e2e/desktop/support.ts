@@ -5,13 +5,14 @@ import { afterAll, beforeAll } from "vitest";
 
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 
-export function useProgram(env: NodeJS.ProcessEnv = {}): {
+// `env` may be a function, read when the program starts (after the hooks declared before).
+export function useProgram(env: NodeJS.ProcessEnv | (() => NodeJS.ProcessEnv) = {}): {
   readonly driver: Driver;
   readonly page: Session;
 } {
   let driver: Driver | undefined;
   beforeAll(async () => {
-    driver = await Driver.start([], env);
+    driver = await Driver.start([], typeof env === "function" ? env() : env);
   });
   afterAll(async () => {
     await driver?.stop();

@@ -12,8 +12,10 @@ import {
   useGlobalShortcuts,
   usePushToTalk,
   useScreenWakeLock,
+  useObservationDeliveryToDocument,
   useTrayToggle,
 } from "../../dictation";
+import { useCreateDocument } from "../../workspace";
 import { isMobileWeb } from "../../shared/platform";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
@@ -90,7 +92,10 @@ export function AppLayout() {
     [controller, unifiedPushToTalk, openSettings, ambient],
   );
   useGlobalShortcuts(commands);
+  useObservationDeliveryToDocument();
   useTrayToggle(controller.toggle);
+  const createDocument = useCreateDocument();
+  const newDocument = useCallback(() => void createDocument(), [createDocument]);
 
   const detail = phone && isPhoneDetailPath(pathname);
 
@@ -112,10 +117,10 @@ export function AppLayout() {
       >
         {phone ? (
           detail ? null : (
-            <MobileHeader firstName={user?.firstName} />
+            <MobileHeader firstName={user?.firstName} onNewDocument={newDocument} />
           )
         ) : (
-          <PageHeader firstName={user?.firstName} />
+          <PageHeader firstName={user?.firstName} onNewDocument={newDocument} />
         )}
         <main className="relative min-h-0 flex-1 overflow-hidden">
           <ViewTransition routeKey={pathname}>

@@ -9,7 +9,8 @@ import { PendingPage } from "./pending-page";
 
 // The heavy pages load on demand; each becomes its feature's page (from the feature's pages.ts)
 // when the feature lands.
-const DocumentPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const DocumentPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentPage));
+const DocumentsPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentsPage));
 const HistoryOverviewPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const HistoryRecordPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
@@ -37,7 +38,7 @@ export function MainRouter() {
           <Route path="dictionary" element={<PendingPage />} />
           <Route path="history" element={<HistoryOverviewPage />} />
           <Route path="history/:id" element={<HistoryRecordPage />} />
-          <Route path="documents" element={<PendingPage />} />
+          <Route path="documents" element={<DocumentsPage />} />
           <Route
             path="documents/:id"
             element={

@@ -1,0 +1,134 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { Editor } from "@tiptap/core";
+import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { ApiError } from "../../account";
+import { getOpenDocumentHandle, type Activity } from "../../dictation";
+import type { DocumentRecord } from "../records";
+import { documentRepository } from "../repository";
+import { DocumentPage, documentActivities, mergeDocumentActivities } from "./document-page";
+
+const stored = (over: Partial<DocumentRecord> = {}): DocumentRecord => ({
+  id: "d1",
+  documentType: "document",
+  title: "Bilan",
+  textContent: "Texte",
+  htmlContent: "<p>Texte</p>",
+  createdAt: "2026-12-16T10:00:00.000Z",
+  updatedAt: "2026-12-16T10:00:00.000Z",
+  status: "draft" as DocumentRecord["status"],
+  ...over,
+});
+
+function Leaver() {
+  const navigate = useNavigate();
+  return <button onClick={() => void navigate("/")}>quitter</button>;
+}
+
+function openPage() {
+  return render(
+    <MemoryRouter initialEntries={["/documents/d1"]}>
+      <Leaver />
+      <Routes>
+        <Route path="/" element={<p>accueil</p>} />
+        <Route path="/documents/:id" element={<DocumentPage />} />
+      </Routes>
+    </MemoryRouter>,
+  );
+}
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe("DocumentPage", () => {
+  it.each([
+    [
+      "a document that is gone",
+      new ApiError(404, "Document introuvable"),
+      "Ce document est introuvable.",
+      "Réessayer",
+    ],
+    [
+      "an expired session",
+      new ApiError(401, "expired"),
+      "Votre session a expiré",
+      "Se reconnecter",
+    ],
+    [
+      "an unreachable service",
+      new TypeError("Failed to fetch"),
+      "Impossible de joindre le serveur",
+      "Réessayer",
+    ],
+  ])("says what went wrong for %s", async (_name, failure, text, button) => {
+    vi.spyOn(documentRepository, "get").mockRejectedValue(failure);
+    openPage();
+    expect(await screen.findByText(new RegExp(text))).toBeTruthy();
+    expect(screen.getByRole("button", { name: button })).toBeTruthy();
+  });
+
+  it("registers the open document and saves typing left 300 ms after it at once", async () => {
+    vi.spyOn(documentRepository, "get").mockResolvedValue(stored());
+    const update = vi
+      .spyOn(documentRepository, "update")
+      .mockImplementation(async (_id, patch) =>
+        stored({ ...patch, updatedAt: "2026-12-16T11:00:00.000Z" }),
+      );
+    const { container } = openPage();
+    await waitFor(() => expect(getOpenDocumentHandle()?.documentId).toBe("d1"));
+    const dom = container.querySelector(".orvane-doc-content") as HTMLElement & { editor: Editor };
+    act(
+      () =>
+        void dom.editor.commands.insertContentAt(dom.editor.state.doc.content.size - 1, " tapé"),
+    );
+    await new Promise((done) => setTimeout(done, 300));
+    expect(update).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole("button", { name: "quitter" }));
+    expect(update).toHaveBeenCalledWith("d1", {
+      htmlContent: "<p>Texte tapé</p>",
+      textContent: "Texte tapé",
+      title: "Bilan",
+    });
+    expect(getOpenDocumentHandle()).toBeNull();
+  });
+});
+
+describe("documentActivities and mergeDocumentActivities", () => {
+  const activity = (over: Partial<Activity>): Activity => ({
+    id: "a1",
+    mode: "dictation",
+    surface: "in-app",
+    workstationId: "w",
+    workstationKind: "desktop",
+    documentId: "d1",
+    startedAt: "2026-12-16T10:00:00.000Z",
+    seedText: "",
+    liveText: "",
+    committedText: "",
+    status: "stopped",
+    ...over,
+  });
+
+  it("summarises the coordinator's activities, newest first", () => {
+    const list = documentActivities("d1", [
+      activity({ id: "old", committedText: "  Toux\n sèche  " }),
+      activity({ id: "live", status: "recording", startedAt: "2026-12-16T11:00:00.000Z" }),
+      activity({ id: "empty", mode: "assistant", startedAt: "2026-12-16T09:00:00.000Z" }),
+    ]);
+    expect(list.map((item) => [item.id, item.kind, item.summary, item.status])).toEqual([
+      ["live", "voice_dictation", "En cours…", "live"],
+      ["old", "voice_dictation", "Toux sèche", "done"],
+      ["empty", "assistant", "Dictée", "done"],
+    ]);
+  });
+
+  it("adds only entries whose id and history id are both new", () => {
+    const current = documentActivities("d1", [activity({ id: "a1", committedText: "x" })]);
+    const same = [{ ...current[0]! }];
+    expect(mergeDocumentActivities(current, same)).toBe(current);
+    const fresh = [{ ...current[0]!, id: "a2", createdAt: "2026-12-16T12:00:00.000Z" }];
+    expect(mergeDocumentActivities(current, fresh).map((item) => item.id)).toEqual(["a2", "a1"]);
+  });
+});

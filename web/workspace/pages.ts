@@ -1,0 +1,6 @@
+// The documents' heavy pages, loaded on demand by the router only.
+export { DocumentPage } from "./page/document-page";
+export { DocumentsPage } from "./page/documents-page";
+export { DocumentsLibraryList } from "./page/documents-page";
+export { AnonymousDocumentAlert } from "./page/anonymous-document-alert";
+export { DiffConfirmBar } from "./page/diff-confirm-bar";
