@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { disposeOnPageHide } from "./dictation-controller";
 import { setSoundPlayer, SoundPlayer, type SoundName } from "./sounds";
 import { dictationHarness } from "./testing/dictation-harness";
 import { OccupancyPromptStore } from "./occupancy-prompt";
@@ -172,5 +173,24 @@ describe("failures", () => {
     await t.flush();
     expect(t.injected).toEqual(["bonjour"]);
     vi.restoreAllMocks();
+  });
+});
+
+describe("the page going away", () => {
+  it("stops the capture and closes the link of a running dictation, once per hide, until released", async () => {
+    const t = dictationHarness();
+    await t.controller.start();
+    expect(t.capture.isCapturing()).toBe(true);
+    const release = disposeOnPageHide(t.controller);
+    window.dispatchEvent(new Event("pagehide"));
+    await t.flush();
+    expect(t.capture.isCapturing()).toBe(false);
+    expect(t.link.recording).toBe(false);
+    expect(t.link.log).toEqual(["startRecording", "disconnect"]);
+
+    release();
+    window.dispatchEvent(new Event("pagehide"));
+    await t.flush();
+    expect(t.link.log).toEqual(["startRecording", "disconnect"]);
   });
 });

@@ -559,12 +559,31 @@ export class DictationController {
   }
 }
 
+type PageEvents = Pick<Window, "addEventListener" | "removeEventListener">;
+
+/**
+ * A reload or close of the page must not leave the native capture feeding nobody, nor a socket
+ * the service holds open for a recording nobody will stop.
+ */
+export function disposeOnPageHide(
+  controller: Pick<DictationController, "dispose">,
+  page: PageEvents = window,
+): () => void {
+  const onHide = () => controller.dispose();
+  page.addEventListener("pagehide", onHide);
+  return () => page.removeEventListener("pagehide", onHide);
+}
+
 let pageController: DictationController | null = null;
 
-/** The main window's controller, created once; it preloads the sounds and tracks the focus. */
+/**
+ * The main window's controller, created once; it preloads the sounds, tracks the focus and
+ * stops its capture and link when the page goes away.
+ */
 export function getDictationController(): DictationController {
   if (!pageController) {
     pageController = new DictationController();
+    disposeOnPageHide(pageController);
     syncOverlay();
     void startWindowFocusTracking().catch(() => undefined);
     preloadSounds();
