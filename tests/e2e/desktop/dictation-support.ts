@@ -79,9 +79,18 @@ export function xdotool(...args: string[]): void {
   execFileSync("xdotool", args, { stdio: "ignore" });
 }
 
-/** Gives the keyboard focus to the first window of `pid` whose name matches. */
-export function activate(pid: number): void {
-  xdotool("search", "--sync", "--onlyvisible", "--pid", String(pid), "windowactivate", "--sync");
+/** Gives the keyboard focus back to the GTK test window. */
+export function activateTestWindow(): void {
+  const [id] = execFileSync(
+    "xdotool",
+    ["search", "--onlyvisible", "--name", "^Orvane test window$"],
+    {
+      encoding: "utf8",
+    },
+  )
+    .trim()
+    .split("\n");
+  xdotool("windowactivate", "--sync", id!);
 }
 
 export function clipboard(): string | undefined {
@@ -170,17 +179,21 @@ export async function toasts(page: Session): Promise<string[]> {
   return page.execute<string[]>("return window.__toasts ?? [];");
 }
 
-/** The main page once its account is settled and its global shortcuts are held. */
+/** The main page once it has loaded and the shell holds its push-to-talk combination. */
 export async function mainPageReady(page: Session): Promise<void> {
   await waitFor(
     "the main page's shortcuts",
     async () => {
-      const ready = await page
-        .execute<boolean>(
-          `return document.readyState === "complete" && !!document.querySelector("main");`,
+      const held = await page
+        .executeAsync<boolean>(
+          `const done = arguments[0];
+           if (document.readyState !== "complete" || !window.__ORVANE__ || !document.querySelector("main"))
+             return done(false);
+           window.__ORVANE__.invoke("plugin:global-shortcut|is_registered", { shortcut: "Control+Alt+D" })
+             .then((yes) => done(yes === true), () => done(false));`,
         )
         .catch(() => false);
-      return ready ? true : undefined;
+      return held ? true : undefined;
     },
     60_000,
   );

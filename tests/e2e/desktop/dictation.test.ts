@@ -13,9 +13,9 @@ import { commandName, processTree } from "../../../scripts/harness/proc";
 import { windowsOf } from "../../../scripts/harness/x11";
 
 import { waitFor, type Process } from "../../../scripts/harness/app";
-import type { Driver, Session } from "../../../scripts/harness/webdriver";
+import { invoke, type Driver, type Session } from "../../../scripts/harness/webdriver";
 import {
-  activate,
+  activateTestWindow,
   clipboard,
   entryText,
   isWholeRun,
@@ -44,6 +44,8 @@ describe("dictating into another application", () => {
   const page = (): Session => driver.session;
   const exitDir = mkdtempSync(join(tmpdir(), "orvane-exit-"));
   const exitRecord = join(exitDir, "exit");
+  const programPid = () =>
+    processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
 
   beforeAll(async () => {
     mic = TestMic.start();
@@ -51,8 +53,12 @@ describe("dictating into another application", () => {
     view = new ServiceView(service);
     driver = await startDictationProgram(service, mic, { ORVANE_EXIT_RECORD: exitRecord });
     await mainPageReady(page());
-    await waitFor("an anonymous session", async () =>
-      (await service.anonymousSessions()).length ? true : undefined,
+    // Local documents go to the anonymous id's store once the page holds that id.
+    await waitFor(
+      "the page's anonymous id",
+      async () =>
+        (await page().execute<string | null>(`return localStorage.getItem("anon_id");`)) ??
+        undefined,
     );
     await watchToasts(page());
   });
@@ -64,6 +70,13 @@ describe("dictating into another application", () => {
     mic?.stop();
     rmSync(exitDir, { recursive: true, force: true });
   });
+
+  // The page decides where a dictation goes from the main window's focus.
+  const mainWithoutFocus = () =>
+    waitFor("main without the focus", async () => {
+      const focused = await invoke(page(), "plugin:window|is_focused", { label: "main" });
+      return focused.ok && focused.value === false ? true : undefined;
+    });
 
   /** Ctrl+Alt+D held while the microphone plays; the new recording's id. */
   async function holdToDictate(seconds?: number): Promise<string> {
@@ -83,8 +96,11 @@ describe("dictating into another application", () => {
 
   it('puts the transcript in the focused entry, gives "ancien" back, and keeps a local document', async () => {
     window = await startTestWindow();
+    // A window just mapped may still be settling its accessibility and input.
+    await new Promise((r) => setTimeout(r, 1500));
     ownClipboard("ancien");
     await view.script(TRANSCRIPT);
+    await mainWithoutFocus();
     const recording = await holdToDictate(2);
 
     await waitFor("the transcript in the entry", () =>
@@ -116,8 +132,6 @@ describe("dictating into another application", () => {
   // --- signed in from here on ---
 
   let user: TestUser;
-  const programPid = () =>
-    processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
   const captureRunning = () =>
     readdirSync(`/proc/${programPid()}/task`).some(
       (t) =>
@@ -158,7 +172,8 @@ describe("dictating into another application", () => {
     await new Promise((r) => setTimeout(r, 500));
     await mainPageReady(page());
     await watchToasts(page());
-    activate(window!.pid);
+    activateTestWindow();
+    await mainWithoutFocus();
 
     const text = "Toux sèche depuis trois jours.";
     await view.script(text);
@@ -222,7 +237,8 @@ describe("dictating into another application", () => {
     await waitFor("main hidden", () =>
       windowsOf(programPid()).get("main")?.mapped === false ? true : undefined,
     );
-    activate(window!.pid);
+    activateTestWindow();
+    await mainWithoutFocus();
 
     const text = "Pas de traitement en cours.";
     await view.script(text);
