@@ -214,23 +214,24 @@ describe("dictating into another application", () => {
 
   it("the tray's toggle starts and stops a dictation with main hidden; the overlay hears nothing", async () => {
     const handles = await page().windowHandles();
-    const mainHandle = handles[0]!;
+    let mainHandle: string | undefined;
     let overlayHandle: string | undefined;
     for (const handle of handles) {
       await page().switchToWindow(handle);
-      const view = await page().execute<string | null>(
+      const label = await page().execute<string | null>(
         "return new URLSearchParams(location.search).get('view');",
       );
-      if (view === "overlay") overlayHandle = handle;
-      else if (view === null) await page().execute("return 1;");
+      if (label === "overlay") overlayHandle = handle;
+      else if (label === null) mainHandle = handle;
     }
     expect(overlayHandle).toBeDefined();
+    expect(mainHandle).toBeDefined();
     await page().switchToWindow(overlayHandle!);
     await page().execute(
       `window.__toggles = [];
        window.__ORVANE__.listen("tray-toggle-recording", (e) => window.__toggles.push(e.event));`,
     );
-    await page().switchToWindow(mainHandle);
+    await page().switchToWindow(mainHandle!);
 
     const main = windowsOf(programPid()).get("main")!;
     xdotool("windowactivate", "--sync", main.id, "key", "--clearmodifiers", "alt+F4");
@@ -262,7 +263,7 @@ describe("dictating into another application", () => {
 
     await page().switchToWindow(overlayHandle!);
     expect(await page().execute<string[]>("return window.__toggles;")).toEqual([]);
-    await page().switchToWindow(mainHandle);
+    await page().switchToWindow(mainHandle!);
   });
 
   it("after one 502 on the claim, the next dictation's claim reaches the service", async () => {
@@ -291,9 +292,20 @@ describe("dictating into another application", () => {
       activity_id: "activite-web",
     });
     await clickTray("Démarrer la dictée");
+    await new Promise((r) => setTimeout(r, 3000));
+    console.log(
+      await page().url(),
+      JSON.stringify(
+        await page().execute(
+          "return [window.__toasts, document.body.innerText.slice(-500), document.body.innerHTML.length]",
+        ),
+      ),
+      JSON.stringify(await view.requests("occupancy.claim")),
+    );
     await waitFor("the take-over dialog", async () =>
       (await page().execute<boolean>(
-        `return [...document.querySelectorAll("[role=alertdialog], [role=dialog]")].some((d) => d.textContent.includes("Continuer"));`,
+        `return document.body.innerText.includes("Dictée déjà en cours") &&
+            [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Continuer");`,
       ))
         ? true
         : undefined,
@@ -315,6 +327,7 @@ describe("dictating into another application", () => {
   });
 
   it("a socket cut whose resume is refused leaves no capture, the slot free and one toast", async () => {
+    await watchToasts(page());
     await page().execute("window.__toasts.length = 0;");
     await service.control("POST", "/faults", {
       operation: "ws.resume_recording",
