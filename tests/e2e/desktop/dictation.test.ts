@@ -132,11 +132,17 @@ describe("dictating into another application", () => {
   // --- signed in from here on ---
 
   let user: TestUser;
+  // The capture's stream thread; threads may end during the walk.
   const captureRunning = () =>
-    readdirSync(`/proc/${programPid()}/task`).some(
-      (t) =>
-        readFileSync(`/proc/${programPid()}/task/${t}/comm`, "utf8").trim() === "native-audio-st",
-    );
+    readdirSync(`/proc/${programPid()}/task`).some((t) => {
+      try {
+        return (
+          readFileSync(`/proc/${programPid()}/task/${t}/comm`, "utf8").trim() === "native-audio-st"
+        );
+      } catch {
+        return false;
+      }
+    });
   const classicOccupant = async () =>
     (
       (await view.api(user.access_token, "GET", "/api/v1/voice-recognition/occupancy/classic")) as {
