@@ -8,6 +8,7 @@ import { waitFor, type Process } from "../../../scripts/harness/app";
 import type { Driver } from "../../../scripts/harness/webdriver";
 import {
   mainPageReady,
+  pageAnonymousId,
   ServiceView,
   startDictationProgram,
   startTestService,
@@ -71,6 +72,7 @@ describe.skipIf(!out)("key-up to text figures", () => {
     try {
       driver = await startDictationProgram(service, mic);
       await mainPageReady(driver.session);
+      await pageAnonymousId(driver.session);
       window = await startTestWindow();
       const stages: Record<string, number[]> = {};
       const add = (name: string, value: number) => (stages[name] ??= []).push(value);

@@ -62,6 +62,9 @@ export async function startTestWindow(): Promise<Process> {
   // Its fields must be seen on the accessibility bus, which the private desktop hides.
   const window = new Process(testWindowBinary, [], { NO_AT_BRIDGE: "0" });
   await window.waitForOutput('{"event":"ready"}');
+  // A paste sent at once after the window mapped was seen lost (asked for, never inserted) on
+  // a loaded machine; it settles within a second.
+  await new Promise((r) => setTimeout(r, 1500));
   return window;
 }
 
@@ -196,6 +199,15 @@ export async function mainPageReady(page: Session): Promise<void> {
       return held ? true : undefined;
     },
     60_000,
+  );
+}
+
+/** The anonymous id the page holds, once it has one: local documents go to its store. */
+export function pageAnonymousId(page: Session): Promise<string> {
+  return waitFor(
+    "the page's anonymous id",
+    async () =>
+      (await page.execute<string | null>(`return localStorage.getItem("anon_id");`)) ?? undefined,
   );
 }
 

@@ -20,6 +20,7 @@ import {
   entryText,
   isWholeRun,
   mainPageReady,
+  pageAnonymousId,
   ownClipboard,
   ServiceView,
   startDictationProgram,
@@ -53,13 +54,7 @@ describe("dictating into another application", () => {
     view = new ServiceView(service);
     driver = await startDictationProgram(service, mic, { ORVANE_EXIT_RECORD: exitRecord });
     await mainPageReady(page());
-    // Local documents go to the anonymous id's store once the page holds that id.
-    await waitFor(
-      "the page's anonymous id",
-      async () =>
-        (await page().execute<string | null>(`return localStorage.getItem("anon_id");`)) ??
-        undefined,
-    );
+    await pageAnonymousId(page());
     await watchToasts(page());
   });
 
@@ -96,8 +91,6 @@ describe("dictating into another application", () => {
 
   it('puts the transcript in the focused entry, gives "ancien" back, and keeps a local document', async () => {
     window = await startTestWindow();
-    // A window just mapped may still be settling its accessibility and input.
-    await new Promise((r) => setTimeout(r, 1500));
     ownClipboard("ancien");
     await view.script(TRANSCRIPT);
     await mainWithoutFocus();
