@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -8,6 +8,7 @@ import { appBinary, Process, repoRoot, waitFor } from "../../../scripts/harness/
 import { clickMenu, menuOf, trayItemOf } from "../../../scripts/harness/dbus";
 import { commandName, processTree } from "../../../scripts/harness/proc";
 import { Driver, invoke } from "../../../scripts/harness/webdriver";
+import { entryText, ownClipboard, programEnd } from "./dictation-support";
 import { useProgram } from "./support";
 
 // The GTK test window of the native tests, as the other application. Its fields must be seen
@@ -20,16 +21,6 @@ const clipboardManagerBinary = resolve(
 
 function startTestWindow(): Process {
   return new Process(testWindowBinary, [], { NO_AT_BRIDGE: "0" });
-}
-
-function entryText(window: Process): string | undefined {
-  let text: string | undefined;
-  for (const line of window.stdout.split("\n")) {
-    if (!line.startsWith("{")) continue;
-    const event = JSON.parse(line) as { event: string; widget?: string; text?: string };
-    if (event.event === "changed" && event.widget === "entry") text = event.text;
-  }
-  return text;
 }
 
 function clipboard(): string {
@@ -45,11 +36,6 @@ function clipboardReads(text: string): true | undefined {
   }
 }
 
-function ownClipboard(text: string): void {
-  // xclip stays behind to serve the text: its output must not hold the call up.
-  execFileSync("xclip", ["-selection", "clipboard", "-i"], { input: text, stdio: ["pipe", "ignore", "ignore"] });
-}
-
 describe("text delivery through the bridge", () => {
   const program = useProgram();
   let window: Process;
@@ -63,7 +49,10 @@ describe("text delivery through the bridge", () => {
   });
 
   it("answers that the accessibility registry is there", async () => {
-    expect(await invoke(program.page, "accessibility_permission_granted")).toEqual({ ok: true, value: true });
+    expect(await invoke(program.page, "accessibility_permission_granted")).toEqual({
+      ok: true,
+      value: true,
+    });
   });
 
   it("fills the focused entry of another application", async () => {
@@ -71,7 +60,11 @@ describe("text delivery through the bridge", () => {
     await window.waitForOutput('{"event":"ready"}');
     const text = "Élève à 37,5 °C — « œdème »";
     expect(await invoke(program.page, "inject_text", { text })).toEqual({ ok: true, value: null });
-    await waitFor("the text in the entry", () => (entryText(window) === text ? true : undefined), 10_000);
+    await waitFor(
+      "the text in the entry",
+      () => (entryText(window) === text ? true : undefined),
+      10_000,
+    );
   });
 });
 
@@ -85,7 +78,10 @@ describe("text delivery without a session bus", () => {
 
   it("answers no permission and leaves the clipboard alone", async () => {
     ownClipboard("ancien");
-    expect(await invoke(program.page, "accessibility_permission_granted")).toEqual({ ok: true, value: false });
+    expect(await invoke(program.page, "accessibility_permission_granted")).toEqual({
+      ok: true,
+      value: false,
+    });
     expect(await invoke(program.page, "inject_text", { text: "Bonjour" })).toEqual({
       ok: false,
       error: "ACCESSIBILITY_DENIED",
@@ -115,66 +111,57 @@ describe("quitting with a clipboard manager running", () => {
     return asked;
   };
 
-  it(
-    'keeps the restored "ancien" readable after Quitter, with status 0 within the steps\' bound',
-    async () => {
-      const dir = mkdtempSync(join(tmpdir(), "orvane-quit-"));
-      const record = join(dir, "exit");
-      writeFileSync(join(dir, "ancien"), "ancien");
-      const manager = new Process(clipboardManagerBinary, []);
-      // In the foreground, xclip ends once another client takes the clipboard.
-      const previous = new Process("xclip", [
-        "-quiet",
-        "-selection",
-        "clipboard",
-        "-i",
-        join(dir, "ancien"),
-      ]);
-      let driver: Driver | undefined;
-      let window: Process | undefined;
-      try {
-        await manager.waitForOutput('{"event":"ready"}');
-        await waitFor("ancien on the clipboard", () => clipboardReads("ancien"));
-        driver = await Driver.start(
-          [],
-          { ORVANE_RECORDED_PROGRAM: appBinary, ORVANE_EXIT_RECORD: record },
-          resolve(repoRoot, "scripts/harness/record-exit.sh"),
-        );
-        await driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
-        window = startTestWindow();
-        await window.waitForOutput('{"event":"ready"}');
-        expect(await invoke(driver.session, "inject_text", { text: "Bonjour" })).toEqual({
-          ok: true,
-          value: null,
-        });
-        await waitFor("the text in the entry", () =>
-          entryText(window!) === "Bonjour" ? true : undefined,
-        );
-        // The program took the clipboard for the paste and gave "ancien" back as its own.
-        await waitFor("xclip to lose the clipboard", () => (previous.running ? undefined : true));
-        await waitFor("ancien restored", () => clipboardReads("ancien"));
-        expect(manager.stdout).not.toContain("saved");
+  it('keeps the restored "ancien" readable after Quitter, with status 0 within the steps\' bound', async () => {
+    const dir = mkdtempSync(join(tmpdir(), "orvane-quit-"));
+    const record = join(dir, "exit");
+    writeFileSync(join(dir, "ancien"), "ancien");
+    const manager = new Process(clipboardManagerBinary, []);
+    // In the foreground, xclip ends once another client takes the clipboard.
+    const previous = new Process("xclip", [
+      "-quiet",
+      "-selection",
+      "clipboard",
+      "-i",
+      join(dir, "ancien"),
+    ]);
+    let driver: Driver | undefined;
+    let window: Process | undefined;
+    try {
+      await manager.waitForOutput('{"event":"ready"}');
+      await waitFor("ancien on the clipboard", () => clipboardReads("ancien"));
+      driver = await Driver.start(
+        [],
+        { ORVANE_RECORDED_PROGRAM: appBinary, ORVANE_EXIT_RECORD: record },
+        resolve(repoRoot, "scripts/harness/record-exit.sh"),
+      );
+      await driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
+      window = startTestWindow();
+      await window.waitForOutput('{"event":"ready"}');
+      expect(await invoke(driver.session, "inject_text", { text: "Bonjour" })).toEqual({
+        ok: true,
+        value: null,
+      });
+      await waitFor("the text in the entry", () =>
+        entryText(window!) === "Bonjour" ? true : undefined,
+      );
+      // The program took the clipboard for the paste and gave "ancien" back as its own.
+      await waitFor("xclip to lose the clipboard", () => (previous.running ? undefined : true));
+      await waitFor("ancien restored", () => clipboardReads("ancien"));
+      expect(manager.stdout).not.toContain("saved");
 
-        const asked = await quit(driver);
-        const [status, ended] = await waitFor("the program's end", () => {
-          try {
-            return readFileSync(record, "utf8").trim().split(" ").map(Number);
-          } catch {
-            return undefined;
-          }
-        });
-        expect(status).toBe(0);
-        expect(ended - asked).toBeLessThanOrEqual(exitStepsBoundMs + slackMs);
-        expect(manager.stdout).toContain('{"event":"saved"}');
-        await manager.waitForOutput('{"event":"adopted"}', 5_000);
-        expect(clipboard()).toBe("ancien");
-      } finally {
-        await window?.stop();
-        await driver?.stop();
-        await previous.stop();
-        await manager.stop();
-        rmSync(dir, { recursive: true, force: true });
-      }
-    },
-  );
+      const asked = await quit(driver);
+      const [status, ended] = await programEnd(record);
+      expect(status).toBe(0);
+      expect(ended - asked).toBeLessThanOrEqual(exitStepsBoundMs + slackMs);
+      expect(manager.stdout).toContain('{"event":"saved"}');
+      await manager.waitForOutput('{"event":"adopted"}', 5_000);
+      expect(clipboard()).toBe("ancien");
+    } finally {
+      await window?.stop();
+      await driver?.stop();
+      await previous.stop();
+      await manager.stop();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
 });

@@ -1,7 +1,7 @@
 // What the dictation scenarios and the key-up-to-text benchmark share: the test microphone, the
 // local service, the program pointed at both, the GTK test window, and reads of what each holds.
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
@@ -209,6 +209,18 @@ export function pageAnonymousId(page: Session): Promise<string> {
     async () =>
       (await page.execute<string | null>(`return localStorage.getItem("anon_id");`)) ?? undefined,
   );
+}
+
+/** The exit status and end time (ms since the epoch) that record-exit.sh wrote, once written. */
+export function programEnd(record: string): Promise<[number, number]> {
+  return waitFor("the program's end", () => {
+    try {
+      const [status, ended] = readFileSync(record, "utf8").trim().split(" ").map(Number);
+      return [status!, ended!];
+    } catch {
+      return undefined;
+    }
+  });
 }
 
 /** The program under the driver, with the service, the test microphone and an exit record. */

@@ -21,6 +21,7 @@ import {
   isWholeRun,
   mainPageReady,
   pageAnonymousId,
+  programEnd,
   ownClipboard,
   ServiceView,
   startDictationProgram,
@@ -385,15 +386,9 @@ describe("dictating into another application", () => {
       // The program may be gone before the bus has sent its reply.
       expect(String(error)).toContain("NoReply");
     }
-    const [status, ended] = await waitFor("the program's end", () => {
-      try {
-        return readFileSync(exitRecord, "utf8").trim().split(" ").map(Number);
-      } catch {
-        return undefined;
-      }
-    });
+    const [status, ended] = await programEnd(exitRecord);
     expect(status).toBe(0);
-    expect(ended! - asked).toBeLessThanOrEqual(2_000);
+    expect(ended - asked).toBeLessThanOrEqual(2_000);
     expect(driver.process.stdout + driver.process.stderr).not.toContain("terminate called");
     const stored = await view.stored(recording.session_id);
     expect(stored.length).toBeGreaterThan(0);
