@@ -44,6 +44,7 @@ describe("dictating into another application", () => {
   let driver: Driver;
   let window: Process | undefined;
   const page = (): Session => driver.session;
+  let anonymousId: string;
   const exitDir = mkdtempSync(join(tmpdir(), "orvane-exit-"));
   const exitRecord = join(exitDir, "exit");
   const programPid = () =>
@@ -55,7 +56,7 @@ describe("dictating into another application", () => {
     view = new ServiceView(service);
     driver = await startDictationProgram(service, mic, { ORVANE_EXIT_RECORD: exitRecord });
     await mainPageReady(page());
-    await pageAnonymousId(page());
+    anonymousId = await pageAnonymousId(page());
     await watchToasts(page());
   });
 
@@ -95,7 +96,7 @@ describe("dictating into another application", () => {
     ownClipboard("ancien");
     await view.script(TRANSCRIPT);
     await mainWithoutFocus();
-    const recording = await holdToDictate(2);
+    const recording = await holdToDictate();
 
     await waitFor("the transcript in the entry", () =>
       entryText(window!) === TRANSCRIPT ? true : undefined,
@@ -105,7 +106,6 @@ describe("dictating into another application", () => {
     );
     expect(isWholeRun(await view.stored(recording))).toBe(true);
 
-    const [anonymous] = await service.anonymousSessions();
     const documents = await page().executeAsync<{ title: string; textContent: string }[]>(
       `const [name, done] = arguments;
        const open = indexedDB.open(name);
@@ -117,7 +117,7 @@ describe("dictating into another application", () => {
          all.onsuccess = () => done(all.result.map((d) => ({ title: d.title, textContent: d.textContent })));
          all.onerror = () => done([]);
        };`,
-      [`vantrel-orvane-docs:anon:${anonymous!.id}`],
+      [`vantrel-orvane-docs:anon:${anonymousId}`],
     );
     expect(documents).toEqual([{ title: "Sans titre", textContent: TRANSCRIPT }]);
     expect(await toasts(page())).toEqual([]);
