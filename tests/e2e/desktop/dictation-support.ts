@@ -174,12 +174,20 @@ export async function watchToasts(page: Session): Promise<void> {
       for (const change of changes)
         for (const node of change.addedNodes)
           if (node instanceof HTMLElement && node.matches("li[data-state]"))
-            window.__toasts.push(node.textContent);
+            window.__toasts.push({
+              text: node.textContent,
+              destructive: node.className.includes("destructive"),
+            });
     }).observe(document.body, { childList: true, subtree: true });`);
 }
 
-export async function toasts(page: Session): Promise<string[]> {
-  return page.execute<string[]>("return window.__toasts ?? [];");
+export interface ShownToast {
+  text: string;
+  destructive: boolean;
+}
+
+export async function toasts(page: Session): Promise<ShownToast[]> {
+  return page.execute<ShownToast[]>("return window.__toasts ?? [];");
 }
 
 /** The main page once it has loaded and the shell holds its push-to-talk combination. */
