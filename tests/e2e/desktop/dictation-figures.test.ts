@@ -1,7 +1,9 @@
 // Key-up to text, taken only by bench/dictation.sh (ORVANE_BENCH_OUT): push-to-talk dictations
 // of 1 s into the GTK test window's entry, anonymous, with instant scripted transcripts; each
 // split by the page's stage marks (web/dictation/stage-marks.ts).
-import { appendFileSync } from "node:fs";
+import { appendFileSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, it } from "vitest";
 
 import { waitFor, type Process } from "../../../scripts/harness/app";
@@ -65,12 +67,13 @@ function percentiles(values: number[]): string {
 describe.skipIf(!out)("key-up to text figures", () => {
   it(`measures ${rounds} push-to-talk dictations of 1 s`, async () => {
     const mic = TestMic.start();
+    const home = mkdtempSync(join(tmpdir(), "orvane-dictation-bench-"));
     const service = await startTestService();
     const view = new ServiceView(service);
     let driver: Driver | undefined;
     let window: Process | undefined;
     try {
-      driver = await startDictationProgram(service, mic);
+      driver = await startDictationProgram(service, mic, home);
       await mainPageReady(driver.session);
       await pageAnonymousId(driver.session);
       window = await startTestWindow();
@@ -118,6 +121,7 @@ describe.skipIf(!out)("key-up to text figures", () => {
       await driver?.stop();
       await service.stop();
       mic.stop();
+      rmSync(home, { recursive: true, force: true });
     }
   });
 });

@@ -1,7 +1,7 @@
 // What the dictation scenarios and the key-up-to-text benchmark share: the test microphone, the
 // local service, the program pointed at both, the GTK test window, and reads of what each holds.
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
@@ -231,17 +231,29 @@ export function programEnd(record: string): Promise<[number, number]> {
   });
 }
 
-/** The program under the driver, with the service, the test microphone and an exit record. */
+/**
+ * The program under the driver, with the service, the test microphone and, when
+ * ORVANE_EXIT_RECORD is given, an exit record. Its data, config and cache homes are under `home`:
+ * the session it signs in must not reach the other suites' program starts on the same desktop.
+ */
 export async function startDictationProgram(
   service: TestService,
   mic: TestMic,
+  home: string,
   extraEnv: NodeJS.ProcessEnv = {},
 ): Promise<Driver> {
+  const homes: Record<string, string> = {};
+  for (const name of ["data", "config", "cache"]) {
+    const dir = join(home, name);
+    mkdirSync(dir, { recursive: true });
+    homes[`XDG_${name.toUpperCase()}_HOME`] = dir;
+  }
   const driver = await Driver.start(
     [],
     {
       ORVANE_API_BASE_URL: service.url,
       ...mic.env,
+      ...homes,
       ORVANE_RECORDED_PROGRAM: appBinary,
       ...extraEnv,
     },

@@ -45,7 +45,8 @@ describe("dictating into another application", () => {
   let window: Process | undefined;
   const page = (): Session => driver.session;
   let anonymousId: string;
-  const exitDir = mkdtempSync(join(tmpdir(), "orvane-exit-"));
+  // The program's homes and its exit record.
+  const exitDir = mkdtempSync(join(tmpdir(), "orvane-dictation-"));
   const exitRecord = join(exitDir, "exit");
   const programPid = () =>
     processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
@@ -54,7 +55,9 @@ describe("dictating into another application", () => {
     mic = TestMic.start();
     service = await startTestService();
     view = new ServiceView(service);
-    driver = await startDictationProgram(service, mic, { ORVANE_EXIT_RECORD: exitRecord });
+    driver = await startDictationProgram(service, mic, exitDir, {
+      ORVANE_EXIT_RECORD: exitRecord,
+    });
     await mainPageReady(page());
     anonymousId = await pageAnonymousId(page());
     await watchToasts(page());
