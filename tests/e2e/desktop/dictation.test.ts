@@ -146,6 +146,11 @@ describe("dictating into another application", () => {
         occupant: { workstation_id: string } | null;
       }
     ).occupant;
+  // The slot is given back once the delivery is done.
+  const slotFreed = () =>
+    waitFor("the classic slot free", async () =>
+      (await classicOccupant()) === null ? true : undefined,
+    );
   const serverDocuments = async () =>
     (
       (await view.api(user.access_token, "GET", "/api/v1/documents")) as {
@@ -192,7 +197,7 @@ describe("dictating into another application", () => {
         ? true
         : undefined,
     );
-    expect(await classicOccupant()).toBeNull();
+    await slotFreed();
     expect((await toasts(page())).filter((t) => t.destructive)).toEqual([]);
   });
 
@@ -212,7 +217,7 @@ describe("dictating into another application", () => {
       (await serverDocuments()).some((d) => d.text_content.includes(text)) ? true : undefined,
     );
     expect(await page().url()).toMatch(/\/documents\/[^/]+$/);
-    expect(await classicOccupant()).toBeNull();
+    await slotFreed();
   });
 
   it("the tray's toggle starts and stops a dictation with main hidden; the overlay hears nothing", async () => {
@@ -326,10 +331,7 @@ describe("dictating into another application", () => {
     await waitFor("the text in the entry", () =>
       entryText(window!)?.endsWith("Reprise.") ? true : undefined,
     );
-    // The slot is given back once the delivery is done.
-    await waitFor("the slot free", async () =>
-      (await classicOccupant()) === null ? true : undefined,
-    );
+    await slotFreed();
   });
 
   it("a socket cut whose resume is refused leaves no capture, the slot free and one toast", async () => {
@@ -349,9 +351,7 @@ describe("dictating into another application", () => {
     await waitFor("the capture running", () => (captureRunning() ? true : undefined));
     await service.control("POST", "/sockets/close", { code: 1006 });
     await waitFor("the capture stopped", () => (captureRunning() ? undefined : true));
-    await waitFor("the slot free", async () =>
-      (await classicOccupant()) === null ? true : undefined,
-    );
+    await slotFreed();
     await new Promise((r) => setTimeout(r, 2000));
     // The reconnection's notice is no error.
     const errors = (await toasts(page())).filter((t) => t.destructive);
