@@ -62,9 +62,7 @@ export async function startTestWindow(): Promise<Process> {
   // Its fields must be seen on the accessibility bus, which the private desktop hides.
   const window = new Process(testWindowBinary, [], { NO_AT_BRIDGE: "0" });
   await window.waitForOutput('{"event":"ready"}');
-  // A paste sent at once after the window mapped was seen lost (asked for, never inserted) on
-  // a loaded machine; it settles within a second.
-  await new Promise((r) => setTimeout(r, 1500));
+  await pastFocusGrace();
   return window;
 }
 
@@ -82,8 +80,14 @@ export function xdotool(...args: string[]): void {
   execFileSync("xdotool", args, { stdio: "ignore" });
 }
 
+// The main window still counts as focused for 300 ms after it lost the focus
+// (web/delivery/focus.ts): a dictation started sooner would go into the application.
+function pastFocusGrace(): Promise<void> {
+  return new Promise((r) => setTimeout(r, 600));
+}
+
 /** Gives the keyboard focus back to the GTK test window. */
-export function activateTestWindow(): void {
+export async function activateTestWindow(): Promise<void> {
   const [id] = execFileSync(
     "xdotool",
     ["search", "--onlyvisible", "--name", "^Orvane test window$"],
@@ -94,6 +98,7 @@ export function activateTestWindow(): void {
     .trim()
     .split("\n");
   xdotool("windowactivate", "--sync", id!);
+  await pastFocusGrace();
 }
 
 export function clipboard(): string | undefined {

@@ -180,7 +180,7 @@ describe("dictating into another application", () => {
     await new Promise((r) => setTimeout(r, 500));
     await mainPageReady(page());
     await watchToasts(page());
-    activateTestWindow();
+    await activateTestWindow();
     await mainWithoutFocus();
 
     const text = "Toux sèche depuis trois jours.";
@@ -246,7 +246,7 @@ describe("dictating into another application", () => {
     await waitFor("main hidden", () =>
       windowsOf(programPid()).get("main")?.mapped === false ? true : undefined,
     );
-    activateTestWindow();
+    await activateTestWindow();
     await mainWithoutFocus();
 
     const text = "Pas de traitement en cours.";
