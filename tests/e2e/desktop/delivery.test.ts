@@ -49,10 +49,7 @@ describe("text delivery through the bridge", () => {
   });
 
   it("answers that the accessibility registry is there", async () => {
-    expect(await invoke(program.page, "accessibility_permission_granted")).toEqual({
-      ok: true,
-      value: true,
-    });
+    expect(await invoke(program.page, "accessibility_permission_granted")).toEqual({ ok: true, value: true });
   });
 
   it("fills the focused entry of another application", async () => {
@@ -60,11 +57,7 @@ describe("text delivery through the bridge", () => {
     await window.waitForOutput('{"event":"ready"}');
     const text = "Élève à 37,5 °C — « œdème »";
     expect(await invoke(program.page, "inject_text", { text })).toEqual({ ok: true, value: null });
-    await waitFor(
-      "the text in the entry",
-      () => (entryText(window) === text ? true : undefined),
-      10_000,
-    );
+    await waitFor("the text in the entry", () => (entryText(window) === text ? true : undefined), 10_000);
   });
 });
 
@@ -78,10 +71,7 @@ describe("text delivery without a session bus", () => {
 
   it("answers no permission and leaves the clipboard alone", async () => {
     ownClipboard("ancien");
-    expect(await invoke(program.page, "accessibility_permission_granted")).toEqual({
-      ok: true,
-      value: false,
-    });
+    expect(await invoke(program.page, "accessibility_permission_granted")).toEqual({ ok: true, value: false });
     expect(await invoke(program.page, "inject_text", { text: "Bonjour" })).toEqual({
       ok: false,
       error: "ACCESSIBILITY_DENIED",
@@ -111,57 +101,60 @@ describe("quitting with a clipboard manager running", () => {
     return asked;
   };
 
-  it('keeps the restored "ancien" readable after Quitter, with status 0 within the steps\' bound', async () => {
-    const dir = mkdtempSync(join(tmpdir(), "orvane-quit-"));
-    const record = join(dir, "exit");
-    writeFileSync(join(dir, "ancien"), "ancien");
-    const manager = new Process(clipboardManagerBinary, []);
-    // In the foreground, xclip ends once another client takes the clipboard.
-    const previous = new Process("xclip", [
-      "-quiet",
-      "-selection",
-      "clipboard",
-      "-i",
-      join(dir, "ancien"),
-    ]);
-    let driver: Driver | undefined;
-    let window: Process | undefined;
-    try {
-      await manager.waitForOutput('{"event":"ready"}');
-      await waitFor("ancien on the clipboard", () => clipboardReads("ancien"));
-      driver = await Driver.start(
-        [],
-        { ORVANE_RECORDED_PROGRAM: appBinary, ORVANE_EXIT_RECORD: record },
-        resolve(repoRoot, "scripts/harness/record-exit.sh"),
-      );
-      await driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
-      window = startTestWindow();
-      await window.waitForOutput('{"event":"ready"}');
-      expect(await invoke(driver.session, "inject_text", { text: "Bonjour" })).toEqual({
-        ok: true,
-        value: null,
-      });
-      await waitFor("the text in the entry", () =>
-        entryText(window!) === "Bonjour" ? true : undefined,
-      );
-      // The program took the clipboard for the paste and gave "ancien" back as its own.
-      await waitFor("xclip to lose the clipboard", () => (previous.running ? undefined : true));
-      await waitFor("ancien restored", () => clipboardReads("ancien"));
-      expect(manager.stdout).not.toContain("saved");
+  it(
+    'keeps the restored "ancien" readable after Quitter, with status 0 within the steps\' bound',
+    async () => {
+      const dir = mkdtempSync(join(tmpdir(), "orvane-quit-"));
+      const record = join(dir, "exit");
+      writeFileSync(join(dir, "ancien"), "ancien");
+      const manager = new Process(clipboardManagerBinary, []);
+      // In the foreground, xclip ends once another client takes the clipboard.
+      const previous = new Process("xclip", [
+        "-quiet",
+        "-selection",
+        "clipboard",
+        "-i",
+        join(dir, "ancien"),
+      ]);
+      let driver: Driver | undefined;
+      let window: Process | undefined;
+      try {
+        await manager.waitForOutput('{"event":"ready"}');
+        await waitFor("ancien on the clipboard", () => clipboardReads("ancien"));
+        driver = await Driver.start(
+          [],
+          { ORVANE_RECORDED_PROGRAM: appBinary, ORVANE_EXIT_RECORD: record },
+          resolve(repoRoot, "scripts/harness/record-exit.sh"),
+        );
+        await driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
+        window = startTestWindow();
+        await window.waitForOutput('{"event":"ready"}');
+        expect(await invoke(driver.session, "inject_text", { text: "Bonjour" })).toEqual({
+          ok: true,
+          value: null,
+        });
+        await waitFor("the text in the entry", () =>
+          entryText(window!) === "Bonjour" ? true : undefined,
+        );
+        // The program took the clipboard for the paste and gave "ancien" back as its own.
+        await waitFor("xclip to lose the clipboard", () => (previous.running ? undefined : true));
+        await waitFor("ancien restored", () => clipboardReads("ancien"));
+        expect(manager.stdout).not.toContain("saved");
 
-      const asked = await quit(driver);
-      const [status, ended] = await programEnd(record);
-      expect(status).toBe(0);
-      expect(ended - asked).toBeLessThanOrEqual(exitStepsBoundMs + slackMs);
-      expect(manager.stdout).toContain('{"event":"saved"}');
-      await manager.waitForOutput('{"event":"adopted"}', 5_000);
-      expect(clipboard()).toBe("ancien");
-    } finally {
-      await window?.stop();
-      await driver?.stop();
-      await previous.stop();
-      await manager.stop();
-      rmSync(dir, { recursive: true, force: true });
-    }
-  });
+        const asked = await quit(driver);
+        const [status, ended] = await programEnd(record);
+        expect(status).toBe(0);
+        expect(ended - asked).toBeLessThanOrEqual(exitStepsBoundMs + slackMs);
+        expect(manager.stdout).toContain('{"event":"saved"}');
+        await manager.waitForOutput('{"event":"adopted"}', 5_000);
+        expect(clipboard()).toBe("ancien");
+      } finally {
+        await window?.stop();
+        await driver?.stop();
+        await previous.stop();
+        await manager.stop();
+        rmSync(dir, { recursive: true, force: true });
+      }
+    },
+  );
 });
