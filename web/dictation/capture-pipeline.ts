@@ -1,5 +1,6 @@
 import type { AudioCapture, AudioLevelCallback } from "../audio";
 import type { LinkCallbacks, RecordKind, TranscriptionLink } from "./transcription-link";
+import { markDictationStage } from "./stage-marks";
 
 /** What a pipeline uses of its link; the phone's recorder passes its own link. */
 export type PipelineLink = Pick<
@@ -25,7 +26,12 @@ export function startCapturePipeline(capture: AudioCapture, link: PipelineLink) 
     const { onPartial, onConnectionStatus, onRecordingLimit } = options;
     await link.connect({ onPartial, onError, onConnectionStatus, onWarning, onRecordingLimit });
     await link.startRecording(language);
-    capture.onAudioData((wav) => link.sendAudio(wav));
+    let first = true;
+    capture.onAudioData((wav) => {
+      link.sendAudio(wav);
+      if (first) markDictationStage("first-chunk-sent");
+      first = false;
+    });
     if (onAudioLevel) capture.onAudioLevel(onAudioLevel);
     if (onError) capture.onError(onError);
     if (onWarning) capture.onWarning?.(onWarning);
@@ -37,6 +43,7 @@ export function startCapturePipeline(capture: AudioCapture, link: PipelineLink) 
 export function finishCapturePipeline(capture: AudioCapture, link: PipelineLink) {
   return async (kind: RecordKind = "voice_dictation"): Promise<string> => {
     await capture.stop();
+    markDictationStage("capture-stopped");
     return link.finishRecording(kind);
   };
 }

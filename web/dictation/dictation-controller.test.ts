@@ -1,4 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { disposeOnPageHide } from "./dictation-controller";
+import { STAGE_MARK_PREFIX } from "./stage-marks";
 import { setSoundPlayer, SoundPlayer, type SoundName } from "./sounds";
 import { dictationHarness } from "./testing/dictation-harness";
 import { OccupancyPromptStore } from "./occupancy-prompt";
@@ -172,5 +174,46 @@ describe("failures", () => {
     await t.flush();
     expect(t.injected).toEqual(["bonjour"]);
     vi.restoreAllMocks();
+  });
+});
+
+describe("the page going away", () => {
+  it("stops the capture and closes the link of a running dictation, once per hide, until released", async () => {
+    const t = dictationHarness();
+    await t.controller.start();
+    expect(t.capture.isCapturing()).toBe(true);
+    const release = disposeOnPageHide(t.controller);
+    window.dispatchEvent(new Event("pagehide"));
+    await t.flush();
+    expect(t.capture.isCapturing()).toBe(false);
+    expect(t.link.recording).toBe(false);
+    expect(t.link.log).toEqual(["startRecording", "disconnect"]);
+
+    release();
+    window.dispatchEvent(new Event("pagehide"));
+    await t.flush();
+    expect(t.link.log).toEqual(["startRecording", "disconnect"]);
+  });
+});
+
+describe("stage marks", () => {
+  it("hold the latest dictation's stages once each, in order", async () => {
+    const t = dictationHarness();
+    await t.dictate("premier");
+    await t.dictate("second");
+    const stages = performance
+      .getEntriesByType("mark")
+      .filter((m) => m.name.startsWith(STAGE_MARK_PREFIX))
+      .sort((a, b) => a.startTime - b.startTime)
+      .map((m) => m.name.slice(STAGE_MARK_PREFIX.length));
+    // The fakes send no audio and confirm at once.
+    expect(stages).toEqual([
+      "start",
+      "stop",
+      "capture-stopped",
+      "transcript",
+      "document-saved",
+      "delivered",
+    ]);
   });
 });

@@ -30,6 +30,7 @@ import {
   type CaptureStartOptions,
 } from "./capture-pipeline";
 import { DictationStore } from "./dictation-store";
+import { markDictationStage } from "./stage-marks";
 import {
   applyLivePartial,
   finishLiveAiActivity,
@@ -257,6 +258,7 @@ export class DictationController {
 
   start = async (): Promise<void> => {
     if (this.status === "recording" || this.status === "processing" || this.pendingStart) return;
+    markDictationStage("start");
     const running = this.startDictation();
     this.pendingStart = running;
     try {
@@ -440,6 +442,7 @@ export class DictationController {
   }
 
   stop = async (): Promise<void> => {
+    markDictationStage("stop");
     const pending = this.pendingStart;
     if (pending && !(await pending)) return;
     if (this.status !== "recording") return;
@@ -459,6 +462,7 @@ export class DictationController {
         this.deps.capture,
         this.deps.link,
       )("voice_dictation" as RecordKind);
+      markDictationStage("transcript");
       const incomplete = this.deps.link.getLastTranscriptIncomplete();
       const spoken = parseSpokenMode(transcript);
       if (spoken.mode) settings.setMode(spoken.mode);
@@ -496,6 +500,7 @@ export class DictationController {
             mode,
           });
           if (document) {
+            markDictationStage("document-saved");
             DocumentStore.getState().upsertDocument(document);
             publishLocalEvent({ type: "document.created", document });
           }
@@ -537,6 +542,7 @@ export class DictationController {
           toast({ title: DICTATION_TEXTS.copiedTitle, description: DICTATION_TEXTS.copied });
         }
       }
+      if (delivered) markDictationStage("delivered");
       if (incomplete) {
         destructive(DICTATION_TEXTS.incompleteTitle, DICTATION_TEXTS.incomplete);
       } else if (delivered && this.sounds()) playDeliveredSound();
@@ -567,12 +573,31 @@ export class DictationController {
   }
 }
 
+type PageEvents = Pick<Window, "addEventListener" | "removeEventListener">;
+
+/**
+ * A reload or close of the page must not leave the native capture feeding nobody, nor a socket
+ * the service holds open for a recording nobody will stop.
+ */
+export function disposeOnPageHide(
+  controller: Pick<DictationController, "dispose">,
+  page: PageEvents = window,
+): () => void {
+  const onHide = () => controller.dispose();
+  page.addEventListener("pagehide", onHide);
+  return () => page.removeEventListener("pagehide", onHide);
+}
+
 let pageController: DictationController | null = null;
 
-/** The main window's controller, created once; it preloads the sounds and tracks the focus. */
+/**
+ * The main window's controller, created once; it preloads the sounds, tracks the focus and
+ * stops its capture and link when the page goes away.
+ */
 export function getDictationController(): DictationController {
   if (!pageController) {
     pageController = new DictationController();
+    disposeOnPageHide(pageController);
     syncOverlay();
     followOverlaySettings();
     void startWindowFocusTracking().catch(() => undefined);

@@ -16,6 +16,7 @@ import {
   ResumeRefusedError,
 } from "./errors";
 import { buildConnectUrl, voiceRecognitionSocketUrl, type ConnectCredentials } from "./socket-url";
+import { markDictationStage } from "./stage-marks";
 import { LINK_LOG, LINK_TEXTS, RESUME_REFUSAL_CODES } from "./texts";
 
 export type LinkPhase = "idle" | "starting" | "recording" | "stopped" | "transcribing";
@@ -320,6 +321,7 @@ export class TranscriptionLink {
       this.send({ type: "stop_recording", data: { session_id: sessionId } });
       this.recordingStopSent = sessionId;
       await this.waitRecordingStopped();
+      markDictationStage("recording-stopped");
       this.checkGeneration(generation);
       if (this.sentAudioChunks === 0) {
         this.toIdle();

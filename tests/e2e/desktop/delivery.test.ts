@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -8,6 +8,7 @@ import { appBinary, Process, repoRoot, waitFor } from "../../../scripts/harness/
 import { clickMenu, menuOf, trayItemOf } from "../../../scripts/harness/dbus";
 import { commandName, processTree } from "../../../scripts/harness/proc";
 import { Driver, invoke } from "../../../scripts/harness/webdriver";
+import { entryText, ownClipboard, programEnd } from "./dictation-support";
 import { useProgram } from "./support";
 
 // The GTK test window of the native tests, as the other application. Its fields must be seen
@@ -22,16 +23,6 @@ function startTestWindow(): Process {
   return new Process(testWindowBinary, [], { NO_AT_BRIDGE: "0" });
 }
 
-function entryText(window: Process): string | undefined {
-  let text: string | undefined;
-  for (const line of window.stdout.split("\n")) {
-    if (!line.startsWith("{")) continue;
-    const event = JSON.parse(line) as { event: string; widget?: string; text?: string };
-    if (event.event === "changed" && event.widget === "entry") text = event.text;
-  }
-  return text;
-}
-
 function clipboard(): string {
   return execFileSync("xclip", ["-selection", "clipboard", "-o"], { encoding: "utf8" });
 }
@@ -43,11 +34,6 @@ function clipboardReads(text: string): true | undefined {
   } catch {
     return undefined;
   }
-}
-
-function ownClipboard(text: string): void {
-  // xclip stays behind to serve the text: its output must not hold the call up.
-  execFileSync("xclip", ["-selection", "clipboard", "-i"], { input: text, stdio: ["pipe", "ignore", "ignore"] });
 }
 
 describe("text delivery through the bridge", () => {
@@ -156,13 +142,7 @@ describe("quitting with a clipboard manager running", () => {
         expect(manager.stdout).not.toContain("saved");
 
         const asked = await quit(driver);
-        const [status, ended] = await waitFor("the program's end", () => {
-          try {
-            return readFileSync(record, "utf8").trim().split(" ").map(Number);
-          } catch {
-            return undefined;
-          }
-        });
+        const [status, ended] = await programEnd(record);
         expect(status).toBe(0);
         expect(ended - asked).toBeLessThanOrEqual(exitStepsBoundMs + slackMs);
         expect(manager.stdout).toContain('{"event":"saved"}');

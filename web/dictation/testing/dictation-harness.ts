@@ -65,7 +65,10 @@ export class FakeLink implements ControllerLink {
     this.log.push("discardRecording");
     this.recording = false;
   }
-  disconnect() {}
+  disconnect() {
+    this.log.push("disconnect");
+    this.recording = false;
+  }
   getLastDictationRecordId() {
     return "rec-1";
   }

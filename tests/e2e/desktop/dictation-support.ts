@@ -1,0 +1,271 @@
+// What the dictation scenarios and the key-up-to-text benchmark share: the test microphone, the
+// local service, the program pointed at both, the GTK test window, and reads of what each holds.
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+import { appBinary, Process, repoRoot, waitFor } from "../../../scripts/harness/app";
+import { Driver, type Session } from "../../../scripts/harness/webdriver";
+import { startTestService, type TestService } from "../support/service";
+
+const micScript = resolve(repoRoot, "scripts/harness/pulse-test-mic.sh");
+const testWindowBinary = resolve(appBinary, "../../tests/test_window/orvane-test-window");
+
+export const STARTED_LINE = "Vantrel Orvane démarré avec succès";
+
+/** The private sound server with its test microphone, and the sentence it can play. */
+export class TestMic {
+  private constructor(
+    readonly dir: string,
+    readonly env: Record<string, string>,
+  ) {}
+
+  static start(): TestMic {
+    const dir = mkdtempSync(join(tmpdir(), "orvane-mic-"));
+    const env: Record<string, string> = {};
+    const printed = execFileSync("bash", [micScript, "start", dir], { encoding: "utf8" });
+    for (const line of printed.split("\n")) {
+      const at = line.indexOf("=");
+      if (at > 0) env[line.slice(0, at)] = line.slice(at + 1);
+    }
+    execFileSync("bash", [micScript, "speech", dir], { stdio: "ignore" });
+    return new TestMic(dir, env);
+  }
+
+  /** Plays the French sentence into the microphone, in real time; `seconds` cuts it short. */
+  play(seconds?: number): Process {
+    const args = ["-d", "orvane_test_sink", join(this.dir, "speech44k.wav")];
+    if (seconds === undefined) return new Process("paplay", args, this.env);
+    // sox trims the sentence to the length asked and pipes it to the sink.
+    return new Process(
+      "bash",
+      [
+        "-c",
+        `sox "$1" -t wav - trim 0 "$2" | paplay -d orvane_test_sink`,
+        "play",
+        join(this.dir, "speech44k.wav"),
+        String(seconds),
+      ],
+      this.env,
+    );
+  }
+
+  stop(): void {
+    execFileSync("bash", [micScript, "stop", this.dir], { stdio: "ignore" });
+    rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+/** The GTK test window, as the other application: its entry has the focus once ready. */
+export async function startTestWindow(): Promise<Process> {
+  // Its fields must be seen on the accessibility bus, which the private desktop hides.
+  const window = new Process(testWindowBinary, [], { NO_AT_BRIDGE: "0" });
+  await window.waitForOutput('{"event":"ready"}');
+  await pastFocusGrace();
+  return window;
+}
+
+export function entryText(window: Process): string | undefined {
+  let text: string | undefined;
+  for (const line of window.stdout.split("\n")) {
+    if (!line.startsWith("{")) continue;
+    const event = JSON.parse(line) as { event: string; widget?: string; text?: string };
+    if (event.event === "changed" && event.widget === "entry") text = event.text;
+  }
+  return text;
+}
+
+export function xdotool(...args: string[]): void {
+  execFileSync("xdotool", args, { stdio: "ignore" });
+}
+
+// The main window still counts as focused for 300 ms after it lost the focus
+// (web/delivery/focus.ts): a dictation started sooner would go into the application.
+function pastFocusGrace(): Promise<void> {
+  return new Promise((r) => setTimeout(r, 600));
+}
+
+/** Gives the keyboard focus back to the GTK test window. */
+export async function activateTestWindow(): Promise<void> {
+  const [id] = execFileSync(
+    "xdotool",
+    ["search", "--onlyvisible", "--name", "^Orvane test window$"],
+    {
+      encoding: "utf8",
+    },
+  )
+    .trim()
+    .split("\n");
+  xdotool("windowactivate", "--sync", id!);
+  await pastFocusGrace();
+}
+
+export function clipboard(): string | undefined {
+  const read = spawnSync("xclip", ["-selection", "clipboard", "-o"], { encoding: "utf8" });
+  return read.status === 0 ? read.stdout : undefined;
+}
+
+export function ownClipboard(text: string): void {
+  // xclip stays behind to serve the text: its output must not hold the call up.
+  execFileSync("xclip", ["-selection", "clipboard", "-i"], {
+    input: text,
+    stdio: ["pipe", "ignore", "ignore"],
+  });
+}
+
+export interface RecordingRow {
+  session_id: string;
+  owner_kind: string;
+  status: string;
+  acked_through: number;
+}
+
+export class ServiceView {
+  constructor(readonly service: TestService) {}
+
+  async recordings(): Promise<RecordingRow[]> {
+    return ((await this.service.control("GET", "/recordings")) as { recordings: RecordingRow[] })
+      .recordings;
+  }
+
+  /** The sequence numbers the service kept of a recording, in order. */
+  async stored(sessionId: string): Promise<number[]> {
+    const { stored } = (await this.service.control("GET", `/recordings/${sessionId}/frames`)) as {
+      stored: { sequence_number: number }[];
+    };
+    return stored.map((f) => f.sequence_number);
+  }
+
+  async requests(operation: string): Promise<{ operation: string; status: number }[]> {
+    return (
+      (await this.service.control("GET", `/requests?operation=${operation}`)) as {
+        requests: { operation: string; status: number }[];
+      }
+    ).requests;
+  }
+
+  script(text: string): Promise<unknown> {
+    return this.service.control("POST", "/transcripts", { text });
+  }
+
+  /** An account API call with a user's token. */
+  async api(token: string, method: string, path: string, body?: unknown): Promise<unknown> {
+    const response = await fetch(this.service.url + path, {
+      method,
+      headers: {
+        Authorization: `Bearer ${token}`,
+        ...(body === undefined ? {} : { "Content-Type": "application/json" }),
+      },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await response.text();
+    if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${text}`);
+    return text ? JSON.parse(text) : undefined;
+  }
+}
+
+/** 1 to N, each once: what a recording sent in full leaves at the service. */
+export function isWholeRun(sequence: number[]): boolean {
+  return sequence.length > 0 && sequence.every((n, i) => n === i + 1);
+}
+
+/** Records the toasts the page shows, titles and texts, as they appear. */
+export async function watchToasts(page: Session): Promise<void> {
+  await page.execute(`
+    if (window.__toasts) return;
+    window.__toasts = [];
+    new MutationObserver((changes) => {
+      for (const change of changes)
+        for (const node of change.addedNodes)
+          if (node instanceof HTMLElement && node.matches("li[data-state]"))
+            window.__toasts.push({
+              text: node.textContent,
+              destructive: node.className.includes("destructive"),
+            });
+    }).observe(document.body, { childList: true, subtree: true });`);
+}
+
+export interface ShownToast {
+  text: string;
+  destructive: boolean;
+}
+
+export async function toasts(page: Session): Promise<ShownToast[]> {
+  return page.execute<ShownToast[]>("return window.__toasts ?? [];");
+}
+
+/** The main page once it has loaded and the shell holds its push-to-talk combination. */
+export async function mainPageReady(page: Session): Promise<void> {
+  await waitFor(
+    "the main page's shortcuts",
+    async () => {
+      const held = await page
+        .executeAsync<boolean>(
+          `const done = arguments[0];
+           if (document.readyState !== "complete" || !window.__ORVANE__ || !document.querySelector("main"))
+             return done(false);
+           window.__ORVANE__.invoke("plugin:global-shortcut|is_registered", { shortcut: "Control+Alt+D" })
+             .then((yes) => done(yes === true), () => done(false));`,
+        )
+        .catch(() => false);
+      return held ? true : undefined;
+    },
+    60_000,
+  );
+}
+
+/** The anonymous id the page holds, once it has one: local documents go to its store. */
+export function pageAnonymousId(page: Session): Promise<string> {
+  return waitFor(
+    "the page's anonymous id",
+    async () =>
+      (await page.execute<string | null>(`return localStorage.getItem("anon_id");`)) ?? undefined,
+  );
+}
+
+/** The exit status and end time (ms since the epoch) that record-exit.sh wrote, once written. */
+export function programEnd(record: string): Promise<[number, number]> {
+  return waitFor("the program's end", () => {
+    try {
+      const [status, ended] = readFileSync(record, "utf8").trim().split(" ").map(Number);
+      return [status!, ended!];
+    } catch {
+      return undefined;
+    }
+  });
+}
+
+/**
+ * The program under the driver, with the service, the test microphone and, when
+ * ORVANE_EXIT_RECORD is given, an exit record. Its data, config and cache homes are under `home`:
+ * the session it signs in must not reach the other suites' program starts on the same desktop.
+ */
+export async function startDictationProgram(
+  service: TestService,
+  mic: TestMic,
+  home: string,
+  extraEnv: NodeJS.ProcessEnv = {},
+): Promise<Driver> {
+  const homes: Record<string, string> = {};
+  for (const name of ["data", "config", "cache"]) {
+    const dir = join(home, name);
+    mkdirSync(dir, { recursive: true });
+    homes[`XDG_${name.toUpperCase()}_HOME`] = dir;
+  }
+  const driver = await Driver.start(
+    [],
+    {
+      ORVANE_API_BASE_URL: service.url,
+      ...mic.env,
+      ...homes,
+      ORVANE_RECORDED_PROGRAM: appBinary,
+      ...extraEnv,
+    },
+    extraEnv.ORVANE_EXIT_RECORD ? resolve(repoRoot, "scripts/harness/record-exit.sh") : appBinary,
+  );
+  await driver.process.waitForOutput(STARTED_LINE);
+  return driver;
+}
+
+export { startTestService, type TestService };
