@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (nul == std::string_view::npos) break;
     begin = nul + 1;
   }
-  const Chars text = decode_utf8(parts[0]);
-  check(decode_utf8(encode_utf8(text)) == text);
+  const Chars text = utf8::decode(parts[0]);
+  check(utf8::decode(utf8::encode(text)) == text);
   check(utf16_len(parts[0]) == utf16_range(text, 0, text.size()).length);
 
   std::vector<fuzzy::EditInput> edits;
