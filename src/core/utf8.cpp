@@ -101,4 +101,37 @@ std::size_t utf16_len_prefix(std::string_view bytes, std::size_t n) {
   return units;
 }
 
+Utf16Bound char_at_utf16(CharsView text, std::uint64_t units) {
+  std::uint64_t at = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (at >= units) return {i, false};
+    at += utf16_units(text[i]);
+    if (at > units) return {i, true};
+  }
+  return {text.size(), false};
+}
+
+std::uint64_t utf16_offset(CharsView text, std::size_t index) {
+  std::uint64_t units = 0;
+  for (std::size_t i = 0; i < index && i < text.size(); ++i) units += utf16_units(text[i]);
+  return units;
+}
+
+std::string utf16_slice(CharsView text, std::uint64_t location, std::uint64_t length) {
+  if (length == 0) return {};
+  const std::uint64_t end_units = length > UINT64_MAX - location ? UINT64_MAX : location + length;
+  const Utf16Bound first = char_at_utf16(text, location);
+  const Utf16Bound last = char_at_utf16(text, end_units);
+  std::string out;
+  if (first.inside && first.index == last.index) return encode(CharsView(&kReplacement, 1));
+  std::size_t from = first.index;
+  if (first.inside) {
+    out = encode(CharsView(&kReplacement, 1));
+    ++from;
+  }
+  if (last.index > from) out += encode(text.substr(from, last.index - from));
+  if (last.inside) out += encode(CharsView(&kReplacement, 1));
+  return out;
+}
+
 }  // namespace vantrel_orvane_lib::utf8

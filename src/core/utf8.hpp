@@ -5,6 +5,7 @@
 // may hold any bytes.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,21 @@ constexpr std::size_t utf16_units(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
 // UTF-16 units of the decoded text, and of its first `n` characters (all of it when shorter).
 std::size_t utf16_len(std::string_view bytes);
 std::size_t utf16_len_prefix(std::string_view bytes, std::size_t n);
+
+// Where `units` UTF-16 units into the text fall: the index of the character they end before
+// (the text's size past its end), and whether they cut that character in two.
+struct Utf16Bound {
+  std::size_t index = 0;
+  bool inside = false;
+  bool operator==(const Utf16Bound&) const = default;
+};
+Utf16Bound char_at_utf16(CharsView text, std::uint64_t units);
+
+// UTF-16 units before the character `index` (the whole text past its end).
+std::uint64_t utf16_offset(CharsView text, std::size_t index);
+
+// The units [location, location + length) of the text as UTF-8; a bound that cuts a character
+// in two gives U+FFFD for the half inside the span, as UTF-16 APIs do.
+std::string utf16_slice(CharsView text, std::uint64_t location, std::uint64_t length);
 
 }  // namespace vantrel_orvane_lib::utf8
