@@ -6,9 +6,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "core/log.hpp"
+#include "deep_text/deep_text.hpp"
 #include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
@@ -176,6 +179,22 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
       .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::AppModule>(); });
 }
 
+// The edit commands use the delivery subsystem's focus check and paste, and its worker, so
+// that their pastes never overlap those of dictated text.
+void wire_deep_text(shell::ManagedStates& states) {
+  auto* delivery_state = states.get<delivery::DeliveryState>();
+  deep_text::Desktop desktop;
+  desktop.accessibility = delivery_state->facilities().accessibility;
+  desktop.focused_element = [delivery_state] { return delivery::focused_element(delivery_state->facilities()); };
+  desktop.paste = [delivery_state](std::string_view text, bool terminal) {
+    return delivery::paste_via_clipboard(delivery_state->facilities(), text, deep_text::kPastedEditSettle, terminal);
+  };
+  desktop.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  states.manage<deep_text::DeepTextState>(std::move(desktop), [delivery_state](std::function<void()> job) {
+    delivery_state->post(std::move(job));
+  });
+}
+
 }  // namespace
 
 void run(const StartOptions& options) {
@@ -197,6 +216,7 @@ void run(const StartOptions& options) {
   builder.states().manage<native_audio::NativeAudioState>();
   builder.states().manage<delivery::DeliveryState>(
       delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
+  wire_deep_text(builder.states());
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)
