@@ -8,7 +8,7 @@
 namespace vantrel_orvane_lib::dispatch {
 
 std::optional<deep_text::fuzzy::EditInput> ArgDecoder<deep_text::fuzzy::EditInput>::decode(const Json& value,
-                                                                                          std::string& detail) {
+                                                                                           std::string& detail) {
   using deep_text::fuzzy::EditInput;
   return decode_record(value, detail, "EditInput", field("anchorBefore", &EditInput::anchor_before),
                        field("oldText", &EditInput::old_text), field("newText", &EditInput::new_text));

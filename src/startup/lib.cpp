@@ -4,9 +4,9 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -190,9 +190,8 @@ void wire_deep_text(shell::ManagedStates& states) {
     return delivery::paste_via_clipboard(delivery_state->facilities(), text, deep_text::kPastedEditSettle, terminal);
   };
   desktop.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
-  states.manage<deep_text::DeepTextState>(std::move(desktop), [delivery_state](std::function<void()> job) {
-    delivery_state->post(std::move(job));
-  });
+  states.manage<deep_text::DeepTextState>(
+      std::move(desktop), [delivery_state](std::function<void()> job) { delivery_state->post(std::move(job)); });
 }
 
 }  // namespace

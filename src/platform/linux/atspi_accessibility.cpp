@@ -149,9 +149,8 @@ class AtspiAccessibility final : public Accessibility {
   }
 
   std::int32_t set_selected_text(const FocusedElement& element, std::string_view replacement) override {
-    return on_thread<std::int32_t>(kAxFailure, [this, element, text = std::string(replacement)] {
-      return replace_selection(element, text);
-    });
+    return on_thread<std::int32_t>(
+        kAxFailure, [this, element, text = std::string(replacement)] { return replace_selection(element, text); });
   }
 
   // Over XCB: the window may be gone between two requests, and an Xlib error would end the
@@ -372,7 +371,8 @@ class AtspiAccessibility final : public Accessibility {
 
   // 0 when the element offers the interface, else the code to answer with.
   std::int32_t has_interface(const Focus& focus, const char* interface) {
-    GVariant* reply = call_element(focus, "org.a11y.atspi.Accessible", "GetInterfaces", nullptr, G_VARIANT_TYPE("(as)"));
+    GVariant* reply =
+        call_element(focus, "org.a11y.atspi.Accessible", "GetInterfaces", nullptr, G_VARIANT_TYPE("(as)"));
     if (reply == nullptr) return kAxFailure;
     GVariantIter* names = nullptr;
     g_variant_get(reply, "(as)", &names);
@@ -445,8 +445,8 @@ class AtspiAccessibility final : public Accessibility {
   std::optional<std::pair<gint32, gint32>> selection_chars(const Focus& focus) {
     const auto count = int_reply(focus, kTextInterface, "GetNSelections", nullptr);
     if (count && *count > 0) {
-      GVariant* reply = call_element(focus, kTextInterface, "GetSelection", g_variant_new("(i)", 0),
-                                     G_VARIANT_TYPE("(ii)"));
+      GVariant* reply =
+          call_element(focus, kTextInterface, "GetSelection", g_variant_new("(i)", 0), G_VARIANT_TYPE("(ii)"));
       if (reply != nullptr) {
         gint32 start = 0, end = 0;
         g_variant_get(reply, "(ii)", &start, &end);
@@ -542,8 +542,8 @@ class AtspiAccessibility final : public Accessibility {
     if (!connect()) return std::nullopt;
     const auto focus = focus_of(element);
     if (!focus) return std::nullopt;
-    GVariant* app = call_element(*focus, "org.a11y.atspi.Accessible", "GetApplication", nullptr,
-                                 G_VARIANT_TYPE("((so))"));
+    GVariant* app =
+        call_element(*focus, "org.a11y.atspi.Accessible", "GetApplication", nullptr, G_VARIANT_TYPE("((so))"));
     if (app == nullptr) return std::nullopt;
     const gchar* sender = nullptr;
     const gchar* path = nullptr;
