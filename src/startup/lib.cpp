@@ -179,22 +179,25 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
       .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::AppModule>(); });
 }
 
-// The edit commands use the delivery subsystem's focus check and paste, and its worker, so
-// that their pastes never overlap those of dictated text.
 void wire_deep_text(shell::ManagedStates& states) {
   auto* delivery_state = states.get<delivery::DeliveryState>();
-  deep_text::Desktop desktop;
-  desktop.accessibility = delivery_state->facilities().accessibility;
-  desktop.focused_element = [delivery_state] { return delivery::focused_element(delivery_state->facilities()); };
-  desktop.paste = [delivery_state](std::string_view text, bool terminal) {
-    return delivery::paste_via_clipboard(delivery_state->facilities(), text, deep_text::kPastedEditSettle, terminal);
-  };
-  desktop.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   states.manage<deep_text::DeepTextState>(
-      std::move(desktop), [delivery_state](std::function<void()> job) { delivery_state->post(std::move(job)); });
+      edit_desktop(delivery_state->facilities()),
+      [delivery_state](std::function<void()> job) { delivery_state->post(std::move(job)); });
 }
 
 }  // namespace
+
+deep_text::Desktop edit_desktop(delivery::Facilities& facilities) {
+  deep_text::Desktop desktop;
+  desktop.accessibility = facilities.accessibility;
+  desktop.focused_element = [&facilities] { return delivery::focused_element(facilities); };
+  desktop.paste = [&facilities](std::string_view text, bool terminal) {
+    return delivery::paste_via_clipboard(facilities, text, deep_text::kPastedEditSettle, terminal);
+  };
+  desktop.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  return desktop;
+}
 
 void run(const StartOptions& options) {
   if (!log::install_from_environment()) shell::fail_start(texts::kLoggerFailure);
