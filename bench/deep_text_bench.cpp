@@ -20,6 +20,7 @@
 #include "deep_text/deep_text.hpp"
 
 using namespace vantrel_orvane_lib::deep_text;
+namespace utf8 = vantrel_orvane_lib::utf8;
 
 namespace {
 

@@ -232,7 +232,10 @@ struct EditDesktop {
   delivery::Facilities facilities;
   deep_text::Desktop desktop;
   explicit EditDesktop(delivery::Facilities f)
-      : facilities(std::move(f)), desktop(vantrel_orvane_lib::edit_desktop(facilities)) {}
+      : facilities(std::move(f)), desktop(vantrel_orvane_lib::edit_desktop(facilities)) {
+    // Connected, so that the tracker hears the focus changes of windows started from now on.
+    (void)facilities.accessibility->registry_answers();
+  }
 };
 
 std::string report_json(const vantrel_orvane_lib::Result<deep_text::apply::ApplyEditsReport>& report) {
@@ -253,9 +256,9 @@ std::optional<deep_text::CaretWindow> caret_window(EditDesktop& d, pid_t pid) {
 }
 
 TEST_F(DeliveryIt, TheEntryIsReadAroundTheCaretAndEdited) {
+  EditDesktop d(facilities());
   TestWindow window(ORVANE_TEST_WINDOW, "text");
   ASSERT_TRUE(window.ready());
-  EditDesktop d(facilities());
   ASSERT_TRUE(delivery::inject_text(d.facilities, kMotif).ok());
   ASSERT_TRUE(window.shows("entry", kMotif));
 
@@ -281,12 +284,12 @@ TEST_F(DeliveryIt, TheEntryIsReadAroundTheCaretAndEdited) {
 }
 
 TEST_F(DeliveryIt, TheTextViewTakesAnEditAfterALineBreak) {
+  EditDesktop d(facilities());
   TestWindow window(ORVANE_TEST_WINDOW, "text");
   ASSERT_TRUE(window.ready());
   ASSERT_EQ(run({"xdotool", "key", "Tab"}), 0);
   ASSERT_TRUE(
       eventually([&] { return !window.events("focus").empty() && window.events("focus").back()["widget"] == "view"; }));
-  EditDesktop d(facilities());
   const std::string text = "Notes 😀\nMotif : toux depuis trois jours.";
   ASSERT_TRUE(delivery::inject_text(d.facilities, text).ok());
   ASSERT_TRUE(window.shows("view", text));
@@ -297,9 +300,9 @@ TEST_F(DeliveryIt, TheTextViewTakesAnEditAfterALineBreak) {
 }
 
 TEST_F(DeliveryIt, APasswordFieldIsNeitherReadNorWritten) {
+  EditDesktop d(facilities());
   TestWindow window(ORVANE_TEST_WINDOW, "password");
   ASSERT_TRUE(window.ready());
-  EditDesktop d(facilities());
   ASSERT_TRUE(delivery::inject_text(d.facilities, "secret").ok());
   ASSERT_TRUE(window.shows("password", "secret"));
   ASSERT_TRUE(eventually([&] {
