@@ -288,15 +288,6 @@ class AtspiAccessibility final : public Accessibility {
     if (gained == 1) static_cast<AtspiAccessibility*>(data)->focus_ = Focus{sender, path};
   }
 
-  GVariant* call(const Focus& focus, const char* interface, const char* method, const GVariantType* reply_type) {
-    GError* error = nullptr;
-    GVariant* reply =
-        g_dbus_connection_call_sync(a11y_.get(), focus.sender.c_str(), focus.path.c_str(), interface, method, nullptr,
-                                    reply_type, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-    g_clear_error(&error);
-    return reply;
-  }
-
   bool ping_registry() {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(a11y_.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY,
@@ -308,22 +299,28 @@ class AtspiAccessibility final : public Accessibility {
     return true;
   }
 
+  // Whether the element is in the state; nothing when its states cannot be read.
+  std::optional<bool> has_state(const Focus& focus, unsigned state) {
+    GVariant* states = call_element(focus, "org.a11y.atspi.Accessible", "GetState", nullptr, G_VARIANT_TYPE("(au)"));
+    if (states == nullptr) return std::nullopt;
+    GVariant* words = g_variant_get_child_value(states, 0);
+    gsize count = 0;
+    const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
+    const bool in_state = count > state / 32 && (bits[state / 32] & (1u << (state % 32))) != 0;
+    g_variant_unref(words);
+    g_variant_unref(states);
+    return in_state;
+  }
+
   Result<FocusedElement> current_focus() {
     if (!connect()) return Error{"pas de bus d’accessibilité"};
     if (!focus_) return Error{"aucun élément n’a pris le focus"};
     const Focus focus = *focus_;
-    GVariant* states = call(focus, "org.a11y.atspi.Accessible", "GetState", G_VARIANT_TYPE("(au)"));
-    if (states == nullptr) return Error{"état illisible"};
-    GVariant* words = g_variant_get_child_value(states, 0);
-    gsize count = 0;
-    const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
-    const unsigned index = ATSPI_STATE_FOCUSED;
-    const bool focused = count > index / 32 && (bits[index / 32] & (1u << (index % 32))) != 0;
-    g_variant_unref(words);
-    g_variant_unref(states);
-    if (!focused) return Error{"l’élément a perdu le focus"};
+    const auto focused = has_state(focus, ATSPI_STATE_FOCUSED);
+    if (!focused) return Error{"état illisible"};
+    if (!*focused) return Error{"l’élément a perdu le focus"};
 
-    GVariant* role = call(focus, "org.a11y.atspi.Accessible", "GetRole", G_VARIANT_TYPE("(u)"));
+    GVariant* role = call_element(focus, "org.a11y.atspi.Accessible", "GetRole", nullptr, G_VARIANT_TYPE("(u)"));
     if (role == nullptr) return Error{"rôle illisible"};
     guint32 role_value = 0;
     g_variant_get(role, "(u)", &role_value);
@@ -358,7 +355,7 @@ class AtspiAccessibility final : public Accessibility {
     return Focus{element.id.substr(0, space), element.id.substr(space + 1)};
   }
 
-  // One call to the element; `code` is kAxFailure when it failed.
+  // One call to the element; nothing when it failed or answered another type.
   GVariant* call_element(const Focus& focus, const char* interface, const char* method, GVariant* parameters,
                          const GVariantType* reply_type) {
     GError* error = nullptr;
@@ -480,16 +477,7 @@ class AtspiAccessibility final : public Accessibility {
     const auto focus = focus_of(element);
     if (!focus || has_interface(*focus, interface) != 0) return false;
     if (std::strcmp(interface, kTextInterface) != 0 && has_interface(*focus, kTextInterface) != 0) return false;
-    GVariant* states = call(*focus, "org.a11y.atspi.Accessible", "GetState", G_VARIANT_TYPE("(au)"));
-    if (states == nullptr) return false;
-    GVariant* words = g_variant_get_child_value(states, 0);
-    gsize count = 0;
-    const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
-    const unsigned index = ATSPI_STATE_EDITABLE;
-    const bool editable = count > index / 32 && (bits[index / 32] & (1u << (index % 32))) != 0;
-    g_variant_unref(words);
-    g_variant_unref(states);
-    return editable;
+    return has_state(*focus, ATSPI_STATE_EDITABLE).value_or(false);
   }
 
   // UTF-16 bounds to characters; a bound inside a pair takes the whole character.
