@@ -26,6 +26,7 @@ constexpr const char* kMotif = "😀 Motif : toux depuis trois jours.";
 struct World {
   std::shared_ptr<FakeFields> fields = std::make_shared<FakeFields>();
   std::vector<std::string> pasted;
+  std::vector<bool> pasted_in_terminal;
   std::vector<std::chrono::milliseconds> pauses;
   std::optional<std::string> denied;
   Desktop desktop;
@@ -38,8 +39,9 @@ struct World {
       if (!element.ok()) return Error{"NO_FOCUSED_ELEMENT"};
       return element;
     };
-    desktop.paste = [this](std::string_view text, bool) -> Result<void> {
+    desktop.paste = [this](std::string_view text, bool terminal) -> Result<void> {
       pasted.emplace_back(text);
+      pasted_in_terminal.push_back(terminal);
       auto element = fields->focused_element();
       if (!element.ok()) return Error{"CLIPBOARD_NOT_READ: rien n’a été collé"};
       FakeFields::Field& target = fields->field(element.value().id);
@@ -221,6 +223,33 @@ TEST(DeepTextApply, ClipboardPathPastesAndWaitsBetweenEdits) {
   EXPECT_EQ(w.fields->field("f").text, "Motif : fièvre\ndepuis deux jours.");
   EXPECT_EQ(w.pasted, (std::vector<std::string>{"deux", "fièvre"}));  // from the end of the text
   EXPECT_EQ(w.pauses, (std::vector<std::chrono::milliseconds>{kPastedEditSettle}));
+  EXPECT_EQ(w.pasted_in_terminal, (std::vector<bool>{false, false}));
+
+  World t;  // a terminal pastes with its own chord
+  auto& terminal = t.add("t", "ls -l", 0);
+  terminal.role = platform::Role::terminal;
+  terminal.text_settable = false;
+  ASSERT_EQ(apply::apply_text_edits(t.desktop, {{"ls ", "-l", "-la"}}, {}).value().applied, 1u);
+  EXPECT_EQ(t.pasted_in_terminal, (std::vector<bool>{true}));
+}
+
+TEST(DeepTextApply, AThousandEditsStayInsideTheirSpans) {
+  World w;
+  std::string text;
+  std::vector<EditInput> edits;
+  for (int i = 0; i < 1000; ++i) {
+    text += "mot" + std::to_string(i) + " ";
+    edits.push_back({"mot" + std::to_string(i) + " ", "", "+"});
+  }
+  edits.push_back({"", "absent de ce champ", "x"});
+  w.add("f", text, 0);
+  auto report = apply::apply_text_edits(w.desktop, edits, {});
+  ASSERT_TRUE(report.ok());
+  EXPECT_EQ(report.value().applied, 1000u);
+  EXPECT_EQ(skipped_text(report.value()), "1000:NOT_FOUND ");
+  const std::string& result = w.fields->field("f").text;
+  EXPECT_TRUE(result.starts_with("mot0 +mot1 +mot2 +")) << result.substr(0, 40);
+  EXPECT_TRUE(result.ends_with("mot999 +"));
 }
 
 TEST(DeepTextApply, FocusMovesDuringTheRun) {
