@@ -67,8 +67,10 @@ class Accessibility {
 
   virtual std::optional<ActiveWindow> active_window() = 0;
 
-  // The text of a field and its selection. An element that shows no text answers
-  // kAxAttributeUnsupported; a password field never gives its text, only its caret.
+  // The text of a field and its selection, for the edit commands. An element that shows no
+  // text answers kAxAttributeUnsupported (the default: a desktop without fields); a password
+  // field never gives its text, only its caret, and nothing in it can be set.
+
   // The name of the element's application; none when blank.
   virtual std::optional<std::string> application_title(const FocusedElement&) { return std::nullopt; }
   // The whole text.
