@@ -20,6 +20,7 @@
 #include "deep_text/deep_text.hpp"
 
 using namespace vantrel_orvane_lib::deep_text;
+namespace utf8 = vantrel_orvane_lib::utf8;
 
 namespace {
 
@@ -35,13 +36,13 @@ Chars french_text() {
       "Revoir en consultation si aggravation ou persistance au-delà de {} jours.\n",
   };
   std::string text;
-  for (unsigned i = 0; decode_utf8(text).size() < kTextLength; ++i) {
+  for (unsigned i = 0; utf8::decode(text).size() < kTextLength; ++i) {
     std::string s = sentences[i % std::size(sentences)];
     if (const auto slot = s.find("{}"); slot != std::string::npos)
       s.replace(slot, 2, std::to_string(17 + i * 7 % 1983));
     text += s;
   }
-  return decode_utf8(text).substr(0, kTextLength);
+  return utf8::decode(text).substr(0, kTextLength);
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
       for (std::size_t i = 10; i < needle.size(); i += 20) needle[i] = U'#';
       cells += text.size() * needle.size();
     }
-    edits.push_back({"", encode_utf8(needle), "remplacement"});
+    edits.push_back({"", utf8::encode(needle), "remplacement"});
   }
 
   if (!timed) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The text of another application's field as code points, and the UTF-16 units in which the
-// accessibility interface counts positions.
+// Spans of another application's field in the UTF-16 units of the accessibility interface,
+// and the texts of its errors.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,19 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.hpp"
+
 namespace vantrel_orvane_lib::deep_text {
 
-// Code points (Unicode scalar values, plus U+FFFD for undecodable bytes).
-using Chars = std::u32string;
-using CharsView = std::u32string_view;
+using utf8::Chars;
+using utf8::CharsView;
 
-// Never fails: each maximal ill-formed subsequence of the bytes becomes one U+FFFD.
-Chars decode_utf8(std::string_view bytes);
-std::string encode_utf8(CharsView chars);
-
-// UTF-16 units of the decoded text, and of its first `n` characters (all of it when shorter).
-std::size_t utf16_len(std::string_view utf8);
-std::size_t utf16_len_prefix(std::string_view utf8, std::size_t n);
+using utf8::utf16_len;
+using utf8::utf16_len_prefix;
 
 struct Utf16Range {
   std::size_t location = 0;

@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "core/json.hpp"
+#include "core/utf8.hpp"
 #include "shell/application.hpp"
 #include "shell/bridge.hpp"
 #include "shell/texts.hpp"
@@ -49,15 +50,6 @@ class ReplyResponder : public dispatch::Responder {
   std::atomic<bool> answered_{false};
 };
 
-std::size_t utf16_length(std::string_view utf8) {
-  std::size_t units = 0;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
-
 // Nothing unless the property is a string that comes across whole: the engine's conversion
 // stops at a lone surrogate, and a C string at a NUL, which could turn "get_app_info<NUL>x"
 // into a call of get_app_info.
@@ -73,7 +65,7 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
     JSCContext* context = jsc_value_get_context(value);
     JSCValue* length_of = jsc_context_evaluate(context, "(text) => text.length", -1);
     JSCValue* length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-    if (jsc_value_is_number(length) && jsc_value_to_double(length) == static_cast<double>(utf16_length(text))) {
+    if (jsc_value_is_number(length) && jsc_value_to_double(length) == static_cast<double>(utf8::utf16_len(text))) {
       out = std::move(text);
     }
     g_object_unref(length);

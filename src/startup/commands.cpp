@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "deep_text/deep_text.hpp"
 #include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
@@ -44,6 +45,13 @@ std::span<const dispatch::CommandEntry> table() {
                         dispatch::arg<std::string>("text"), dispatch::reply<void>()),
       dispatch::command("accessibility_permission_granted", &delivery::accessibility_permission_granted_command,
                         dispatch::state<delivery::DeliveryState>(), dispatch::reply<bool>()),
+      dispatch::command("read_caret_window", &deep_text::read_caret_window_command,
+                        dispatch::state<deep_text::DeepTextState>(), dispatch::optional_arg<std::uint64_t>("before"),
+                        dispatch::optional_arg<std::uint64_t>("after"), dispatch::reply<Json>()),
+      dispatch::command("apply_text_edits", &deep_text::apply_text_edits_command,
+                        dispatch::state<deep_text::DeepTextState>(),
+                        dispatch::arg<std::vector<deep_text::fuzzy::EditInput>>("edits"),
+                        dispatch::optional_arg<double>("minScore"), dispatch::reply<Json>()),
   };
   return entries;
 }

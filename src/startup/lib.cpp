@@ -4,11 +4,14 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 #include "core/log.hpp"
+#include "deep_text/deep_text.hpp"
 #include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
@@ -197,7 +200,25 @@ native_audio::SystemAudioStarter system_audio_starter(std::shared_ptr<platform::
   };
 }
 
+void wire_deep_text(shell::ManagedStates& states) {
+  auto* delivery_state = states.get<delivery::DeliveryState>();
+  states.manage<deep_text::DeepTextState>(
+      edit_desktop(delivery_state->facilities()),
+      [delivery_state](std::function<void()> job) { delivery_state->post(std::move(job)); });
+}
+
 }  // namespace
+
+deep_text::Desktop edit_desktop(delivery::Facilities& facilities) {
+  deep_text::Desktop desktop;
+  desktop.accessibility = facilities.accessibility;
+  desktop.focused_element = [&facilities] { return delivery::focused_element(facilities); };
+  desktop.paste = [&facilities](std::string_view text, bool terminal) {
+    return delivery::paste_via_clipboard(facilities, text, deep_text::kPastedEditSettle, terminal);
+  };
+  desktop.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  return desktop;
+}
 
 void run(const StartOptions& options) {
   if (!log::install_from_environment()) shell::fail_start(texts::kLoggerFailure);
@@ -221,6 +242,7 @@ void run(const StartOptions& options) {
       platform::system_audio_input(), native_audio::CaptureOptions{.system_audio = system_audio_starter(sound)});
   builder.states().manage<delivery::DeliveryState>(
       delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
+  wire_deep_text(builder.states());
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)

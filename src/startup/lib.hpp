@@ -16,6 +16,12 @@ namespace shell {
 class Application;
 struct WindowEvent;
 }  // namespace shell
+namespace delivery {
+struct Facilities;
+}  // namespace delivery
+namespace deep_text {
+struct Desktop;
+}  // namespace deep_text
 
 // What the command line may ask for.
 struct StartOptions {
@@ -44,6 +50,10 @@ inline constexpr std::string_view kQuit = "Quitter";
 inline constexpr std::string_view kClipboardNotHandedOver = "Presse-papiers non confié au gestionnaire";
 inline constexpr std::string_view kCaptureNotStopped = "Capture audio toujours en cours à la sortie";
 }  // namespace texts
+
+// The edit commands reach the focused field through the delivery subsystem's focus check and
+// paste, and run on its worker, so that their pastes never overlap those of dictated text.
+deep_text::Desktop edit_desktop(delivery::Facilities& facilities);
 
 // The tray menu: `show`, `toggle_rec`, the disabled line `sep`, `quit`.
 std::vector<platform::TrayMenuItem> tray_menu();

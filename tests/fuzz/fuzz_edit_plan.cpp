@@ -4,6 +4,7 @@
 // Input: byte 0 picks the threshold, bytes 1-2 where the verbatim needle is cut; the rest is
 // split on NUL bytes into the field text, then anchorBefore, oldText, newText of each edit.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "deep_text/deep_text.hpp"
+#include "core/utf8.hpp"
+#include "deep_text/edits/edits.hpp"
+#include "deep_text/fuzzy/fuzzy.hpp"
+#include "deep_text/text.hpp"
 
 namespace vantrel_orvane_lib::deep_text {
 namespace {
@@ -49,9 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (nul == std::string_view::npos) break;
     begin = nul + 1;
   }
-  const Chars text = decode_utf8(parts[0]);
-  check(decode_utf8(encode_utf8(text)) == text);
+  namespace utf8 = vantrel_orvane_lib::utf8;
+  const Chars text = utf8::decode(parts[0]);
+  check(utf8::decode(utf8::encode(text)) == text);
   check(utf16_len(parts[0]) == utf16_range(text, 0, text.size()).length);
+  // A UTF-16 span of the field reads back exactly as many units, halves of pairs as U+FFFD.
+  const std::uint64_t units = utf16_len(parts[0]);
+  const std::uint64_t from = std::min<std::uint64_t>(cut_from, units);
+  check(utf16_len(utf8::utf16_slice(text, cut_from, cut_length)) == std::min<std::uint64_t>(cut_length, units - from));
 
   std::vector<fuzzy::EditInput> edits;
   for (std::size_t i = 1; i + 2 < parts.size(); i += 3) edits.push_back({parts[i], parts[i + 1], parts[i + 2]});

@@ -16,7 +16,7 @@ using fuzzy::LocatedEdit;
 using fuzzy::MatchKind;
 using fuzzy::SkipReason;
 
-Chars u(std::string_view utf8) { return decode_utf8(utf8); }
+Chars u(std::string_view bytes) { return utf8::decode(bytes); }
 
 TEST(DeepTextDecoding, IllFormedBytesBecomeReplacementCharacters) {
   struct Case {
@@ -42,11 +42,13 @@ TEST(DeepTextDecoding, IllFormedBytesBecomeReplacementCharacters) {
       {std::string("a\0b", 3), std::u32string(U"a\0b", 3)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(decode_utf8(c.bytes), c.chars) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(utf8::decode(c.bytes), c.chars) << testing::PrintToString(c.bytes);
     // What comes out is well formed and reads back the same.
-    EXPECT_EQ(decode_utf8(encode_utf8(c.chars)), c.chars);
+    EXPECT_EQ(utf8::decode(utf8::encode(c.chars)), c.chars);
+    // Well formed exactly when no byte was replaced.
+    EXPECT_EQ(utf8::well_formed(c.bytes), utf8::encode(c.chars) == c.bytes) << testing::PrintToString(c.bytes);
   }
-  EXPECT_EQ(encode_utf8(U"Motif é 😀"), "Motif é 😀");
+  EXPECT_EQ(utf8::encode(U"Motif é 😀"), "Motif é 😀");
 }
 
 TEST(DeepTextUtf16, CountsUnitsOfTheDecodedText) {
@@ -296,7 +298,7 @@ std::string write_plan(std::string_view field, const std::vector<EditInput>& edi
     const auto where = fuzzy::locate_edit(text, edits[i], 0.65);
     if (const auto* e = std::get_if<LocatedEdit>(&where)) text.replace(e->start, e->end - e->start, u(e->new_text));
   }
-  return encode_utf8(text);
+  return utf8::encode(text);
 }
 
 TEST(DeepTextPlan, WritesReadInRequestOrder) {

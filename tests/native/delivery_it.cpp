@@ -12,14 +12,18 @@
 #include <string>
 #include <thread>
 
+#include "core/json.hpp"
+#include "deep_text/deep_text.hpp"
 #include "delivery/delivery.hpp"
 #include "platform/accessibility.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/keys.hpp"
+#include "startup/lib.hpp"
 #include "support/desktop_process.hpp"
 
 namespace {
 
+namespace deep_text = vantrel_orvane_lib::deep_text;
 namespace delivery = vantrel_orvane_lib::delivery;
 namespace platform = vantrel_orvane_lib::platform;
 using namespace std::chrono_literals;
@@ -217,6 +221,101 @@ TEST_F(DeliveryIt, NoSessionBusMeansNoPermissionAndAnUntouchedClipboard) {
   ASSERT_FALSE(injected.ok());
   EXPECT_EQ(injected.error().text, "ACCESSIBILITY_DENIED");
   EXPECT_EQ(clipboard_text(), "ancien");
+}
+
+// ---- Edits in another application's fields over AT-SPI ----
+
+const std::string kMotif = "😀 Motif : toux depuis trois jours.";
+
+// The edit commands' view of the desktop, as the application wires it.
+struct EditDesktop {
+  delivery::Facilities facilities;
+  deep_text::Desktop desktop;
+  explicit EditDesktop(delivery::Facilities f)
+      : facilities(std::move(f)), desktop(vantrel_orvane_lib::edit_desktop(facilities)) {
+    // Connected, so that the tracker hears the focus changes of windows started from now on.
+    (void)facilities.accessibility->registry_answers();
+  }
+};
+
+std::string report_json(const vantrel_orvane_lib::Result<deep_text::apply::ApplyEditsReport>& report) {
+  return report.ok() ? vantrel_orvane_lib::Json(report.value()).dump() : "error " + report.error().text;
+}
+
+// Waits until the focus tracker knows the window's field, then returns the caret window.
+std::optional<deep_text::CaretWindow> caret_window(EditDesktop& d, pid_t pid) {
+  std::optional<deep_text::CaretWindow> found;
+  eventually([&] {
+    auto element = d.desktop.focused_element();
+    if (!element.ok() || element.value().pid != pid) return false;
+    auto window = deep_text::read_caret_window(d.desktop, {}, {});
+    if (window.ok()) found = window.value();
+    return window.ok();
+  });
+  return found;
+}
+
+TEST_F(DeliveryIt, TheEntryIsReadAroundTheCaretAndEdited) {
+  EditDesktop d(facilities());
+  TestWindow window(ORVANE_TEST_WINDOW, "text");
+  ASSERT_TRUE(window.ready());
+  ASSERT_TRUE(delivery::inject_text(d.facilities, kMotif).ok());
+  ASSERT_TRUE(window.shows("entry", kMotif));
+
+  const auto caret = caret_window(d, window.pid());
+  ASSERT_TRUE(caret);
+  EXPECT_EQ(caret->window_text, kMotif);
+  EXPECT_EQ(caret->caret_offset, 35u);
+  EXPECT_EQ(caret->field_len, 35u);
+  EXPECT_EQ(caret->mode, "AXStringForRange");
+  EXPECT_TRUE(caret->target.ends_with("(pid " + std::to_string(window.pid()) + ")")) << caret->target;
+
+  const auto replaced = deep_text::apply::apply_text_edits(d.desktop, {{"Motif : ", "toux", "fièvre"}}, {});
+  const std::string json = report_json(replaced);
+  EXPECT_TRUE(json.starts_with(R"({"applied":1,"total":1,"mode":"mac-ax-direct",)")) << json;
+  EXPECT_TRUE(json.ends_with(R"("skipped":[],"error":null})")) << json;
+  EXPECT_TRUE(window.shows("entry", "😀 Motif : fièvre depuis trois jours.")) << window.text("entry").value_or("");
+
+  const auto inserted =
+      deep_text::apply::apply_text_edits(d.desktop, {{"Motif : ", "", "toux, "}, {"Motif : ", "", "céphalées, "}}, {});
+  EXPECT_EQ(inserted.ok() ? inserted.value().applied : 0u, 2u) << report_json(inserted);
+  EXPECT_TRUE(window.shows("entry", "😀 Motif : toux, céphalées, fièvre depuis trois jours."))
+      << window.text("entry").value_or("");
+}
+
+TEST_F(DeliveryIt, TheTextViewTakesAnEditAfterALineBreak) {
+  EditDesktop d(facilities());
+  TestWindow window(ORVANE_TEST_WINDOW, "text");
+  ASSERT_TRUE(window.ready());
+  ASSERT_EQ(run({"xdotool", "key", "Tab"}), 0);
+  ASSERT_TRUE(
+      eventually([&] { return !window.events("focus").empty() && window.events("focus").back()["widget"] == "view"; }));
+  const std::string text = "Notes 😀\nMotif : toux depuis trois jours.";
+  ASSERT_TRUE(delivery::inject_text(d.facilities, text).ok());
+  ASSERT_TRUE(window.shows("view", text));
+  ASSERT_TRUE(caret_window(d, window.pid()));
+  const auto replaced = deep_text::apply::apply_text_edits(d.desktop, {{"Motif : ", "toux", "fièvre"}}, {});
+  EXPECT_EQ(replaced.ok() ? replaced.value().applied : 0u, 1u) << report_json(replaced);
+  EXPECT_TRUE(window.shows("view", "Notes 😀\nMotif : fièvre depuis trois jours.")) << window.text("view").value_or("");
+}
+
+TEST_F(DeliveryIt, APasswordFieldIsNeitherReadNorWritten) {
+  EditDesktop d(facilities());
+  TestWindow window(ORVANE_TEST_WINDOW, "password");
+  ASSERT_TRUE(window.ready());
+  ASSERT_TRUE(delivery::inject_text(d.facilities, "secret").ok());
+  ASSERT_TRUE(window.shows("password", "secret"));
+  ASSERT_TRUE(eventually([&] {
+    auto element = d.desktop.focused_element();
+    return element.ok() && element.value().pid == window.pid();
+  }));
+  const auto caret = deep_text::read_caret_window(d.desktop, {}, {});
+  ASSERT_FALSE(caret.ok());
+  EXPECT_EQ(caret.error().text, "AX_TEXT_UNAVAILABLE");
+  const auto applied = deep_text::apply::apply_text_edits(d.desktop, {{"", "secret", "x"}}, {});
+  EXPECT_EQ(report_json(applied), "error TRACKING_UNSUPPORTED");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(window.text("password"), "secret");
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST(InjectText, PastesTypesOrRefusesAndPutsTheClipboardBackOnEveryPath) {
        {}},
       {"a terminal by its role gets Ctrl+Shift+V",
        [](Desktop& d) {
-         d.accessibility->set_focus(platform::FocusedElement{platform::Role::terminal, 4242});
+         d.accessibility->set_focus(platform::FocusedElement{platform::Role::terminal, 4242, "field"});
          d.clipboard->add_reader({});
        },
        "ls -l",
@@ -133,12 +133,12 @@ TEST(InjectText, PastesTypesOrRefusesAndPutsTheClipboardBackOnEveryPath) {
        {kTerminalPaste}},
       {"a password field is pasted like any field",
        [](Desktop& d) {
-         d.accessibility->set_focus(platform::FocusedElement{platform::Role::password_text, 4242});
+         d.accessibility->set_focus(platform::FocusedElement{platform::Role::password_text, 4242, "field"});
          d.clipboard->add_reader({});
        }},
       {"lines are never typed into a terminal",
        [](Desktop& d) {
-         d.accessibility->set_focus(platform::FocusedElement{platform::Role::terminal, 4242});
+         d.accessibility->set_focus(platform::FocusedElement{platform::Role::terminal, 4242, "field"});
          d.keys->chord_fails = platform::ChordError{platform::ChordFailure::unusable, "x"};
        },
        "rm -rf tmp\nexit",
@@ -147,7 +147,7 @@ TEST(InjectText, PastesTypesOrRefusesAndPutsTheClipboardBackOnEveryPath) {
        {}},
       {"one line is typed into a terminal",
        [](Desktop& d) {
-         d.accessibility->set_focus(platform::FocusedElement{platform::Role::terminal, 4242});
+         d.accessibility->set_focus(platform::FocusedElement{platform::Role::terminal, 4242, "field"});
          d.keys->chord_fails = platform::ChordError{platform::ChordFailure::unusable, "x"};
        },
        "ls -l",
@@ -247,7 +247,7 @@ TEST(InjectText, HeldModifiersAreAwaitedThenReleasedNeverPressedAgain) {
 TEST(FocusedElement, TheActiveWindowsFocusedFieldOrNone) {
   Desktop desktop;
   auto facilities = desktop.facilities();
-  desktop.accessibility->set_focus(platform::FocusedElement{platform::Role::password_text, 4242});
+  desktop.accessibility->set_focus(platform::FocusedElement{platform::Role::password_text, 4242, "field"});
   const auto found = delivery::focused_element(facilities);
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(found.value().role, platform::Role::password_text);

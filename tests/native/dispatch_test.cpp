@@ -270,7 +270,7 @@ TEST(CoreCommands, AnswerIdentityAndPlatformWhateverTheBody) {
     }
   }
   // No other command pretends to exist until its module registers it.
-  EXPECT_FALSE(testing::call([](CommandCall& c) { return invoke_handler(std::move(c)); }, app, "read_caret_window",
+  EXPECT_FALSE(testing::call([](CommandCall& c) { return invoke_handler(std::move(c)); }, app, "no_such_command",
                              std::string("{}")));
   std::set<std::string_view> names;
   for (const auto& entry : commands::table()) EXPECT_TRUE(names.insert(entry.name).second) << entry.name;

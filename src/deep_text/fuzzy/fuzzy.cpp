@@ -182,7 +182,7 @@ std::string_view wire(SkipReason reason) {
 
 Location locate_edit(CharsView text, const EditInput& edit, double threshold) {
   if (edit.old_text.empty() && edit.new_text.empty()) return SkipReason::Inert;
-  const Chars anchor = decode_utf8(edit.anchor_before);
+  const Chars anchor = utf8::decode(edit.anchor_before);
   if (edit.old_text.empty()) {
     if (anchor.empty()) return SkipReason::EmptyAnchorInsert;
     const auto m = fuzzy_find(text, anchor, threshold);
@@ -190,7 +190,7 @@ Location locate_edit(CharsView text, const EditInput& edit, double threshold) {
     return LocatedEdit{edit.new_text, 0, m->end, m->end, EditOp::Insert};
   }
 
-  const Chars old_text = decode_utf8(edit.old_text);
+  const Chars old_text = utf8::decode(edit.old_text);
   const std::size_t k = old_text.size();
   const auto m = fuzzy_find(text, anchor + old_text, threshold);
   if (!m) return SkipReason::NotFound;

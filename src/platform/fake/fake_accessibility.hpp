@@ -22,7 +22,7 @@ class FakeAccessibility : public platform::Accessibility {
  private:
   std::mutex mutex_;
   bool registry_ = true;
-  std::optional<platform::FocusedElement> focus_ = platform::FocusedElement{platform::Role::text, 4242};
+  std::optional<platform::FocusedElement> focus_ = platform::FocusedElement{platform::Role::text, 4242, "field"};
   std::optional<platform::ActiveWindow> window_ = platform::ActiveWindow{4242, "Gedit"};
 };
 

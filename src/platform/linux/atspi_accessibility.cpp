@@ -14,8 +14,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "core/utf8.hpp"
 #include "platform/linux/atspi_accessibility.hpp"
 
 namespace vantrel_orvane_lib::platform::linux_impl {
@@ -99,6 +102,55 @@ class AtspiAccessibility final : public Accessibility {
       return Error{"le focus connu n’est pas dans la fenêtre active"};
     }
     return element;
+  }
+
+  std::optional<std::string> application_title(const FocusedElement& element) override {
+    return on_thread<std::optional<std::string>>(std::nullopt, [this, element] { return title_of(element); });
+  }
+
+  AxAnswer<std::string> text(const FocusedElement& element) override {
+    return on_thread(timed_out<std::string>(), [this, element]() -> AxAnswer<std::string> {
+      auto chars = read_text(element);
+      if (!chars) return AxAnswer<std::string>::failed(chars.code);
+      return utf8::encode(*chars.value);
+    });
+  }
+
+  AxAnswer<std::uint64_t> character_count(const FocusedElement& element) override {
+    return on_thread(timed_out<std::uint64_t>(), [this, element]() -> AxAnswer<std::uint64_t> {
+      auto chars = read_text(element);
+      if (!chars) return AxAnswer<std::uint64_t>::failed(chars.code);
+      return utf8::utf16_offset(*chars.value, chars.value->size());
+    });
+  }
+
+  AxAnswer<TextRange> selected_range(const FocusedElement& element) override {
+    return on_thread(timed_out<TextRange>(), [this, element] { return read_selection(element); });
+  }
+
+  AxAnswer<std::string> string_for_range(const FocusedElement& element, TextRange range) override {
+    return on_thread(timed_out<std::string>(), [this, element, range]() -> AxAnswer<std::string> {
+      auto chars = read_text(element);
+      if (!chars) return AxAnswer<std::string>::failed(chars.code);
+      return utf8::utf16_slice(*chars.value, range.location, range.length);
+    });
+  }
+
+  bool range_settable(const FocusedElement& element) override {
+    return on_thread<bool>(false, [this, element] { return settable(element, kTextInterface); });
+  }
+
+  bool selected_text_settable(const FocusedElement& element) override {
+    return on_thread<bool>(false, [this, element] { return settable(element, kEditableInterface); });
+  }
+
+  std::int32_t set_selected_range(const FocusedElement& element, TextRange range) override {
+    return on_thread<std::int32_t>(kAxFailure, [this, element, range] { return select(element, range); });
+  }
+
+  std::int32_t set_selected_text(const FocusedElement& element, std::string_view replacement) override {
+    return on_thread<std::int32_t>(
+        kAxFailure, [this, element, text = std::string(replacement)] { return replace_selection(element, text); });
   }
 
   // Over XCB: the window may be gone between two requests, and an Xlib error would end the
@@ -236,15 +288,6 @@ class AtspiAccessibility final : public Accessibility {
     if (gained == 1) static_cast<AtspiAccessibility*>(data)->focus_ = Focus{sender, path};
   }
 
-  GVariant* call(const Focus& focus, const char* interface, const char* method, const GVariantType* reply_type) {
-    GError* error = nullptr;
-    GVariant* reply =
-        g_dbus_connection_call_sync(a11y_.get(), focus.sender.c_str(), focus.path.c_str(), interface, method, nullptr,
-                                    reply_type, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-    g_clear_error(&error);
-    return reply;
-  }
-
   bool ping_registry() {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(a11y_.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY,
@@ -256,22 +299,28 @@ class AtspiAccessibility final : public Accessibility {
     return true;
   }
 
+  // Whether the element is in the state; nothing when its states cannot be read.
+  std::optional<bool> has_state(const Focus& focus, unsigned state) {
+    GVariant* states = call_element(focus, "org.a11y.atspi.Accessible", "GetState", nullptr, G_VARIANT_TYPE("(au)"));
+    if (states == nullptr) return std::nullopt;
+    GVariant* words = g_variant_get_child_value(states, 0);
+    gsize count = 0;
+    const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
+    const bool in_state = count > state / 32 && (bits[state / 32] & (1u << (state % 32))) != 0;
+    g_variant_unref(words);
+    g_variant_unref(states);
+    return in_state;
+  }
+
   Result<FocusedElement> current_focus() {
     if (!connect()) return Error{"pas de bus d’accessibilité"};
     if (!focus_) return Error{"aucun élément n’a pris le focus"};
     const Focus focus = *focus_;
-    GVariant* states = call(focus, "org.a11y.atspi.Accessible", "GetState", G_VARIANT_TYPE("(au)"));
-    if (states == nullptr) return Error{"état illisible"};
-    GVariant* words = g_variant_get_child_value(states, 0);
-    gsize count = 0;
-    const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
-    const unsigned index = ATSPI_STATE_FOCUSED;
-    const bool focused = count > index / 32 && (bits[index / 32] & (1u << (index % 32))) != 0;
-    g_variant_unref(words);
-    g_variant_unref(states);
-    if (!focused) return Error{"l’élément a perdu le focus"};
+    const auto focused = has_state(focus, ATSPI_STATE_FOCUSED);
+    if (!focused) return Error{"état illisible"};
+    if (!*focused) return Error{"l’élément a perdu le focus"};
 
-    GVariant* role = call(focus, "org.a11y.atspi.Accessible", "GetRole", G_VARIANT_TYPE("(u)"));
+    GVariant* role = call_element(focus, "org.a11y.atspi.Accessible", "GetRole", nullptr, G_VARIANT_TYPE("(u)"));
     if (role == nullptr) return Error{"rôle illisible"};
     guint32 role_value = 0;
     g_variant_get(role, "(u)", &role_value);
@@ -287,7 +336,222 @@ class AtspiAccessibility final : public Accessibility {
     guint32 pid_value = 0;
     g_variant_get(pid, "(u)", &pid_value);
     g_variant_unref(pid);
-    return FocusedElement{role_of(role_value), static_cast<std::int64_t>(pid_value)};
+    return FocusedElement{role_of(role_value), static_cast<std::int64_t>(pid_value), focus.sender + " " + focus.path};
+  }
+
+  // ---- Fields: text, selection and writes, in characters on the wire, UTF-16 units for callers ----
+
+  static constexpr const char* kTextInterface = "org.a11y.atspi.Text";
+  static constexpr const char* kEditableInterface = "org.a11y.atspi.EditableText";
+
+  template <class T>
+  static AxAnswer<T> timed_out() {
+    return AxAnswer<T>::failed(kAxFailure);
+  }
+
+  static std::optional<Focus> focus_of(const FocusedElement& element) {
+    const auto space = element.id.find(' ');
+    if (space == std::string::npos || space == 0 || space + 1 == element.id.size()) return std::nullopt;
+    return Focus{element.id.substr(0, space), element.id.substr(space + 1)};
+  }
+
+  // One call to the element; nothing when it failed or answered another type.
+  GVariant* call_element(const Focus& focus, const char* interface, const char* method, GVariant* parameters,
+                         const GVariantType* reply_type) {
+    GError* error = nullptr;
+    GVariant* reply =
+        g_dbus_connection_call_sync(a11y_.get(), focus.sender.c_str(), focus.path.c_str(), interface, method,
+                                    parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    g_clear_error(&error);
+    return reply;
+  }
+
+  // 0 when the element offers the interface, else the code to answer with.
+  std::int32_t has_interface(const Focus& focus, const char* interface) {
+    GVariant* reply =
+        call_element(focus, "org.a11y.atspi.Accessible", "GetInterfaces", nullptr, G_VARIANT_TYPE("(as)"));
+    if (reply == nullptr) return kAxFailure;
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    bool found = false;
+    const gchar* name = nullptr;
+    while (g_variant_iter_loop(names, "&s", &name)) found = found || std::strcmp(name, interface) == 0;
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    return found ? 0 : kAxAttributeUnsupported;
+  }
+
+  // The element with the Text interface, or the code.
+  std::variant<Focus, std::int32_t> text_element(const FocusedElement& element, bool reading) {
+    if (reading && element.role == Role::password_text) return kAxAttributeUnsupported;
+    if (!connect()) return kAxFailure;
+    const auto focus = focus_of(element);
+    if (!focus) return kAxAttributeUnsupported;
+    if (const std::int32_t code = has_interface(*focus, kTextInterface); code != 0) return code;
+    return *focus;
+  }
+
+  AxAnswer<utf8::Chars> read_text(const FocusedElement& element) {
+    auto found = text_element(element, true);
+    if (const auto* code = std::get_if<std::int32_t>(&found)) return AxAnswer<utf8::Chars>::failed(*code);
+    GVariant* reply = call_element(std::get<Focus>(found), kTextInterface, "GetText", g_variant_new("(ii)", 0, -1),
+                                   G_VARIANT_TYPE("(s)"));
+    if (reply == nullptr) return AxAnswer<utf8::Chars>::failed(kAxFailure);
+    gsize size = 0;
+    GVariant* string = g_variant_get_child_value(reply, 0);
+    const gchar* bytes = g_variant_get_string(string, &size);
+    utf8::Chars chars = utf8::decode(std::string_view(bytes, size));
+    g_variant_unref(string);
+    g_variant_unref(reply);
+    return chars;
+  }
+
+  std::optional<gint32> int_reply(const Focus& focus, const char* interface, const char* method, GVariant* parameters) {
+    GVariant* reply = call_element(focus, interface, method, parameters, G_VARIANT_TYPE("(i)"));
+    if (reply == nullptr) return std::nullopt;
+    gint32 value = 0;
+    g_variant_get(reply, "(i)", &value);
+    g_variant_unref(reply);
+    return value;
+  }
+
+  // The program's answer to a call that says yes or no: 0, kAxCannotComplete or kAxFailure.
+  std::int32_t bool_call(const Focus& focus, const char* interface, const char* method, GVariant* parameters) {
+    GVariant* reply = call_element(focus, interface, method, parameters, G_VARIANT_TYPE("(b)"));
+    if (reply == nullptr) return kAxFailure;
+    gboolean done = FALSE;
+    g_variant_get(reply, "(b)", &done);
+    g_variant_unref(reply);
+    return done ? 0 : kAxCannotComplete;
+  }
+
+  std::optional<gint32> caret_offset(const Focus& focus) {
+    GVariant* reply = call_element(focus, "org.freedesktop.DBus.Properties", "Get",
+                                   g_variant_new("(ss)", kTextInterface, "CaretOffset"), G_VARIANT_TYPE("(v)"));
+    if (reply == nullptr) return std::nullopt;
+    GVariant* boxed = nullptr;
+    g_variant_get(reply, "(v)", &boxed);
+    std::optional<gint32> out;
+    if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_INT32)) out = g_variant_get_int32(boxed);
+    g_variant_unref(boxed);
+    g_variant_unref(reply);
+    return out;
+  }
+
+  // The first selection in characters, else the caret.
+  std::optional<std::pair<gint32, gint32>> selection_chars(const Focus& focus) {
+    const auto count = int_reply(focus, kTextInterface, "GetNSelections", nullptr);
+    if (count && *count > 0) {
+      GVariant* reply =
+          call_element(focus, kTextInterface, "GetSelection", g_variant_new("(i)", 0), G_VARIANT_TYPE("(ii)"));
+      if (reply != nullptr) {
+        gint32 start = 0, end = 0;
+        g_variant_get(reply, "(ii)", &start, &end);
+        g_variant_unref(reply);
+        if (start >= 0 && end >= start) return std::pair{start, end};
+      }
+    }
+    const auto caret = caret_offset(focus);
+    if (!caret || *caret < 0) return std::nullopt;
+    return std::pair{*caret, *caret};
+  }
+
+  AxAnswer<TextRange> read_selection(const FocusedElement& element) {
+    auto found = text_element(element, false);
+    if (const auto* code = std::get_if<std::int32_t>(&found)) return AxAnswer<TextRange>::failed(*code);
+    const auto selection = selection_chars(std::get<Focus>(found));
+    if (!selection) return AxAnswer<TextRange>::failed(kAxFailure);
+    const auto [start, end] = *selection;
+    // A password field's text is never read: its caret stays in characters.
+    if (element.role == Role::password_text) {
+      return TextRange{static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end - start)};
+    }
+    auto chars = read_text(element);
+    if (!chars) return AxAnswer<TextRange>::failed(chars.code);
+    const std::uint64_t location = utf8::utf16_offset(*chars.value, static_cast<std::size_t>(start));
+    return TextRange{location, utf8::utf16_offset(*chars.value, static_cast<std::size_t>(end)) - location};
+  }
+
+  bool settable(const FocusedElement& element, const char* interface) {
+    if (element.role == Role::password_text || !connect()) return false;
+    const auto focus = focus_of(element);
+    if (!focus || has_interface(*focus, interface) != 0) return false;
+    if (std::strcmp(interface, kTextInterface) != 0 && has_interface(*focus, kTextInterface) != 0) return false;
+    return has_state(*focus, ATSPI_STATE_EDITABLE).value_or(false);
+  }
+
+  // UTF-16 bounds to characters; a bound inside a pair takes the whole character.
+  static std::pair<gint32, gint32> to_chars(const utf8::Chars& text, TextRange range) {
+    const std::uint64_t end = range.length > UINT64_MAX - range.location ? UINT64_MAX : range.location + range.length;
+    const auto first = utf8::char_at_utf16(text, range.location);
+    const auto last = utf8::char_at_utf16(text, end);
+    const auto clamp = [](std::size_t n) {
+      return static_cast<gint32>(std::min<std::size_t>(n, static_cast<std::size_t>(INT32_MAX)));
+    };
+    return {clamp(first.index), clamp(last.index + (last.inside ? 1 : 0))};
+  }
+
+  std::int32_t select(const FocusedElement& element, TextRange range) {
+    if (element.role == Role::password_text) return kAxAttributeUnsupported;
+    auto chars = read_text(element);
+    if (!chars) return chars.code;
+    const Focus focus = *focus_of(element);
+    const auto [start, end] = to_chars(*chars.value, range);
+    if (start == end) return bool_call(focus, kTextInterface, "SetCaretOffset", g_variant_new("(i)", start));
+    const auto count = int_reply(focus, kTextInterface, "GetNSelections", nullptr);
+    if (!count) return kAxFailure;
+    if (*count > 0) return bool_call(focus, kTextInterface, "SetSelection", g_variant_new("(iii)", 0, start, end));
+    return bool_call(focus, kTextInterface, "AddSelection", g_variant_new("(ii)", start, end));
+  }
+
+  std::int32_t replace_selection(const FocusedElement& element, const std::string& replacement) {
+    if (element.role == Role::password_text) return kAxAttributeUnsupported;
+    if (!connect()) return kAxFailure;
+    const auto focus = focus_of(element);
+    if (!focus) return kAxAttributeUnsupported;
+    if (const std::int32_t code = has_interface(*focus, kEditableInterface); code != 0) return code;
+    const auto selection = selection_chars(*focus);
+    if (!selection) return kAxFailure;
+    const auto [start, end] = *selection;
+    if (end > start) {
+      if (const std::int32_t code =
+              bool_call(*focus, kEditableInterface, "DeleteText", g_variant_new("(ii)", start, end));
+          code != 0) {
+        return code;
+      }
+    }
+    if (replacement.empty()) return 0;
+    const auto length = static_cast<gint32>(std::min<std::size_t>(replacement.size(), INT32_MAX));
+    return bool_call(*focus, kEditableInterface, "InsertText",
+                     g_variant_new("(isi)", start, replacement.c_str(), length));
+  }
+
+  std::optional<std::string> title_of(const FocusedElement& element) {
+    if (!connect()) return std::nullopt;
+    const auto focus = focus_of(element);
+    if (!focus) return std::nullopt;
+    GVariant* app =
+        call_element(*focus, "org.a11y.atspi.Accessible", "GetApplication", nullptr, G_VARIANT_TYPE("((so))"));
+    if (app == nullptr) return std::nullopt;
+    const gchar* sender = nullptr;
+    const gchar* path = nullptr;
+    g_variant_get(app, "((&s&o))", &sender, &path);
+    // The application's reference may leave the bus name empty: it is the element's own.
+    const Focus application{*sender != '\0' ? sender : focus->sender, path};
+    g_variant_unref(app);
+    GVariant* reply = call_element(application, "org.freedesktop.DBus.Properties", "Get",
+                                   g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Name"), G_VARIANT_TYPE("(v)"));
+    if (reply == nullptr) return std::nullopt;
+    GVariant* boxed = nullptr;
+    g_variant_get(reply, "(v)", &boxed);
+    std::optional<std::string> out;
+    if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING)) {
+      std::string name = g_variant_get_string(boxed, nullptr);
+      if (name.find_first_not_of(" \t\r\n") != std::string::npos) out = std::move(name);
+    }
+    g_variant_unref(boxed);
+    g_variant_unref(reply);
+    return out;
   }
 
   // Runs `body` on the tracker thread and waits for it; a thread that does not answer in time

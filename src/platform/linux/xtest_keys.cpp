@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/utf8.hpp"
 #include "platform/linux/xtest_keys.hpp"
 
 namespace vantrel_orvane_lib::platform::linux_impl {
@@ -26,30 +27,6 @@ using namespace std::chrono_literals;
 // sooner are translated with the old one and lost.
 constexpr auto kBindSettle = 40ms;
 constexpr std::size_t kSyncEvery = 64;
-
-std::optional<std::vector<char32_t>> decode_utf8(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x6  ? 2
-                               : (lead >> 4) == 0xE  ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    if (length == 0 || i + length > text.size()) return std::nullopt;
-    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next >> 6) != 0x2) return std::nullopt;
-      cp = (cp << 6) | (next & 0x3Fu);
-    }
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    out.push_back(cp);
-    i += length;
-  }
-  return out;
-}
 
 // A character as the key to type: Return and Tab for line breaks and tabs, nothing for other
 // control characters.
@@ -138,10 +115,10 @@ class XTestKeys final : public Keys {
     return std::nullopt;
   }
 
-  Result<void> type_text(std::string_view utf8) override {
+  Result<void> type_text(std::string_view text) override {
     std::lock_guard lock(mutex_);
-    const auto chars = decode_utf8(utf8);
-    if (!chars) return Error{"saisie impossible : texte UTF-8 invalide"};
+    if (!utf8::well_formed(text)) return Error{"saisie impossible : texte UTF-8 invalide"};
+    const utf8::Chars chars = utf8::decode(text);
     if (!open()) return Error{"saisie impossible : " + unusable_text()};
     Keymap map(display_);
     if (!map.ok()) return Error{"saisie impossible : clavier illisible"};
@@ -156,8 +133,8 @@ class XTestKeys final : public Keys {
         std::this_thread::sleep_for(kBindSettle);
       }
       bound.clear();
-      for (std::size_t i = start; i < chars->size() && bound.size() < spares.size(); ++i) {
-        const KeySym sym = keysym_for((*chars)[i]);
+      for (std::size_t i = start; i < chars.size() && bound.size() < spares.size(); ++i) {
+        const KeySym sym = keysym_for(chars[i]);
         if (sym == NoSymbol || bound.contains(sym) || map.stroke(sym)) continue;
         const KeyCode code = spares[bound.size()];
         bind(code, sym, sym);  // both levels: with one, X would fold the case
@@ -169,9 +146,9 @@ class XTestKeys final : public Keys {
     };
 
     std::size_t since_sync = 0;
-    for (std::size_t i = 0; i < chars->size(); ++i) {
-      if ((*chars)[i] == U'\r' && i + 1 < chars->size() && (*chars)[i + 1] == U'\n') continue;
-      const KeySym sym = keysym_for((*chars)[i]);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+      if (chars[i] == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n') continue;
+      const KeySym sym = keysym_for(chars[i]);
       if (sym == NoSymbol) continue;
       if (const auto stroke = map.stroke(sym)) {
         press_stroke(map, *stroke);
