@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "deep_text/selection_copy.hpp"
 #include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
@@ -38,6 +39,9 @@ std::span<const dispatch::CommandEntry> table() {
                         dispatch::arg<std::string>("text"), dispatch::reply<void>()),
       dispatch::command("accessibility_permission_granted", &delivery::accessibility_permission_granted_command,
                         dispatch::state<delivery::DeliveryState>(), dispatch::reply<bool>()),
+      dispatch::command("read_selection_clipboard", &deep_text::read_selection_clipboard_command,
+                        dispatch::state<deep_text::DeepTextState>(), dispatch::optional_arg<std::uint64_t>("settleMs"),
+                        dispatch::optional_arg<std::uint64_t>("maxUnits"), dispatch::reply<deep_text::SelectionCopy>()),
   };
   return entries;
 }

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/log.hpp"
+#include "deep_text/selection_copy.hpp"
 #include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
@@ -142,6 +143,23 @@ void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clip
             });
 }
 
+bool manage_deep_text(shell::ManagedStates& states) {
+  auto* delivery_state = states.get<delivery::DeliveryState>();
+  if (delivery_state == nullptr) return false;
+  auto& facilities = delivery_state->facilities();
+  deep_text::Desktop desktop{
+      facilities.clipboard,
+      facilities.keys,
+      [&facilities] { return delivery::trusted(facilities); },
+      [&facilities] { return delivery::focus_in_terminal(facilities); },
+      [&facilities] { delivery::release_held_modifiers(facilities); },
+      facilities.timing.sleep,
+  };
+  // Delivery's worker: a paste and a copy never share the clipboard at the same time.
+  return states.manage<deep_text::DeepTextState>(
+      std::move(desktop), [delivery_state](std::function<void()> job) { delivery_state->post(std::move(job)); });
+}
+
 namespace {
 
 // The desktop facilities behind the plugins. They live as long as the process.
@@ -197,6 +215,7 @@ void run(const StartOptions& options) {
   builder.states().manage<native_audio::NativeAudioState>();
   builder.states().manage<delivery::DeliveryState>(
       delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
+  manage_deep_text(builder.states());
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)

@@ -45,6 +45,9 @@ inline constexpr std::string_view kClipboardNotHandedOver = "Presse-papiers non 
 inline constexpr std::string_view kCaptureNotStopped = "Capture audio toujours en cours à la sortie";
 }  // namespace texts
 
+// Edits in other applications, on text delivery's facilities and worker (managed before).
+bool manage_deep_text(shell::ManagedStates& states);
+
 // The tray menu: `show`, `toggle_rec`, the disabled line `sep`, `quit`.
 std::vector<platform::TrayMenuItem> tray_menu();
 
