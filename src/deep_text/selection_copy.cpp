@@ -18,18 +18,25 @@ constexpr std::string_view kInputInitFailed = "INPUT_INIT_FAILED: ";
 constexpr std::string_view kCopyKeyFailed = "COPY_KEY_FAILED: ";
 constexpr std::string_view kNoSyntheticInput = "aucune saisie synthétique possible";
 
-Error with_detail(std::string_view code, std::string_view detail) { return Error{std::string(code) + std::string(detail)}; }
+Error with_detail(std::string_view code, std::string_view detail) {
+  return Error{std::string(code) + std::string(detail)};
+}
 
-// Puts every saved format back exactly once, on every way out after the probe may have
-// replaced them. Restored means nothing was lost: every format offered was saved, and the
-// clipboard took them back.
+// Puts every saved format back exactly once, on every way out once the probe has replaced
+// them. Restored means nothing was lost: every format offered was saved, and the clipboard
+// took them back.
 class RestoreGuard {
  public:
   RestoreGuard(platform::Clipboard& clipboard, platform::ClipboardSnapshot saved)
       : clipboard_(clipboard), saved_(std::move(saved)) {}
   RestoreGuard(const RestoreGuard&) = delete;
   RestoreGuard& operator=(const RestoreGuard&) = delete;
-  ~RestoreGuard() { restore(); }
+  ~RestoreGuard() {
+    if (armed_) restore();
+  }
+
+  // The clipboard is no longer what was saved.
+  void arm() { armed_ = true; }
 
   bool restore() {
     if (done_) return restored_;
@@ -44,6 +51,7 @@ class RestoreGuard {
  private:
   platform::Clipboard& clipboard_;
   platform::ClipboardSnapshot saved_;
+  bool armed_ = false;
   bool done_ = false;
   bool restored_ = false;
 };
@@ -80,8 +88,9 @@ Result<SelectionCopy> read_selection_clipboard(Desktop& desktop, std::optional<s
                                                std::optional<std::uint64_t> max_units) {
   const auto settle = settle_ms ? std::chrono::milliseconds(std::min<std::uint64_t>(*settle_ms, kMaxCopySettle.count()))
                                 : kDefaultCopySettle;
-  const std::size_t limit =
-      max_units ? static_cast<std::size_t>(std::min<std::uint64_t>(*max_units, kMaxSelectionUnits)) : kDefaultSelectionUnits;
+  const std::size_t limit = max_units
+                                ? static_cast<std::size_t>(std::min<std::uint64_t>(*max_units, kMaxSelectionUnits))
+                                : kDefaultSelectionUnits;
   if (!desktop.trusted()) return Error{std::string(kAccessibilityDenied)};
 
   auto& clipboard = *desktop.clipboard;
@@ -91,12 +100,15 @@ Result<SelectionCopy> read_selection_clipboard(Desktop& desktop, std::optional<s
   if (!saved.ok()) return with_detail(kClipboardOpenFailed, saved.error().text);
   RestoreGuard guard(clipboard, std::move(saved).value());
 
+  // Not owned, the probe changed nothing: the previous owner keeps even what the save left out.
   if (auto set = clipboard.set_text(kCopyProbe); !set.ok()) return with_detail(kClipboardSetFailed, set.error().text);
+  guard.arm();
   if (!desktop.keys->available()) return with_detail(kInputInitFailed, kNoSyntheticInput);
   const bool terminal = desktop.focus_in_terminal();
   desktop.release_held_modifiers();
   // Ctrl+C would interrupt a terminal's program.
-  const auto modifiers = static_cast<platform::Modifiers>(terminal ? platform::kCtrl | platform::kShift : platform::kCtrl);
+  const auto modifiers =
+      static_cast<platform::Modifiers>(terminal ? platform::kCtrl | platform::kShift : platform::kCtrl);
   if (const auto failed = desktop.keys->chord(modifiers, U'c')) {
     return with_detail(failed->failure == platform::ChordFailure::unusable ? kInputInitFailed : kCopyKeyFailed,
                        failed->detail);

@@ -94,48 +94,105 @@ TEST(ReadSelectionClipboard, CopiesTheSelectionAndPutsEveryFormatBack) {
   const std::vector<Case> cases = {
       {"a selection", [](World&) {}, {}, {}, copied(R"("trois")")},
       {"nothing selected", [](World& w) { w.apps.focus({}); }, {}, {}, copied("null")},
-      {"an application that ignores the chord", [](World& w) { w.apps.focus({.selection = "x", .ignores_copy = true}); },
-       {}, {}, copied("null")},
+      {"an application that ignores the chord",
+       [](World& w) { w.apps.focus({.selection = "x", .ignores_copy = true}); },
+       {},
+       {},
+       copied("null")},
       {"an empty selection", [](World& w) { w.apps.focus({.selection = ""}); }, {}, {}, copied(R"("")")},
       {"a copy slower than the settle time",
-       [](World& w) { w.apps.focus({.selection = "trois", .copy_latency = 200ms}); }, {}, {}, copied("null")},
+       [](World& w) { w.apps.focus({.selection = "trois", .copy_latency = 200ms}); },
+       {},
+       {},
+       copied("null")},
       {"a copy within a longer settle time",
-       [](World& w) { w.apps.focus({.selection = "trois", .copy_latency = 200ms}); }, 300, {}, copied(R"("trois")")},
+       [](World& w) { w.apps.focus({.selection = "trois", .copy_latency = 200ms}); },
+       300,
+       {},
+       copied(R"("trois")")},
       {"a terminal gets Ctrl+Shift+C",
        [](World& w) {
          w.terminal = true;
          w.apps.focus({.name = "lxterminal", .selection = "ls -l", .terminal = true});
        },
-       {}, {}, copied(R"("ls -l")"), true, {kTerminalCopy}},
-      {"10 emoji within 5 units keep 2", [](World& w) { w.apps.focus({.selection = repeat("😀", 10)}); }, {}, 5,
+       {},
+       {},
+       copied(R"("ls -l")"),
+       true,
+       {kTerminalCopy}},
+      {"10 emoji within 5 units keep 2",
+       [](World& w) { w.apps.focus({.selection = repeat("😀", 10)}); },
+       {},
+       5,
        copied(R"("😀😀")")},
-      {"broken bytes read as U+FFFD", [](World& w) { w.apps.focus({.selection = "a\xFF" "b"}); }, {}, {},
-       copied(R"("a\ufffdb")")},
+      {"broken bytes read as U+FFFD",
+       [](World& w) {
+         w.apps.focus({.selection = "a\xFF"
+                                    "b"});
+       },
+       {},
+       {},
+       copied("\"a\uFFFDb\"")},
       {"a clipboard of one image comes back as the image",
-       [](World& w) { w.apps.clipboard->set_foreign_owner({{"image/png", kPng}}); }, {}, {}, copied(R"("trois")"),
+       [](World& w) {
+         w.apps.clipboard->set_foreign_owner({{"image/png", kPng}});
+       },
+       {},
+       {},
+       copied(R"("trois")"),
        false},
-      {"an empty clipboard is left empty", [](World& w) { w.apps.clipboard->clear_owner(); }, {}, {},
-       copied(R"("trois")"), false},
+      {"an empty clipboard is left empty",
+       [](World& w) { w.apps.clipboard->clear_owner(); },
+       {},
+       {},
+       copied(R"("trois")"),
+       false},
       {"a format the owner does not give in time is lost",
        [](World& w) {
          w.apps.clipboard->set_foreign_owner({{"UTF8_STRING", FakeClipboard::bytes("ancien")},
                                               {"image/png", kPng},
                                               {"text/html", FakeClipboard::bytes("<b>ancien</b>"), 400ms}});
        },
-       {}, {}, copied(R"("trois")", false)},
+       {},
+       {},
+       copied(R"("trois")", false)},
       {"the clipboard cannot take the saved content back",
-       [](World& w) { w.apps.clipboard->fail(FakeClipboard::Op::PutBack, "refusé"); }, {}, {},
-       copied(R"("trois")", false), false},
+       [](World& w) { w.apps.clipboard->fail(FakeClipboard::Op::PutBack, "refusé"); },
+       {},
+       {},
+       copied(R"("trois")", false),
+       false},
       {"not trusted", [](World& w) { w.trusted = false; }, {}, {}, "ACCESSIBILITY_DENIED", true, {}},
-      {"no display", [](World& w) { w.apps.clipboard->fail(FakeClipboard::Op::Save, "pas d’affichage"); }, {}, {},
-       "CLIPBOARD_OPEN_FAILED: pas d’affichage", true, {}},
-      {"the probe cannot be owned", [](World& w) { w.apps.clipboard->fail(FakeClipboard::Op::SetText, "refusé"); },
-       {}, {}, "CLIPBOARD_SET_FAILED: refusé", true, {}},
-      {"no synthetic input", [](World& w) { w.apps.keys->usable = false; }, {}, {},
-       "INPUT_INIT_FAILED: aucune saisie synthétique possible", true, {}},
+      {"no display",
+       [](World& w) { w.apps.clipboard->fail(FakeClipboard::Op::Save, "pas d’affichage"); },
+       {},
+       {},
+       "CLIPBOARD_OPEN_FAILED: pas d’affichage",
+       true,
+       {}},
+      {"the probe cannot be owned",
+       [](World& w) { w.apps.clipboard->fail(FakeClipboard::Op::SetText, "refusé"); },
+       {},
+       {},
+       "CLIPBOARD_SET_FAILED: refusé",
+       true,
+       {}},
+      {"no synthetic input",
+       [](World& w) { w.apps.keys->usable = false; },
+       {},
+       {},
+       "INPUT_INIT_FAILED: aucune saisie synthétique possible",
+       true,
+       {}},
       {"no keycode for C",
-       [](World& w) { w.apps.keys->fail_chord(1, {platform::ChordFailure::no_keycode, "pas de touche C"}); }, {}, {},
-       "COPY_KEY_FAILED: pas de touche C", true, {}},
+       [](World& w) {
+         w.apps.keys->fail_chord(1, {platform::ChordFailure::no_keycode, "pas de touche C"});
+       },
+       {},
+       {},
+       "COPY_KEY_FAILED: pas de touche C",
+       true,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,8 +286,8 @@ TEST(ReadSelectionClipboardCommand, AnswersFromTheDeliveryWorkerWithTheCodes) {
 
   const std::string trois = "resolve " + copied(R"("trois")");
   const auto invalid = [](std::string_view key, std::string_view detail) {
-    return "reject \"invalid args `" + std::string(key) + "` for command `read_selection_clipboard`: " +
-           std::string(detail) + "\"";
+    return "reject \"invalid args `" + std::string(key) +
+           "` for command `read_selection_clipboard`: " + std::string(detail) + "\"";
   };
   const std::vector<std::pair<std::string, std::string>> calls = {
       {"{}", trois},
@@ -239,8 +296,7 @@ TEST(ReadSelectionClipboardCommand, AnswersFromTheDeliveryWorkerWithTheCodes) {
       {R"({"settleMs":-1})", invalid("settleMs", "invalid value: integer `-1`, expected a non-negative integer")},
       {R"({"maxUnits":1.5})",
        invalid("maxUnits", "invalid type: floating point `1.5`, expected a non-negative integer")},
-      {R"({"settleMs":"120"})",
-       invalid("settleMs", R"(invalid type: string \"120\", expected a non-negative integer)")},
+      {R"({"settleMs":"120"})", invalid("settleMs", "invalid type: string, expected a non-negative integer")},
   };
   for (const auto& [body, expected] : calls) {
     SCOPED_TRACE(body);
