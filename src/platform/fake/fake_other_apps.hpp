@@ -28,7 +28,7 @@ class FakeOtherApps {
  public:
   struct App {
     std::string name = "gedit";
-    std::optional<std::string> selection;  // nothing selected: a copy leaves the clipboard alone
+    std::optional<std::string> selection{};  // nothing selected: a copy leaves the clipboard alone
     bool terminal = false;
     bool ignores_copy = false;
     std::chrono::milliseconds copy_latency{0};
@@ -53,7 +53,7 @@ class FakeOtherApps {
   FakeOtherApps& operator=(const FakeOtherApps&) = delete;
 
   void focus(App app);
-  // What the focused application has read by its pastes, in order.
+  // The clipboard's text at each paste chord the applications received, in order.
   std::vector<std::string> pasted() const;
   std::vector<KeyEvent> key_log() const;
   // Time passes; copies due by then land on the clipboard.
