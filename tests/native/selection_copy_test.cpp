@@ -293,6 +293,7 @@ TEST(ReadSelectionClipboardCommand, AnswersFromTheDeliveryWorkerWithTheCodes) {
       {"{}", trois},
       {R"({"settleMs":null,"maxUnits":null})", trois},
       {R"({"settleMs":0,"maxUnits":3})", "resolve " + copied(R"("tro")")},
+      {R"({"settleMs":18446744073709551615,"maxUnits":18446744073709551615})", trois},
       {R"({"settleMs":-1})", invalid("settleMs", "invalid value: integer `-1`, expected a non-negative integer")},
       {R"({"maxUnits":1.5})",
        invalid("maxUnits", "invalid type: floating point `1.5`, expected a non-negative integer")},
