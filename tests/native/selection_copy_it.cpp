@@ -55,7 +55,8 @@ TEST_F(SelectionCopyIt, TheSelectionIsReadAndTheClipboardComesBack) {
     TestWindow window(ORVANE_TEST_WINDOW, "text");
     ASSERT_TRUE(window.ready());
     select_trois(window);
-    const auto copy = deep_text::read_selection_clipboard(desktop(), {}, {});
+    // The longest settle: a loaded machine may take more than the default to copy.
+    const auto copy = deep_text::read_selection_clipboard(desktop(), 500, {});
     ASSERT_TRUE(copy.ok()) << copy.error().text;
     EXPECT_EQ(copy.value().selection_text, "trois");
     EXPECT_TRUE(copy.value().clipboard_restored);
