@@ -13,6 +13,8 @@
 
 #include "core/result.hpp"
 #include "platform/accessibility.hpp"
+#include "platform/clipboard.hpp"
+#include "platform/keys.hpp"
 
 namespace vantrel_orvane_lib::deep_text {
 
@@ -24,6 +26,8 @@ inline constexpr std::string_view kTargetChanged = "TARGET_CHANGED";
 // How long a pasted edit leaves the target before the next edit reads the field again.
 inline constexpr std::chrono::milliseconds kPastedEditSettle{250};
 
+// What the commands use of the desktop. The checks and the paste shared with text delivery come
+// from the start-up root, which wires that subsystem in.
 struct Desktop {
   std::shared_ptr<platform::Accessibility> accessibility;
   // "ACCESSIBILITY_DENIED" when synthetic input or the registry is out of reach, else
@@ -32,6 +36,13 @@ struct Desktop {
   // Puts the text on the clipboard, sends the paste chord and waits until the target read it.
   std::function<Result<void>(std::string_view text, bool terminal)> paste;
   std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds) {};
+  // For the selection copy: the clipboard, synthetic keys, and delivery's checks.
+  std::shared_ptr<platform::Clipboard> clipboard;
+  std::shared_ptr<platform::Keys> keys;
+  std::function<bool()> trusted;
+  std::function<bool()> focus_in_terminal;
+  // Waits for the user's modifier keys to come up, then lets go of those still down.
+  std::function<void()> release_held_modifiers;
 };
 
 // The field's text: its value when not empty, else the range its character count covers, else

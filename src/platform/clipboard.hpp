@@ -123,6 +123,11 @@ class Clipboard {
   // clipboard keeps the pasted text). Returns at once; later operations wait for it.
   virtual void restore_when_quiet(ClipboardSnapshot snapshot, std::chrono::milliseconds settle) = 0;
 
+  // Puts `snapshot` back at once, whoever owns the clipboard now: we own it with every saved
+  // item, or, for a snapshot without items, nobody owns it (the clipboard is empty again).
+  // For a read that let another application take the clipboard on purpose (a copy chord).
+  virtual Result<void> put_back(ClipboardSnapshot snapshot) = 0;
+
   // Waits for a pending restore; false when it has not finished within `timeout`.
   virtual bool wait_restored(std::chrono::milliseconds timeout) = 0;
 

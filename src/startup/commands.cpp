@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "deep_text/deep_text.hpp"
+#include "deep_text/selection_copy.hpp"
 #include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
@@ -52,6 +53,9 @@ std::span<const dispatch::CommandEntry> table() {
                         dispatch::state<deep_text::DeepTextState>(),
                         dispatch::arg<std::vector<deep_text::fuzzy::EditInput>>("edits"),
                         dispatch::optional_arg<double>("minScore"), dispatch::reply<Json>()),
+      dispatch::command("read_selection_clipboard", &deep_text::read_selection_clipboard_command,
+                        dispatch::state<deep_text::DeepTextState>(), dispatch::optional_arg<std::uint64_t>("settleMs"),
+                        dispatch::optional_arg<std::uint64_t>("maxUnits"), dispatch::reply<deep_text::SelectionCopy>()),
   };
   return entries;
 }

@@ -12,6 +12,7 @@
 
 #include "core/log.hpp"
 #include "deep_text/deep_text.hpp"
+#include "deep_text/selection_copy.hpp"
 #include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
@@ -147,6 +148,15 @@ void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clip
             });
 }
 
+bool manage_deep_text(shell::ManagedStates& states) {
+  auto* delivery_state = states.get<delivery::DeliveryState>();
+  if (delivery_state == nullptr) return false;
+  // Delivery's worker: a paste and a copy never share the clipboard at the same time.
+  return states.manage<deep_text::DeepTextState>(
+      edit_desktop(delivery_state->facilities()),
+      [delivery_state](std::function<void()> job) { delivery_state->post(std::move(job)); });
+}
+
 namespace {
 
 // The desktop facilities behind the plugins. They live as long as the process.
@@ -200,13 +210,6 @@ native_audio::SystemAudioStarter system_audio_starter(std::shared_ptr<platform::
   };
 }
 
-void wire_deep_text(shell::ManagedStates& states) {
-  auto* delivery_state = states.get<delivery::DeliveryState>();
-  states.manage<deep_text::DeepTextState>(
-      edit_desktop(delivery_state->facilities()),
-      [delivery_state](std::function<void()> job) { delivery_state->post(std::move(job)); });
-}
-
 }  // namespace
 
 deep_text::Desktop edit_desktop(delivery::Facilities& facilities) {
@@ -216,7 +219,12 @@ deep_text::Desktop edit_desktop(delivery::Facilities& facilities) {
   desktop.paste = [&facilities](std::string_view text, bool terminal) {
     return delivery::paste_via_clipboard(facilities, text, deep_text::kPastedEditSettle, terminal);
   };
-  desktop.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  desktop.sleep = facilities.timing.sleep;
+  desktop.clipboard = facilities.clipboard;
+  desktop.keys = facilities.keys;
+  desktop.trusted = [&facilities] { return delivery::trusted(facilities); };
+  desktop.focus_in_terminal = [&facilities] { return delivery::focus_in_terminal(facilities); };
+  desktop.release_held_modifiers = [&facilities] { delivery::release_held_modifiers(facilities); };
   return desktop;
 }
 
@@ -242,7 +250,7 @@ void run(const StartOptions& options) {
       platform::system_audio_input(), native_audio::CaptureOptions{.system_audio = system_audio_starter(sound)});
   builder.states().manage<delivery::DeliveryState>(
       delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
-  wire_deep_text(builder.states());
+  manage_deep_text(builder.states());
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)

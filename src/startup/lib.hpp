@@ -54,6 +54,8 @@ inline constexpr std::string_view kCaptureNotStopped = "Capture audio toujours e
 // The edit commands reach the focused field through the delivery subsystem's focus check and
 // paste, and run on its worker, so that their pastes never overlap those of dictated text.
 deep_text::Desktop edit_desktop(delivery::Facilities& facilities);
+// Edits in other applications, on text delivery's facilities and worker (managed before).
+bool manage_deep_text(shell::ManagedStates& states);
 
 // The tray menu: `show`, `toggle_rec`, the disabled line `sep`, `quit`.
 std::vector<platform::TrayMenuItem> tray_menu();

@@ -124,5 +124,29 @@ TEST(FakeClipboard, FailuresAreScriptedPerOperation) {
   EXPECT_EQ(clipboard.manager_copy()->text(), "a");
 }
 
+TEST(FakeClipboard, FailuresAreScriptedPerCall) {
+  FakeClipboard clipboard;
+  clipboard.fail_call(FakeClipboard::Op::Save, 2, "lent");
+  EXPECT_TRUE(clipboard.save());
+  auto second = clipboard.save();
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().text, "lent");
+  EXPECT_TRUE(clipboard.save());
+}
+
+TEST(FakeClipboard, PutBackOwnsTheSnapshotOverAnyOwnerOrEmptiesTheClipboard) {
+  FakeClipboard clipboard;
+  clipboard.set_foreign_owner({{"UTF8_STRING", FakeClipboard::bytes("ancien")}});
+  auto saved = clipboard.save();
+  ASSERT_TRUE(saved);
+  clipboard.set_foreign_owner({{"UTF8_STRING", FakeClipboard::bytes("copie")}});
+  ASSERT_TRUE(clipboard.put_back(saved.value()));
+  EXPECT_EQ(clipboard.text(), "ancien");
+  EXPECT_TRUE(clipboard.owns_clipboard());
+  clipboard.set_foreign_owner({{"UTF8_STRING", FakeClipboard::bytes("copie")}});
+  ASSERT_TRUE(clipboard.put_back(platform::ClipboardSnapshot{}));
+  EXPECT_EQ(clipboard.content(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vantrel_orvane_lib::fake

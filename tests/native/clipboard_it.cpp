@@ -340,6 +340,24 @@ TEST(X11Clipboard, PreviousContentComesBackByteForByte) {
   }
 }
 
+// After another application's copy, the saved content goes back at once over it; an empty
+// clipboard is left empty again.
+TEST(X11Clipboard, PutBackTakesTheClipboardFromItsNewOwner) {
+  auto clipboard = linux_impl::make_x11_clipboard();
+  xclip_in(bytes("ancien"), "UTF8_STRING");
+  auto saved = clipboard->save();
+  ASSERT_TRUE(saved);
+  xclip_in(bytes("trois"), "UTF8_STRING");
+  ASSERT_TRUE(clipboard->put_back(std::move(saved).value()));
+  EXPECT_TRUE(clipboard->owns_clipboard());
+  EXPECT_EQ(xclip_out("UTF8_STRING").out, bytes("ancien"));
+
+  xclip_in(bytes("trois"), "UTF8_STRING");
+  ASSERT_TRUE(clipboard->put_back(ClipboardSnapshot{}));
+  EXPECT_FALSE(clipboard->owns_clipboard());
+  EXPECT_NE(xclip_out("UTF8_STRING").status, 0);
+}
+
 TEST(X11Clipboard, AWaywardPreviousOwnerCostsABoundedSave) {
   std::vector<std::pair<std::string, Bytes>> fifty;
   for (int i = 0; i < 50; ++i) {

@@ -35,6 +35,11 @@ void FakeClipboard::fail(Op op, const std::string& text, int times) {
   for (int i = 0; i < times; ++i) failures_[op].push_back(text);
 }
 
+void FakeClipboard::fail_call(Op op, int call, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  call_failures_[op][call] = text;
+}
+
 void FakeClipboard::add_reader(Reader reader) {
   std::lock_guard lock(mutex_);
   readers_.push_back(std::move(reader));
@@ -92,11 +97,15 @@ milliseconds FakeClipboard::now() const {
 }
 
 std::optional<std::string> FakeClipboard::take_failure(Op op) {
-  auto& queue = failures_[op];
-  if (queue.empty()) return std::nullopt;
-  std::string text = std::move(queue.front());
-  queue.pop_front();
-  record(op, false, text);
+  const int call = ++calls_[op];
+  std::optional<std::string> text;
+  if (auto& queue = failures_[op]; !queue.empty()) {
+    text = std::move(queue.front());
+    queue.pop_front();
+  } else if (auto& planned = call_failures_[op]; planned.contains(call)) {
+    text = std::move(planned[call]);
+  }
+  if (text) record(op, false, *text);
   return text;
 }
 
@@ -190,6 +199,14 @@ bool FakeClipboard::owns_clipboard() {
 void FakeClipboard::restore_when_quiet(ClipboardSnapshot snapshot, milliseconds settle) {
   std::lock_guard lock(mutex_);
   now_ = std::max(now_, last_served_at_ + settle);
+  if (restores_deferred_) {
+    pending_restore_ = std::move(snapshot);
+    return;
+  }
+  restore_locked(std::move(snapshot));
+}
+
+void FakeClipboard::restore_locked(ClipboardSnapshot snapshot) {
   if (take_failure(Op::Restore)) return;
   if (!ours_) {
     record(Op::Restore, true, "not owner");
@@ -204,7 +221,43 @@ void FakeClipboard::restore_when_quiet(ClipboardSnapshot snapshot, milliseconds 
   record(Op::Restore, true, "restored");
 }
 
-bool FakeClipboard::wait_restored(milliseconds) { return true; }
+bool FakeClipboard::wait_restored(milliseconds) {
+  std::lock_guard lock(mutex_);
+  if (auto pending = std::exchange(pending_restore_, std::nullopt)) restore_locked(std::move(*pending));
+  return true;
+}
+
+Result<void> FakeClipboard::put_back(ClipboardSnapshot snapshot) {
+  std::lock_guard lock(mutex_);
+  if (auto failure = take_failure(Op::PutBack)) return Error{*failure};
+  foreign_owner_ = false;
+  foreign_.clear();
+  if (snapshot.items.empty()) {
+    ours_.reset();
+    record(Op::PutBack, true, "cleared");
+    return {};
+  }
+  snapshot.had_owner = true;
+  snapshot.skipped.clear();
+  ours_ = std::move(snapshot);
+  record(Op::PutBack, true, "restored");
+  return {};
+}
+
+void FakeClipboard::set_restores_deferred(bool deferred) {
+  std::lock_guard lock(mutex_);
+  restores_deferred_ = deferred;
+}
+
+bool FakeClipboard::restore_pending() const {
+  std::lock_guard lock(mutex_);
+  return pending_restore_.has_value();
+}
+
+void FakeClipboard::advance(milliseconds by) {
+  std::lock_guard lock(mutex_);
+  now_ += by;
+}
 
 Result<platform::HandOver> FakeClipboard::hand_over_to_manager(milliseconds) {
   std::lock_guard lock(mutex_);

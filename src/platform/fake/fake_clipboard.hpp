@@ -42,7 +42,7 @@ class FakeClipboard : public platform::Clipboard {
     bool from_manager = false;
   };
 
-  enum class Op { Save, SetText, Restore, HandOver };
+  enum class Op { Save, SetText, Restore, HandOver, PutBack };
 
   // What happened, in order (failed operations too).
   struct Event {
@@ -58,11 +58,19 @@ class FakeClipboard : public platform::Clipboard {
   void clear_owner();
   // The next `times` calls of `op` fail with `text`.
   void fail(Op op, const std::string& text, int times = 1);
+  // The `call`-th call of `op` (from 1, counted since the start) fails with `text`.
+  void fail_call(Op op, int call, const std::string& text);
   void add_reader(Reader reader);
   // The paste chord has been sent: the readers' clocks start now.
   void notify_paste();
   // A clipboard manager runs (hand-overs then succeed).
   void set_manager_running(bool running);
+  // Restores wait for wait_restored() instead of running at once, as the real clipboard's
+  // thread holds them back while readers keep asking. A save meanwhile sees the pasted text.
+  void set_restores_deferred(bool deferred);
+  bool restore_pending() const;
+  // Time passes (a sleep of the code under test).
+  void advance(std::chrono::milliseconds by);
 
   // What another application would read now: our content or the foreign owner's answering
   // targets; nothing when the clipboard is empty.
@@ -80,6 +88,7 @@ class FakeClipboard : public platform::Clipboard {
   platform::Receipt wait_for_receipt(std::uint64_t after, std::chrono::milliseconds timeout) override;
   bool owns_clipboard() override;
   void restore_when_quiet(platform::ClipboardSnapshot snapshot, std::chrono::milliseconds settle) override;
+  Result<void> put_back(platform::ClipboardSnapshot snapshot) override;
   bool wait_restored(std::chrono::milliseconds timeout) override;
   Result<platform::HandOver> hand_over_to_manager(std::chrono::milliseconds bound) override;
 
@@ -87,6 +96,7 @@ class FakeClipboard : public platform::Clipboard {
   std::optional<std::string> take_failure(Op op);
   void record(Op op, bool ok, std::string text);
   std::optional<platform::ClipboardSnapshot> content_locked() const;
+  void restore_locked(platform::ClipboardSnapshot snapshot);
 
   mutable std::mutex mutex_;
   std::chrono::milliseconds now_{0};
@@ -94,6 +104,8 @@ class FakeClipboard : public platform::Clipboard {
   bool foreign_owner_ = false;
   std::optional<platform::ClipboardSnapshot> ours_;  // set while we own the clipboard
   std::map<Op, std::deque<std::string>> failures_;
+  std::map<Op, std::map<int, std::string>> call_failures_;
+  std::map<Op, int> calls_;
   std::vector<Reader> readers_;
   std::optional<std::chrono::milliseconds> paste_at_;
   std::vector<platform::ClipboardRequest> served_;
@@ -101,6 +113,8 @@ class FakeClipboard : public platform::Clipboard {
   std::vector<Event> events_;
   bool manager_running_ = false;
   std::optional<platform::ClipboardSnapshot> manager_copy_;
+  bool restores_deferred_ = false;
+  std::optional<platform::ClipboardSnapshot> pending_restore_;
 };
 
 }  // namespace vantrel_orvane_lib::fake

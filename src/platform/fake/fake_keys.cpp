@@ -10,6 +10,9 @@ std::optional<platform::ChordError> FakeKeys::chord(platform::Modifiers modifier
   const Sent sent{modifiers, key};
   {
     std::lock_guard lock(mutex_);
+    if (const auto planned = chord_failures_.find(++chord_calls_); planned != chord_failures_.end()) {
+      return planned->second;
+    }
     chords_.push_back(sent);
     held_at_chords_.push_back(held_);
   }
@@ -34,6 +37,11 @@ void FakeKeys::release_modifiers(platform::Modifiers modifiers) {
   std::lock_guard lock(mutex_);
   released_.push_back(modifiers);
   held_ = static_cast<platform::Modifiers>(held_ & ~modifiers);
+}
+
+void FakeKeys::fail_chord(int call, platform::ChordError error) {
+  std::lock_guard lock(mutex_);
+  chord_failures_.insert_or_assign(call, std::move(error));
 }
 
 void FakeKeys::hold(platform::Modifiers modifiers, std::optional<int> polls) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ class FakeKeys : public platform::Keys {
   // The user holds these keys; they come up by themselves after `polls` reads (never when
   // absent).
   void hold(platform::Modifiers modifiers, std::optional<int> polls);
+  // The `call`-th chord (from 1, counted since the start) fails with `error`.
+  void fail_chord(int call, platform::ChordError error);
 
   std::vector<Sent> chords() const;
   std::string typed() const;
@@ -50,6 +53,8 @@ class FakeKeys : public platform::Keys {
   std::string typed_;
   platform::Modifiers held_ = platform::kNoModifier;
   std::optional<int> polls_left_;
+  int chord_calls_ = 0;
+  std::map<int, platform::ChordError> chord_failures_;
 };
 
 }  // namespace vantrel_orvane_lib::fake

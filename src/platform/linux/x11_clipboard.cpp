@@ -34,6 +34,7 @@ constexpr std::string_view kNoDisplay = "impossible d’ouvrir l’affichage X";
 constexpr std::string_view kConnectionLost = "la connexion au serveur X est perdue";
 constexpr std::string_view kNoServerTime = "le serveur X n’a pas donné l’heure";
 constexpr std::string_view kOwnershipRefused = "le serveur X a refusé la propriété du presse-papiers";
+constexpr std::string_view kClearRefused = "le serveur X a refusé de vider le presse-papiers";
 constexpr std::string_view kManagerRefused = "le gestionnaire de presse-papiers a refusé la copie";
 constexpr std::string_view kManagerSilent = "le gestionnaire de presse-papiers n’a pas répondu à temps";
 constexpr std::string_view kOwnerSilent = "le propriétaire du presse-papiers ne répond pas";
@@ -176,6 +177,16 @@ class X11Clipboard final : public Clipboard {
       std::lock_guard lock(mutex_);
       restore_pending_ = false;
     }
+  }
+
+  Result<void> put_back(ClipboardSnapshot snapshot) override {
+    auto done = call<bool>([this, snapshot = std::move(snapshot)]() mutable -> Result<bool> {
+      auto put = snapshot.items.empty() ? disown() : own_snapshot(std::move(snapshot));
+      if (!put) return put.error();
+      return true;
+    });
+    if (!done) return done.error();
+    return {};
   }
 
   bool wait_restored(milliseconds timeout) override {
@@ -647,6 +658,37 @@ class X11Clipboard final : public Clipboard {
     changed_.notify_all();
   }
 
+  // A fresh ownership with the saved items, so that watchers of the clipboard see the change.
+  Result<void> own_snapshot(ClipboardSnapshot snapshot) {
+    // Targets, then their types where they differ.
+    std::vector<std::string> names;
+    for (const auto& item : snapshot.items) names.push_back(item.target);
+    for (const auto& item : snapshot.items) names.push_back(item.type.empty() ? item.target : item.type);
+    const auto atoms = intern(names);
+    if (atoms.size() != names.size()) return Error{std::string(kConnectionLost)};
+    const std::size_t count = snapshot.items.size();
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < count; ++i) {
+      auto& saved = snapshot.items[i];
+      items.push_back(
+          {atoms[i], saved.target, std::make_shared<const Bytes>(std::move(saved.data)), atoms[count + i], saved.type});
+    }
+    return own(std::move(items));
+  }
+
+  // Leaves the clipboard without owner, whoever has it now.
+  Result<void> disown() {
+    const auto time = server_time();
+    if (!time) return Error{std::string(kNoServerTime)};
+    xcb_set_selection_owner(c_, XCB_WINDOW_NONE, atoms_.clipboard, *time);
+    auto* reply = xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.clipboard), nullptr);
+    const bool empty = reply && reply->owner == XCB_WINDOW_NONE;
+    std::free(reply);
+    if (own_) lose();
+    if (!empty) return Error{std::string(kClearRefused)};
+    return {};
+  }
+
   Clock::time_point restore_due() const { return std::max(last_activity_, restore_->scheduled) + restore_->settle; }
 
   void check_restore() {
@@ -656,22 +698,7 @@ class X11Clipboard final : public Clipboard {
     PendingRestore restore = std::move(*restore_);
     restore_.reset();
     if (own_ && !restore.snapshot.items.empty()) {
-      // Targets, then their types where they differ.
-      std::vector<std::string> names;
-      for (const auto& item : restore.snapshot.items) names.push_back(item.target);
-      for (const auto& item : restore.snapshot.items) names.push_back(item.type.empty() ? item.target : item.type);
-      const auto atoms = intern(names);
-      const std::size_t count = restore.snapshot.items.size();
-      if (atoms.size() == names.size()) {
-        std::vector<Item> items;
-        for (std::size_t i = 0; i < count; ++i) {
-          auto& saved = restore.snapshot.items[i];
-          items.push_back({atoms[i], saved.target, std::make_shared<const Bytes>(std::move(saved.data)),
-                           atoms[count + i], saved.type});
-        }
-        // A fresh ownership, so that watchers of the clipboard see the change.
-        if (auto owned = own(std::move(items)); !owned) log::warn(kLogTarget, owned.error().text);
-      }
+      if (auto owned = own_snapshot(std::move(restore.snapshot)); !owned) log::warn(kLogTarget, owned.error().text);
     }
     {
       std::lock_guard lock(mutex_);

@@ -26,6 +26,10 @@ using namespace std::chrono_literals;
 // A client reads the new mapping when it sees the mapping change; key events that reach it
 // sooner are translated with the old one and lost.
 constexpr auto kBindSettle = 40ms;
+// A client fetches the mapping when it handles the change, so a binding taken back before it has
+// handled the keys typed with it turns them into nothing. A loaded machine can delay that well
+// past the bind's settle time; typing is the slow fallback, so the wait is generous.
+constexpr auto kUnbindSettle = 300ms;
 constexpr std::size_t kSyncEvery = 64;
 
 // A character as the key to type: Return and Tab for line breaks and tabs, nothing for other
@@ -108,7 +112,7 @@ class XTestKeys final : public Keys {
     for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(display_, *it, False, CurrentTime);
     XSync(display_, False);
     if (lent) {
-      std::this_thread::sleep_for(kBindSettle);
+      std::this_thread::sleep_for(kUnbindSettle);
       bind(*lent, NoSymbol, NoSymbol);
       XSync(display_, False);
     }
@@ -130,7 +134,7 @@ class XTestKeys final : public Keys {
     auto bind_from = [&](std::size_t start) {
       if (bound_any) {
         XSync(display_, False);
-        std::this_thread::sleep_for(kBindSettle);
+        std::this_thread::sleep_for(kUnbindSettle);
       }
       bound.clear();
       for (std::size_t i = start; i < chars.size() && bound.size() < spares.size(); ++i) {
@@ -167,7 +171,7 @@ class XTestKeys final : public Keys {
     }
     XSync(display_, False);
     if (bound_any) {
-      std::this_thread::sleep_for(kBindSettle);
+      std::this_thread::sleep_for(kUnbindSettle);
       clear(bound);
     }
     return {};
