@@ -1,5 +1,7 @@
 #include "shell/window.hpp"
 
+#include "identity.hpp"
+
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -52,7 +54,9 @@ Window::Window(const config::WindowDefinition& def, Options options)
   if (!window_) throw std::runtime_error("fenêtre « " + label_ + " » : création impossible");
   g_object_ref_sink(window_);
 
-  gtk_window_set_title(window_, std::string(def.title).c_str());
+  // A window whose page draws its own title still needs a name in the window manager's title
+  // bar, window lists and pagers; the page shows none of it.
+  gtk_window_set_title(window_, std::string(def.title.empty() ? config::kProductName : def.title).c_str());
   // The role names the window for window managers and for tests (WM_WINDOW_ROLE).
   gtk_window_set_role(window_, label_.c_str());
   gtk_window_set_default_size(window_, pixels(def.width), pixels(def.height));
@@ -162,7 +166,10 @@ Window::~Window() {
 void Window::on_realize(GtkWidget* widget, gpointer self) {
   auto* window = static_cast<Window*>(self);
   if (window->disabled_functions_ != 0) {
-    gdk_window_set_functions(gtk_widget_get_window(widget), GdkWMFunction(GDK_FUNC_ALL | window->disabled_functions_));
+    // The functions allowed, listed one by one: some window managers (openbox) ignore the
+    // "all but these" form and go on offering what it leaves out.
+    constexpr int every = GDK_FUNC_RESIZE | GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_MAXIMIZE | GDK_FUNC_CLOSE;
+    gdk_window_set_functions(gtk_widget_get_window(widget), GdkWMFunction(every & ~window->disabled_functions_));
   }
 }
 
@@ -190,5 +197,21 @@ void Window::show() {
 void Window::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
 
 void Window::focus() { gtk_window_present(window_); }
+
+void Window::set_hint(WindowHint hint) {
+  switch (hint) {
+    case WindowHint::AllWorkspaces: gtk_window_stick(window_); break;
+    case WindowHint::KeepAbove: gtk_window_set_keep_above(window_, TRUE); break;
+    case WindowHint::SkipTaskbar:
+      gtk_window_set_skip_taskbar_hint(window_, TRUE);
+      gtk_window_set_skip_pager_hint(window_, TRUE);
+      break;
+    case WindowHint::NoActivation:
+      // WM_HINTS input False: a click leaves the focus where it was.
+      gtk_window_set_accept_focus(window_, FALSE);
+      gtk_window_set_focus_on_map(window_, FALSE);
+      break;
+  }
+}
 
 }  // namespace vantrel_orvane_lib::shell

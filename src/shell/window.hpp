@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/app_handle.hpp"
 #include "windows.hpp"
 
 namespace vantrel_orvane_lib::shell {
@@ -48,6 +49,8 @@ class Window {
   void hide();
   // Raises the window and gives it the keyboard focus.
   void focus();
+  // Takes effect on a hidden window when it is next shown.
+  void set_hint(WindowHint hint);
 
   static std::string page_address(std::string_view url);
 

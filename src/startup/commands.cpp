@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "delivery/delivery.hpp"
+#include "floating_windows/floating_windows.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
+#include "system_audio/ducking.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -38,6 +40,15 @@ std::span<const dispatch::CommandEntry> table() {
                         dispatch::arg<std::string>("text"), dispatch::reply<void>()),
       dispatch::command("accessibility_permission_granted", &delivery::accessibility_permission_granted_command,
                         dispatch::state<delivery::DeliveryState>(), dispatch::reply<bool>()),
+      dispatch::command("screen_work_area_insets", &all_desktops::screen_work_area_insets, dispatch::app_handle(),
+                        dispatch::state<floating_windows::FloatingWindowsState>()),
+      dispatch::command("pin_floating_windows_to_all_desktops", &all_desktops::pin_floating_windows_to_all_desktops,
+                        dispatch::app_handle()),
+      dispatch::command("apply_system_audio_ducking", &system::apply_system_audio_ducking_command,
+                        dispatch::state<system::SystemAudioState>(), dispatch::arg<std::string>("mode"),
+                        dispatch::reply<void>()),
+      dispatch::command("restore_system_audio", &system::restore_system_audio_command,
+                        dispatch::state<system::SystemAudioState>(), dispatch::reply<void>()),
   };
   return entries;
 }

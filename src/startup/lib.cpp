@@ -10,6 +10,7 @@
 
 #include "core/log.hpp"
 #include "delivery/delivery.hpp"
+#include "floating_windows/floating_windows.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "shell/application.hpp"
@@ -27,7 +28,7 @@
 #include "speechmike/speechmike.hpp"
 #include "startup/app_context.hpp"
 #include "startup/commands.hpp"
-#include "startup/system.hpp"
+#include "system_audio/ducking.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -88,6 +89,7 @@ std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBacken
   } catch (const platform::TrayError& error) {
     return std::string(error.what());
   }
+  all_desktops::pin_floating_windows(app);
 
   log::info(kTarget, texts::kStarted);
   return std::nullopt;
@@ -126,6 +128,13 @@ void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowE
 }
 
 void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clipboard> clipboard) {
+  // The output lowered for a dictation comes back even when the application quits during it.
+  steps.add("son du système", std::chrono::seconds(1),
+            [](shell::AppHandle& app, shell::ExitSteps::Clock::time_point deadline) {
+              auto* sound = app.states().get<system::SystemAudioState>();
+              if (sound && !system::restore_before_exit(*sound, deadline))
+                log::warn(kTarget, texts::kSystemAudioNotRestored);
+            });
   // First, so that the sound server sees the microphone stream closed as soon as possible.
   steps.add("capture audio", std::chrono::seconds(1),
             [](shell::AppHandle& app, shell::ExitSteps::Clock::time_point deadline) {
@@ -193,8 +202,9 @@ void run(const StartOptions& options) {
   shell::Builder builder;
   register_plugins(builder, *desktop, context);
   builder.states().manage<speechmike::SpeechMikeState>();
-  builder.states().manage<system::SystemAudioState>();
+  builder.states().manage<system::SystemAudioState>(std::shared_ptr<platform::OutputVolume>(platform::make_output_volume()));
   builder.states().manage<native_audio::NativeAudioState>();
+  builder.states().manage<floating_windows::FloatingWindowsState>(platform::make_work_area());
   builder.states().manage<delivery::DeliveryState>(
       delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());

@@ -21,7 +21,8 @@
 #include "shell/plugins/window_module.hpp"
 #include "speechmike/speechmike.hpp"
 #include "startup/lib.hpp"
-#include "startup/system.hpp"
+#include "system_audio/ducking.hpp"
+#include "platform/fake/fake_output_volume.hpp"
 #include "support/call.hpp"
 #include "windows.hpp"
 
@@ -186,7 +187,7 @@ class ShellIt : public ::testing::Test {
     }
     Builder builder;
     builder.states().manage<speechmike::SpeechMikeState>();
-    builder.states().manage<system::SystemAudioState>();
+    builder.states().manage<system::SystemAudioState>(std::make_shared<fake::FakeOutputVolume>());
     builder.on_window_event(hide_on_close);
     builder.invoke_handler([](dispatch::CommandCall& call) {
       if (call.name == "echo_later") {

@@ -30,6 +30,9 @@ class FakeAppHandle : public shell::AppHandle {
   bool show_window(std::string_view label) override;
   bool hide_window(std::string_view label) override;
   bool focus_window(std::string_view label) override;
+  // Recorded as "hint:<name>:<label>" among the window calls (all-workspaces, keep-above,
+  // skip-taskbar, no-activation).
+  bool set_window_hint(std::string_view label, shell::WindowHint hint) override;
 
   // Empty until the test registers what the code under test needs.
   shell::ManagedStates& states() override { return states_; }
