@@ -128,19 +128,19 @@ void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowE
 }
 
 void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clipboard> clipboard) {
-  // The output lowered for a dictation comes back even when the application quits during it.
-  steps.add("son du système", std::chrono::seconds(1),
-            [](shell::AppHandle& app, shell::ExitSteps::Clock::time_point deadline) {
-              auto* sound = app.states().get<system::SystemAudioState>();
-              if (sound && !system::restore_before_exit(*sound, deadline))
-                log::warn(kTarget, texts::kSystemAudioNotRestored);
-            });
   // First, so that the sound server sees the microphone stream closed as soon as possible.
   steps.add("capture audio", std::chrono::seconds(1),
             [](shell::AppHandle& app, shell::ExitSteps::Clock::time_point deadline) {
               auto* audio = app.states().get<native_audio::NativeAudioState>();
               if (audio && !native_audio::stop_capture_before_exit(*audio, deadline))
                 log::warn(kTarget, texts::kCaptureNotStopped);
+            });
+  // The output lowered for a dictation comes back even when the application quits during it.
+  steps.add("son du système", std::chrono::seconds(1),
+            [](shell::AppHandle& app, shell::ExitSteps::Clock::time_point deadline) {
+              auto* sound = app.states().get<system::SystemAudioState>();
+              if (sound && !system::restore_before_exit(*sound, deadline))
+                log::warn(kTarget, texts::kSystemAudioNotRestored);
             });
   steps.add("presse-papiers", std::chrono::seconds(1),
             [clipboard = std::move(clipboard)](shell::AppHandle&, shell::ExitSteps::Clock::time_point deadline) {

@@ -69,7 +69,15 @@ bool FakeAppHandle::set_window_hint(std::string_view label, shell::WindowHint hi
     case shell::WindowHint::SkipTaskbar: name = "skip-taskbar"; break;
     case shell::WindowHint::NoActivation: name = "no-activation"; break;
   }
-  return window_call("hint:" + std::string(name), label);
+  std::lock_guard lock(mutex_);
+  if (std::find(windows_.begin(), windows_.end(), label) == windows_.end()) return false;
+  window_hints_.push_back(std::string(name) + ":" + std::string(label));
+  return true;
+}
+
+std::vector<std::string> FakeAppHandle::window_hints() const {
+  std::lock_guard lock(mutex_);
+  return window_hints_;
 }
 
 void FakeAppHandle::set_windows(std::vector<std::string> labels) {

@@ -14,7 +14,6 @@
 #include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_global_shortcuts.hpp"
 #include "platform/linux/xtest_keys.hpp"
-#include "platform/output_volume.hpp"
 #include "platform/relauncher.hpp"
 #include "platform/tray.hpp"
 #include "platform/url_opener.hpp"
