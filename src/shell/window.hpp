@@ -62,6 +62,7 @@ class Window {
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
+  static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   void attach_view(WebKitWebContext* context, WebKitWebView* related, WebKitSettings* settings, gboolean automation);
 
@@ -73,6 +74,8 @@ class Window {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;  // kept across a renewed view
   GdkWMFunction disabled_functions_ = GdkWMFunction(0);
+  bool maximizable_ = true;
+  bool all_workspaces_ = false;  // kept on every workspace, also after being hidden
   std::function<bool(Window&)> on_close_request_;
   std::function<void(Window&, WebKitWebProcessTerminationReason)> on_web_process_ended_;
 };
