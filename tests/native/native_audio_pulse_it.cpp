@@ -16,6 +16,7 @@
 #include "audio_test_util.hpp"
 #include "native_audio/native_audio.hpp"
 #include "native_audio/pcm.hpp"
+#include "support/test_pulse.hpp"
 
 extern char** environ;
 
@@ -55,15 +56,7 @@ class Child {
   pid_t pid_ = -1;
 };
 
-std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    if (pclose(p) != 0) return "";
-  }
-  return out;
-}
+using vantrel_orvane_lib::testing::run_output;
 
 // The 16-bit samples of a mono PCM WAV file, wherever its data chunk is.
 std::vector<float> read_wav(const fs::path& path) {
@@ -101,22 +94,12 @@ double best_correlation(const std::vector<float>& captured, const std::vector<fl
 class PulseCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-pulse-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    const auto env = run_output("bash '" + kHarness.string() + "' start '" + dir.string() + "'");
-    ASSERT_FALSE(env.empty()) << "the test PulseAudio did not start";
-    std::istringstream lines(env);
-    for (std::string line; std::getline(lines, line);) {
-      const auto eq = line.find('=');
-      if (eq != std::string::npos) setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
-    }
+    ASSERT_TRUE(vantrel_orvane_lib::testing::start_test_pulse(dir)) << "the test PulseAudio did not start";
     ASSERT_FALSE(run_output("bash '" + kHarness.string() + "' speech '" + dir.string() + "' && echo ok").empty());
   }
   void TearDown() override {
     state.reset();
-    std::system(("bash '" + kHarness.string() + "' stop '" + dir.string() + "'").c_str());
-    fs::remove_all(dir);
+    vantrel_orvane_lib::testing::stop_test_pulse(dir);
   }
 
   void start_state() { state = std::make_unique<na::NativeAudioState>(); }

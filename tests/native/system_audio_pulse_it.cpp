@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/test_pulse.hpp"
 #include "system_audio/ducking.hpp"
 
 namespace vantrel_orvane_lib {
@@ -15,18 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHarness = fs::path(__FILE__).parent_path() / "../../scripts/harness/pulse-test-mic.sh";
+using testing::run_output;
 constexpr const char* kSink = "orvane_test_sink";
-
-std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    if (pclose(p) != 0) return "";
-  }
-  return out;
-}
 
 void pactl(const std::string& args) { ASSERT_EQ(std::system(("pactl " + args + " >/dev/null").c_str()), 0) << args; }
 
@@ -49,27 +40,17 @@ std::string mute(const std::string& sink = kSink) {
 class PulseDucking : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-duck-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const auto env = run_output("bash '" + kHarness.string() + "' start '" + dir_.string() + "'");
-    ASSERT_FALSE(env.empty()) << "the test PulseAudio did not start";
-    std::istringstream lines(env);
-    for (std::string line; std::getline(lines, line);) {
-      const auto eq = line.find('=');
-      if (eq != std::string::npos) setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
-    }
+    ASSERT_TRUE(testing::start_test_pulse(dir_)) << "the test PulseAudio did not start";
     pactl(std::string("set-sink-volume ") + kSink + " 60%");
     state_ = std::make_unique<system::SystemAudioState>(platform::make_output_volume());
   }
 
   void TearDown() override {
     state_.reset();
-    stop_server();
-    fs::remove_all(dir_);
+    testing::stop_test_pulse(dir_);
   }
 
-  void stop_server() { std::system(("bash '" + kHarness.string() + "' stop '" + dir_.string() + "'").c_str()); }
+  void stop_server() { testing::stop_test_pulse(dir_, false); }
 
   Result<void> apply(const std::string& mode) { return system::apply_system_audio_ducking(*state_, mode); }
   Result<void> restore() { return system::restore_system_audio(*state_); }
