@@ -9,7 +9,8 @@ constexpr std::string_view kTarget = "vantrel_orvane_lib::all_desktops";
 
 void hint(shell::AppHandle& app, std::string_view label, shell::WindowHint which, std::string_view what) {
   if (!app.set_window_hint(label, which))
-    log::warn(kTarget, "Épinglage de fenêtre impossible", {{"window", std::string(label)}, {"hint", std::string(what)}});
+    log::warn(kTarget, "Épinglage de fenêtre impossible",
+              {{"window", std::string(label)}, {"hint", std::string(what)}});
 }
 
 }  // namespace

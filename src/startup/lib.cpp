@@ -202,7 +202,8 @@ void run(const StartOptions& options) {
   shell::Builder builder;
   register_plugins(builder, *desktop, context);
   builder.states().manage<speechmike::SpeechMikeState>();
-  builder.states().manage<system::SystemAudioState>(std::shared_ptr<platform::OutputVolume>(platform::make_output_volume()));
+  builder.states().manage<system::SystemAudioState>(
+      std::shared_ptr<platform::OutputVolume>(platform::make_output_volume()));
   builder.states().manage<native_audio::NativeAudioState>();
   builder.states().manage<floating_windows::FloatingWindowsState>(platform::make_work_area());
   builder.states().manage<delivery::DeliveryState>(

@@ -67,8 +67,9 @@ void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowE
 
 // The steps between the end of the main loop and the end of the process: a running capture is
 // stopped through its worker (1 s at most), so the sound server sees the stream closed; an
-// output lowered or muted for a dictation is put back (1 s at most); then what we own of the clipboard goes to a running clipboard manager (1 s at most), so a pasted
-// or restored content stays readable after we quit.
+// output lowered or muted for a dictation is put back (1 s at most); then what we own of the
+// clipboard goes to a running clipboard manager (1 s at most), so a pasted or restored content
+// stays readable after we quit.
 void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clipboard> clipboard);
 
 }  // namespace vantrel_orvane_lib

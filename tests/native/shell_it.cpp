@@ -16,15 +16,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "floating_windows/floating_windows.hpp"
+#include "platform/fake/fake_output_volume.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/window_module.hpp"
-#include "floating_windows/floating_windows.hpp"
 #include "speechmike/speechmike.hpp"
 #include "startup/lib.hpp"
-#include "system_audio/ducking.hpp"
-#include "platform/fake/fake_output_volume.hpp"
 #include "support/call.hpp"
+#include "system_audio/ducking.hpp"
 #include "windows.hpp"
 
 // Last: Xlib's macros (None, Status...) clash with the headers above.
@@ -366,9 +366,7 @@ TEST_F(ShellIt, WorkAreaInsetsFollowPanelStruts) {
   auto* state = app_->states().get<floating_windows::FloatingWindowsState>();
   ASSERT_NE(state, nullptr);
   auto insets = [&] { return all_desktops::screen_work_area_insets(app_->handle(), *state).dump(); };
-  auto settles_at = [&](const std::string& expected) {
-    return pump_until([&] { return insets() == expected; }, 10s);
-  };
+  auto settles_at = [&](const std::string& expected) { return pump_until([&] { return insets() == expected; }, 10s); };
   ASSERT_TRUE(settles_at(R"({"top":0,"right":0,"bottom":0,"left":0})")) << insets();
 
   const ::Window panel = x_.strut_window({0, 0, 0, 70, 0, 0, 0, 0, 0, 0, 0, 1919});

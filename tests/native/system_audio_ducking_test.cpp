@@ -175,8 +175,9 @@ TEST_F(DuckingCommands, CommandsRunInArrivalOrderSoAQuickRestartNeverSavesTheDuc
 }
 
 TEST_F(DuckingCommands, BadArgumentsAndFailuresAreAnsweredAsErrors) {
-  EXPECT_EQ(testing::call(app_, "apply_system_audio_ducking", "{}"),
-            R"(reject "invalid args `mode` for command `apply_system_audio_ducking`: command apply_system_audio_ducking missing required key mode")");
+  EXPECT_EQ(
+      testing::call(app_, "apply_system_audio_ducking", "{}"),
+      R"(reject "invalid args `mode` for command `apply_system_audio_ducking`: command apply_system_audio_ducking missing required key mode")");
   EXPECT_EQ(testing::call(app_, "apply_system_audio_ducking", R"({"mode":3})").rfind("reject ", 0), 0u);
   EXPECT_EQ(testing::call(app_, "apply_system_audio_ducking", R"({"mode":"off"})"), "resolve null");
   server_->fail_next("read", "Connection refused");

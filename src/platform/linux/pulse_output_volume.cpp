@@ -82,10 +82,9 @@ class PulseOutputVolume : public OutputVolume {
     volume.channels = static_cast<std::uint8_t>(channels.size());
     for (std::size_t i = 0; i < channels.size(); ++i) volume.values[i] = channels[i];
     if (!pa_cvolume_valid(&volume)) return Error{pa_strerror(PA_ERR_INVALID)};
-    return change(
-        [&](pa_context* context, Outcome* outcome) {
-          return pa_context_set_sink_volume_by_name(context, sink.c_str(), &volume, on_success, outcome);
-        });
+    return change([&](pa_context* context, Outcome* outcome) {
+      return pa_context_set_sink_volume_by_name(context, sink.c_str(), &volume, on_success, outcome);
+    });
   }
 
   Result<void> set_muted(const std::string& sink, bool muted) override {
