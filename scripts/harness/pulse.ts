@@ -20,7 +20,9 @@ export interface TestPulse {
 export function startTestPulse(): TestPulse {
   const dir = mkdtempSync(join(tmpdir(), "orvane-pulse-"));
   const names: string[] = [];
-  const env = execFileSync("bash", [script, "start", dir], { encoding: "utf8" });
+  const env = execFileSync("bash", [script, "start", dir], {
+    encoding: "utf8",
+  });
   for (const line of env.split("\n")) {
     const at = line.indexOf("=");
     if (at > 0) {
@@ -44,7 +46,9 @@ export function pactl(...args: string[]): string {
 
 // The percentage of each channel of `sink`, as pactl shows them.
 export function sinkPercents(sink = TEST_SINK): number[] {
-  return [...pactl("get-sink-volume", sink).matchAll(/(\d+)%/g)].map((m) => Number(m[1]));
+  return [...pactl("get-sink-volume", sink).matchAll(/(\d+)%/g)].map((m) =>
+    Number(m[1]),
+  );
 }
 
 // "Mute: yes" or "Mute: no".
