@@ -24,7 +24,7 @@ std::optional<std::string> FakeOutputVolume::take_failure(const std::string& ste
 Result<platform::OutputState> FakeOutputVolume::read_default() {
   if (auto failure = take_failure("read")) return Error{*failure};
   std::lock_guard lock(mutex_);
-  calls_.push_back("read");
+  calls_.emplace_back("read");
   if (!default_) return Error{kNoEntity};
   auto it = sinks_.find(*default_);
   if (it == sinks_.end()) return Error{kNoEntity};
