@@ -29,16 +29,10 @@ writeFileSync(
 chmodSync(join(handlerDir, "xdg-open"), 0o755);
 process.env.PATH = `${handlerDir}:${process.env.PATH}`;
 const opened = () =>
-  existsSync(openedLog)
-    ? readFileSync(openedLog, "utf8").split("\n").filter(Boolean)
-    : [];
+  existsSync(openedLog) ? readFileSync(openedLog, "utf8").split("\n").filter(Boolean) : [];
 
 const autostartEntry = () =>
-  join(
-    process.env.XDG_CONFIG_HOME ?? "",
-    "autostart",
-    "com.vantrel.orvane.desktop",
-  );
+  join(process.env.XDG_CONFIG_HOME ?? "", "autostart", "com.vantrel.orvane.desktop");
 
 async function startProgram(): Promise<Driver> {
   const driver = await Driver.start();
@@ -93,31 +87,18 @@ describe("the shell's modules and plugins from the pages", () => {
     expect(listening.ok).toBe(true);
 
     await page.switchToWindow(main);
-    expect(
-      (
-        await withClient(
-          page,
-          `await client.emit("orvane:e2e-ping", { n: 1 });`,
-        )
-      ).ok,
-    ).toBe(true);
+    expect((await withClient(page, `await client.emit("orvane:e2e-ping", { n: 1 });`)).ok).toBe(
+      true,
+    );
     // An emit to a window that does not exist changes nothing.
     expect(
-      await withClient(
-        page,
-        `await client.emitTo("settings", "orvane:e2e-ping", { n: 2 });`,
-      ),
+      await withClient(page, `await client.emitTo("settings", "orvane:e2e-ping", { n: 2 });`),
     ).toEqual({
       ok: false,
       error: "Fenêtre « settings » inconnue",
     });
     expect(
-      (
-        await withClient(
-          page,
-          `await client.emitTo("overlay", "orvane:e2e-ping", { n: 3 });`,
-        )
-      ).ok,
+      (await withClient(page, `await client.emitTo("overlay", "orvane:e2e-ping", { n: 3 });`)).ok,
     ).toBe(true);
 
     await page.switchToWindow(overlay);
@@ -151,12 +132,8 @@ describe("the shell's modules and plugins from the pages", () => {
     const info = execFileSync("xwininfo", ["-id", shown.id], {
       encoding: "utf8",
     });
-    expect(Number(/Absolute upper-left X:\s+(-?\d+)/.exec(info)?.[1])).toBe(
-      150,
-    );
-    expect(Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(info)?.[1])).toBe(
-      220,
-    );
+    expect(Number(/Absolute upper-left X:\s+(-?\d+)/.exec(info)?.[1])).toBe(150);
+    expect(Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(info)?.[1])).toBe(220);
 
     const size = await withClient(
       page,
@@ -178,17 +155,13 @@ describe("the shell's modules and plugins from the pages", () => {
       return waitFor("the window manager's state", () => {
         const w = windowsOf(appPid()).get("overlay");
         const above = w?.state.includes("_NET_WM_STATE_ABOVE");
-        return above === onTop && (w?.desktop === 0xffffffff) === onTop
-          ? w
-          : undefined;
+        return above === onTop && (w?.desktop === 0xffffffff) === onTop ? w : undefined;
       });
     };
     await states(false);
     await states(true);
 
-    expect(
-      (await withClient(page, `await new client.Window("overlay").hide();`)).ok,
-    ).toBe(true);
+    expect((await withClient(page, `await new client.Window("overlay").hide();`)).ok).toBe(true);
     await waitFor("the overlay hidden", () =>
       windowsOf(appPid()).get("overlay")?.mapped === false ? true : undefined,
     );
@@ -208,15 +181,11 @@ describe("the shell's modules and plugins from the pages", () => {
     expect(listening.ok).toBe(true);
     const focusReaches = async (focused: boolean) => {
       await waitFor(`the focus event ${focused}`, async () =>
-        (await page.execute<boolean[]>("return window.__focus;")).at(-1) ===
-        focused
+        (await page.execute<boolean[]>("return window.__focus;")).at(-1) === focused
           ? true
           : undefined,
       );
-      const asked = await withClient(
-        page,
-        `return await client.getCurrentWindow().isFocused();`,
-      );
+      const asked = await withClient(page, `return await client.getCurrentWindow().isFocused();`);
       expect(asked).toEqual({ ok: true, value: focused });
     };
     await focusReaches(false);
@@ -231,27 +200,17 @@ describe("the shell's modules and plugins from the pages", () => {
 
   it("refuses window commands that are not granted, and unknown windows", async () => {
     await page.switchToWindow(main);
-    expect(
-      await withClient(
-        page,
-        `return await client.invoke("plugin:app|version");`,
-      ),
-    ).toEqual({
+    expect(await withClient(page, `return await client.invoke("plugin:app|version");`)).toEqual({
       ok: true,
       value: "0.3.0",
     });
     expect(
-      await withClient(
-        page,
-        `await client.invoke("plugin:window|set_title", { title: "x" });`,
-      ),
+      await withClient(page, `await client.invoke("plugin:window|set_title", { title: "x" });`),
     ).toEqual({
       ok: false,
       error: "Command plugin:window|set_title not allowed by ACL",
     });
-    expect(
-      await withClient(page, `await new client.Window("settings").show();`),
-    ).toEqual({
+    expect(await withClient(page, `await new client.Window("settings").show();`)).toEqual({
       ok: false,
       error: "Fenêtre « settings » inconnue",
     });
@@ -260,10 +219,7 @@ describe("the shell's modules and plugins from the pages", () => {
       `setSize(new client.LogicalSize(1e9, 120))`,
       `setPosition(new client.PhysicalPosition(0, -40000))`,
     ]) {
-      const refused = await withClient(
-        page,
-        `await new client.Window("overlay").${call};`,
-      );
+      const refused = await withClient(page, `await new client.Window("overlay").${call};`);
       expect(refused.ok).toBe(false);
       expect(refused.error).toMatch(
         /^invalid args `value` for command `set_(size|position)`: .*32767/,
@@ -275,20 +231,16 @@ describe("the shell's modules and plugins from the pages", () => {
       ["set_position", { Physical: { y: 5 } }, `"x", "y"`],
     ] as const) {
       expect(
-        await withClient(
-          page,
-          `await client.invoke(args[0], { label: "overlay", value: args[1] });`,
-          [`plugin:window|${command}`, value],
-        ),
+        await withClient(page, `await client.invoke(args[0], { label: "overlay", value: args[1] });`, [
+          `plugin:window|${command}`,
+          value,
+        ]),
       ).toEqual({
         ok: false,
         error: `invalid args \`value\` for command \`${command}\`: expected {"Logical" | "Physical": {${names}}}`,
       });
     }
-    expect(
-      (await withClient(page, `return await client.invoke("get_platform");`))
-        .value,
-    ).toBe("linux");
+    expect((await withClient(page, `return await client.invoke("get_platform");`)).value).toBe("linux");
   });
 
   it("opens only web, mail and phone addresses", async () => {
@@ -301,23 +253,11 @@ describe("the shell's modules and plugins from the pages", () => {
         )
       ).ok,
     ).toBe(true);
-    await waitFor("the handler to run", () =>
-      opened().length ? true : undefined,
-    );
-    expect(opened()).toEqual([
-      "https://portail.vantrel.example/connexion?x=1 2",
-    ]);
+    await waitFor("the handler to run", () => (opened().length ? true : undefined));
+    expect(opened()).toEqual(["https://portail.vantrel.example/connexion?x=1 2"]);
 
-    for (const url of [
-      "file:///etc/passwd",
-      "javascript:alert(1)",
-      "x-custom:open",
-    ]) {
-      const answer = await withClient(
-        page,
-        `await client.shell.open(args[0]);`,
-        [url],
-      );
+    for (const url of ["file:///etc/passwd", "javascript:alert(1)", "x-custom:open"]) {
+      const answer = await withClient(page, `await client.shell.open(args[0]);`, [url]);
       expect(answer.ok).toBe(false);
       expect(answer.error).toBe(
         `Adresse refusée : seules les adresses http, https, mailto et tel peuvent être ouvertes (« ${url} »)`,
@@ -338,9 +278,7 @@ describe("the shell's modules and plugins from the pages", () => {
        document.getElementById("e2e-web").click();`,
     );
     await waitFor("the link to be opened", () =>
-      opened().includes("mailto:secretariat@cabinet.example")
-        ? true
-        : undefined,
+      opened().includes("mailto:secretariat@cabinet.example") ? true : undefined,
     );
     expect(opened()).not.toContain("file:///etc/passwd");
     expect(await page.url()).toBe(address);
@@ -357,24 +295,17 @@ describe("the shell's modules and plugins from the pages", () => {
     expect(registered.ok).toBe(true);
     xdotool("keydown", "ctrl+alt+j");
     await waitFor("the press", async () =>
-      (await page.execute<string[]>("return window.__keys;")).length
-        ? true
-        : undefined,
+      (await page.execute<string[]>("return window.__keys;")).length ? true : undefined,
     );
     await new Promise((r) => setTimeout(r, 1500)); // held past the auto-repeat delay
     xdotool("keyup", "j", "alt", "ctrl");
     await waitFor("the release", async () =>
-      (await page.execute<string[]>("return window.__keys;")).includes(
-        "Released",
-      )
+      (await page.execute<string[]>("return window.__keys;")).includes("Released")
         ? true
         : undefined,
     );
     await new Promise((r) => setTimeout(r, 300));
-    expect(await page.execute<string[]>("return window.__keys;")).toEqual([
-      "Pressed",
-      "Released",
-    ]);
+    expect(await page.execute<string[]>("return window.__keys;")).toEqual(["Pressed", "Released"]);
 
     const bad = await withClient(
       page,
@@ -385,50 +316,30 @@ describe("the shell's modules and plugins from the pages", () => {
       error: "Raccourci « Control+Nope » invalide : touche inconnue « Nope »",
     });
     expect(
-      (
-        await withClient(
-          page,
-          `await client.globalShortcut.unregister("Control+Alt+J");`,
-        )
-      ).ok,
+      (await withClient(page, `await client.globalShortcut.unregister("Control+Alt+J");`)).ok,
     ).toBe(true);
     expect(
-      (
-        await withClient(
-          page,
-          `return await client.globalShortcut.isRegistered("Control+Alt+J");`,
-        )
-      ).value,
+      (await withClient(page, `return await client.globalShortcut.isRegistered("Control+Alt+J");`))
+        .value,
     ).toBe(false);
   });
 
   it("turns start at login on and off, read back from the file system", async () => {
     await page.switchToWindow(main);
     expect(existsSync(autostartEntry())).toBe(false);
-    expect(
-      (await withClient(page, `return await client.autostart.isEnabled();`))
-        .value,
-    ).toBe(false);
-
-    expect(
-      (await withClient(page, `await client.autostart.enable();`)).ok,
-    ).toBe(true);
-    expect(readFileSync(autostartEntry(), "utf8")).toMatch(
-      /^Exec=".*vantrel-orvane"$/m,
+    expect((await withClient(page, `return await client.autostart.isEnabled();`)).value).toBe(
+      false,
     );
-    expect(
-      (await withClient(page, `return await client.autostart.isEnabled();`))
-        .value,
-    ).toBe(true);
 
-    expect(
-      (await withClient(page, `await client.autostart.disable();`)).ok,
-    ).toBe(true);
+    expect((await withClient(page, `await client.autostart.enable();`)).ok).toBe(true);
+    expect(readFileSync(autostartEntry(), "utf8")).toMatch(/^Exec=".*vantrel-orvane"$/m);
+    expect((await withClient(page, `return await client.autostart.isEnabled();`)).value).toBe(true);
+
+    expect((await withClient(page, `await client.autostart.disable();`)).ok).toBe(true);
     expect(existsSync(autostartEntry())).toBe(false);
-    expect(
-      (await withClient(page, `return await client.autostart.isEnabled();`))
-        .value,
-    ).toBe(false);
+    expect((await withClient(page, `return await client.autostart.isEnabled();`)).value).toBe(
+      false,
+    );
   });
 
   it("keeps a store value across a restart of the program", async () => {
@@ -440,12 +351,9 @@ describe("the shell's modules and plugins from the pages", () => {
        await store.save();`,
     );
     expect(saved.ok).toBe(true);
-    expect(
-      await withClient(page, `await client.Store.load("../outside.json");`),
-    ).toEqual({
+    expect(await withClient(page, `await client.Store.load("../outside.json");`)).toEqual({
       ok: false,
-      error:
-        "Fichier de stockage refusé : « ../outside.json » doit être un simple nom de fichier",
+      error: "Fichier de stockage refusé : « ../outside.json » doit être un simple nom de fichier",
     });
 
     await driver.stop();
@@ -465,9 +373,7 @@ describe("the shell's modules and plugins from the pages", () => {
       if (!/^\d+$/.test(entry)) continue;
       try {
         const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-        const ppid = Number(
-          stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1],
-        );
+        const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
         if (ppid === driver.process.pid) return Number(entry);
       } catch {
         // gone meanwhile
