@@ -46,9 +46,7 @@ export function pactl(...args: string[]): string {
 
 // The percentage of each channel of `sink`, as pactl shows them.
 export function sinkPercents(sink = TEST_SINK): number[] {
-  return [...pactl("get-sink-volume", sink).matchAll(/(\d+)%/g)].map((m) =>
-    Number(m[1]),
-  );
+  return [...pactl("get-sink-volume", sink).matchAll(/(\d+)%/g)].map((m) => Number(m[1]));
 }
 
 // "Mute: yes" or "Mute: no".

@@ -44,8 +44,7 @@ describe.skipIf(!out)("ducking figures", () => {
       expect(cycles).toHaveLength(100);
       expect(sinkPercents()).toEqual([60, 60]);
       const sorted = [...cycles].sort((a, b) => a - b);
-      const at = (q: number) =>
-        sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+      const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
       const mean = cycles.reduce((s, t) => s + t, 0) / cycles.length;
       appendFileSync(
         out!,

@@ -10,11 +10,7 @@ import {
   TEST_SINK,
   type TestPulse,
 } from "../../../scripts/harness/pulse";
-import {
-  AttachedDriver,
-  invoke,
-  type Session,
-} from "../../../scripts/harness/webdriver";
+import { AttachedDriver, invoke, type Session } from "../../../scripts/harness/webdriver";
 
 const STARTED = "Vantrel Orvane démarré avec succès";
 
@@ -44,9 +40,7 @@ describe("system sound ducking on the sound server", () => {
       expect(driver.program.stdout + driver.program.stderr).toContain(
         "preventsActivation posé (classe conservée)",
       );
-      expect(
-        await invoke(page, "apply_system_audio_ducking", { mode: "duck" }),
-      ).toEqual({
+      expect(await invoke(page, "apply_system_audio_ducking", { mode: "duck" })).toEqual({
         ok: true,
         value: null,
       });
@@ -70,15 +64,11 @@ describe("system sound ducking on the sound server", () => {
       expect(answers).toEqual([null, null, null]);
       expect(sinkPercents()).toEqual([60, 60]);
 
-      expect(
-        await invoke(page, "apply_system_audio_ducking", { mode: " duck" }),
-      ).toEqual({
+      expect(await invoke(page, "apply_system_audio_ducking", { mode: " duck" })).toEqual({
         ok: true,
         value: null,
       });
-      expect((await invoke(page, "apply_system_audio_ducking", {})).ok).toBe(
-        false,
-      );
+      expect((await invoke(page, "apply_system_audio_ducking", {})).ok).toBe(false);
       expect(sinkPercents()).toEqual([60, 60]);
     } finally {
       await driver.stop();
@@ -89,9 +79,7 @@ describe("system sound ducking on the sound server", () => {
     [
       "Quitter on the tray",
       async (driver) => {
-        const item = await waitFor("the tray icon", () =>
-          trayItemOf(driver.program.pid),
-        );
+        const item = await waitFor("the tray icon", () => trayItemOf(driver.program.pid));
         try {
           clickMenu(item, menuOf(item).find((e) => e.label === "Quitter")!.id);
         } catch (error) {
@@ -104,23 +92,17 @@ describe("system sound ducking on the sound server", () => {
     ["SIGHUP", async (driver) => void driver.program.child.kill("SIGHUP")],
   ];
 
-  it.each(endings)(
-    "puts the volume back after %s while ducked, exiting with 0",
-    async (_, end) => {
-      const { driver, page } = await started();
-      try {
-        expect(
-          (await invoke(page, "apply_system_audio_ducking", { mode: "duck" }))
-            .ok,
-        ).toBe(true);
-        expect(sinkPercents()).toEqual([20, 20]);
-        await end(driver);
-        expect(await driver.program.exited).toEqual({ code: 0, signal: null });
-        expect(sinkPercents()).toEqual([60, 60]);
-        expect(sinkMute()).toBe("Mute: no");
-      } finally {
-        await driver.stop();
-      }
-    },
-  );
+  it.each(endings)("puts the volume back after %s while ducked, exiting with 0", async (_, end) => {
+    const { driver, page } = await started();
+    try {
+      expect((await invoke(page, "apply_system_audio_ducking", { mode: "duck" })).ok).toBe(true);
+      expect(sinkPercents()).toEqual([20, 20]);
+      await end(driver);
+      expect(await driver.program.exited).toEqual({ code: 0, signal: null });
+      expect(sinkPercents()).toEqual([60, 60]);
+      expect(sinkMute()).toBe("Mute: no");
+    } finally {
+      await driver.stop();
+    }
+  });
 });
