@@ -10,6 +10,14 @@ namespace vantrel_orvane_lib::shell {
 
 // What the native modules need of the running application. The shell implements it on
 // GTK; tests use FakeAppHandle. Every member may be called from any thread unless noted.
+// What a floating window asks of the window manager.
+enum class WindowHint {
+  AllWorkspaces,  // shown on every workspace (sticky)
+  KeepAbove,      // above ordinary windows
+  SkipTaskbar,    // left out of taskbars and pagers
+  NoActivation,   // never takes the keyboard focus: not when clicked, not when mapped
+};
+
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
@@ -34,6 +42,8 @@ class AppHandle {
   virtual bool show_window(std::string_view label) = 0;
   virtual bool hide_window(std::string_view label) = 0;
   virtual bool focus_window(std::string_view label) = 0;
+  // Asking again for a hint the window has changes nothing.
+  virtual bool set_window_hint(std::string_view label, WindowHint hint) = 0;
 
   // The managed states registered at start, looked up by type.
   virtual ManagedStates& states() = 0;

@@ -347,6 +347,22 @@ class Reply {
   std::string command_;
 };
 
+// A job for a worker that answers `reply` with what `body` gives (a Result<T>). Jobs are
+// std::function, which must be copyable, so the reply travels in a shared box; an exception is
+// answered with its text and let out to the worker.
+template <class T, class Body>
+std::function<void()> answering_job(Reply<T> reply, Body body) {
+  auto box = std::make_shared<Reply<T>>(std::move(reply));
+  return [box, body = std::move(body)]() mutable {
+    try {
+      box->answer(body());
+    } catch (const std::exception& e) {
+      box->reject(e.what());
+      throw;
+    }
+  };
+}
+
 template <class T>
 struct ReplyParam {
   using value_type = Reply<T>;

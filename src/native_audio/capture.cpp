@@ -192,18 +192,9 @@ bool stop_capture_before_exit(NativeAudioState& state, std::chrono::steady_clock
 }
 
 namespace {
-// Jobs are std::function, which must be copyable; the reply travels in a shared box.
 template <class Body>
 void queue(NativeAudioState& state, dispatch::Reply<void> reply, Body body) {
-  auto box = std::make_shared<dispatch::Reply<void>>(std::move(reply));
-  state.post([box, body = std::move(body)]() mutable {
-    try {
-      box->answer(body());
-    } catch (const std::exception& e) {
-      box->reject(e.what());
-      throw;
-    }
-  });
+  state.post(dispatch::answering_job(std::move(reply), std::move(body)));
 }
 }  // namespace
 

@@ -1,10 +1,13 @@
 #include "shell/application.hpp"
 
+#include <glib-unix.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/log.hpp"
 #include "identity.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/texts.hpp"
@@ -53,6 +56,12 @@ class Application::Handle : public AppHandle {
   bool focus_window(std::string_view label) override {
     Window* window = app_.window(label);
     if (window) window->focus();
+    return window != nullptr;
+  }
+
+  bool set_window_hint(std::string_view label, WindowHint hint) override {
+    Window* window = app_.window(label);
+    if (window) window->set_hint(hint);
     return window != nullptr;
   }
 
@@ -214,7 +223,31 @@ void Application::start() {
   }
 }
 
+namespace {
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// From here on a stop signal ends the process at once: the exit path is already under way.
+void stop_signals_end_at_once() {
+  for (int signal : kStopSignals) std::signal(signal, SIG_DFL);
+}
+
+}  // namespace
+
 void Application::run() {
+  // A stop signal (a session ending, Ctrl+C, a closed terminal) takes the tray's "Quitter" path,
+  // so the exit steps run (an output lowered for a dictation comes back).
+  for (int signal : kStopSignals) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          stop_signals_end_at_once();
+          log::info("orvane_shell::app", texts::kStopSignal);
+          static_cast<Application*>(self)->exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
   g_idle_add_full(
       G_PRIORITY_HIGH,
       [](gpointer self) {
@@ -223,6 +256,7 @@ void Application::run() {
       },
       this, nullptr);
   gtk_main();
+  stop_signals_end_at_once();
   exit_steps_.run(*handle_);
   std::fflush(nullptr);
   std::_Exit(exit_status_);

@@ -20,6 +20,7 @@ inline std::string too_deep(std::string_view name) {
 }
 inline constexpr std::string_view kNoDisplay = "impossible d'ouvrir l'affichage";
 inline constexpr std::string_view kNoAssets = "aucune table de ressources";
+inline constexpr std::string_view kStopSignal = "Signal d'arrêt reçu ; fermeture de l'application";
 inline constexpr std::string_view kNoTray = "aucune zone de notification";
 
 inline constexpr std::string_view kWebProcessEnded = "Le processus web des fenêtres s'est arrêté ; pages rechargées";

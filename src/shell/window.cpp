@@ -1,5 +1,6 @@
 #include "shell/window.hpp"
 
+#include "identity.hpp"
 #include "shell/web_permissions.hpp"
 
 #include <cmath>
@@ -55,7 +56,9 @@ Window::Window(const config::WindowDefinition& def, Options options)
   if (!window_) throw std::runtime_error("fenêtre « " + label_ + " » : création impossible");
   g_object_ref_sink(window_);
 
-  gtk_window_set_title(window_, std::string(def.title).c_str());
+  // A window whose page draws its own title still needs a name in the window manager's title
+  // bar, window lists and pagers; the page shows none of it.
+  gtk_window_set_title(window_, std::string(def.title.empty() ? config::kProductName : def.title).c_str());
   // The role names the window for window managers and for tests (WM_WINDOW_ROLE).
   gtk_window_set_role(window_, label_.c_str());
   gtk_window_set_default_size(window_, pixels(def.width), pixels(def.height));
@@ -82,7 +85,9 @@ Window::Window(const config::WindowDefinition& def, Options options)
   gtk_window_set_focus_on_map(window_, def.focus);
   gtk_window_set_accept_focus(window_, def.focusable);
   gtk_window_set_keep_above(window_, def.always_on_top);
-  if (def.visible_on_all_workspaces) gtk_window_stick(window_);
+  all_workspaces_ = def.visible_on_all_workspaces;
+  maximizable_ = def.maximizable;
+  if (all_workspaces_) gtk_window_stick(window_);
   gtk_window_set_skip_taskbar_hint(window_, def.skip_taskbar);
   gtk_window_set_skip_pager_hint(window_, def.skip_taskbar);
 
@@ -109,6 +114,7 @@ Window::Window(const config::WindowDefinition& def, Options options)
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
   webkit_web_view_load_uri(view_, page_address(address_).c_str());
   if (def.visible) {
@@ -174,8 +180,21 @@ Window::~Window() {
 void Window::on_realize(GtkWidget* widget, gpointer self) {
   auto* window = static_cast<Window*>(self);
   if (window->disabled_functions_ != 0) {
-    gdk_window_set_functions(gtk_widget_get_window(widget), GdkWMFunction(GDK_FUNC_ALL | window->disabled_functions_));
+    // The functions allowed, listed one by one rather than as "all but these", which fewer
+    // window managers read.
+    constexpr int every = GDK_FUNC_RESIZE | GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_MAXIMIZE | GDK_FUNC_CLOSE;
+    gdk_window_set_functions(gtk_widget_get_window(widget), GdkWMFunction(every & ~window->disabled_functions_));
   }
+}
+
+gboolean Window::on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self) {
+  // Some window managers (openbox) offer maximising whatever the window's functions say; a
+  // window that is not maximisable takes its size back at once.
+  const auto* window = static_cast<Window*>(self);
+  if (!window->maximizable_ && (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) &&
+      (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED))
+    gtk_window_unmaximize(GTK_WINDOW(widget));
+  return FALSE;
 }
 
 gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -195,6 +214,9 @@ std::string Window::uri() const {
 bool Window::visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
 
 void Window::show() {
+  // A hidden window is withdrawn, and the window manager forgets its desktop: asked again, it
+  // comes back on every desktop rather than the current one only.
+  if (all_workspaces_ && !visible()) gtk_window_stick(window_);
   gtk_window_deiconify(window_);
   gtk_widget_show(GTK_WIDGET(window_));
 }
@@ -202,5 +224,30 @@ void Window::show() {
 void Window::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
 
 void Window::focus() { gtk_window_present(window_); }
+
+void Window::set_hint(WindowHint hint) {
+  // Asked again, the window manager may rewrite the window's state all the same: a hint the
+  // window has already is not asked for.
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+  switch (hint) {
+    case WindowHint::AllWorkspaces:
+      all_workspaces_ = true;
+      if (!(state & GDK_WINDOW_STATE_STICKY)) gtk_window_stick(window_);
+      break;
+    case WindowHint::KeepAbove:
+      if (!(state & GDK_WINDOW_STATE_ABOVE)) gtk_window_set_keep_above(window_, TRUE);
+      break;
+    case WindowHint::SkipTaskbar:
+      gtk_window_set_skip_taskbar_hint(window_, TRUE);
+      gtk_window_set_skip_pager_hint(window_, TRUE);
+      break;
+    case WindowHint::NoActivation:
+      // WM_HINTS input False: a click leaves the focus where it was.
+      gtk_window_set_accept_focus(window_, FALSE);
+      gtk_window_set_focus_on_map(window_, FALSE);
+      break;
+  }
+}
 
 }  // namespace vantrel_orvane_lib::shell

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/app_handle.hpp"
 #include "windows.hpp"
 
 namespace vantrel_orvane_lib::shell {
@@ -50,6 +51,8 @@ class Window {
   void hide();
   // Raises the window and gives it the keyboard focus.
   void focus();
+  // Takes effect on a hidden window when it is next shown.
+  void set_hint(WindowHint hint);
 
   static std::string page_address(std::string_view url);
 
@@ -61,6 +64,7 @@ class Window {
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
+  static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void attach_view(WebKitWebContext* context, WebKitWebView* related, WebKitSettings* settings, gboolean automation);
@@ -73,6 +77,8 @@ class Window {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;  // kept across a renewed view
   GdkWMFunction disabled_functions_ = GdkWMFunction(0);
+  bool maximizable_ = true;
+  bool all_workspaces_ = false;  // kept on every workspace, also after being hidden
   std::function<bool(Window&)> on_close_request_;
   std::function<void(Window&, WebKitWebProcessTerminationReason)> on_web_process_ended_;
   std::function<void(Window&)> on_page_reloaded_;

@@ -5,9 +5,11 @@
 #include "deep_text/deep_text.hpp"
 #include "deep_text/selection_copy.hpp"
 #include "delivery/delivery.hpp"
+#include "floating_windows/floating_windows.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "system_audio/capture.hpp"
+#include "system_audio/ducking.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -56,6 +58,15 @@ std::span<const dispatch::CommandEntry> table() {
       dispatch::command("read_selection_clipboard", &deep_text::read_selection_clipboard_command,
                         dispatch::state<deep_text::DeepTextState>(), dispatch::optional_arg<std::uint64_t>("settleMs"),
                         dispatch::optional_arg<std::uint64_t>("maxUnits"), dispatch::reply<deep_text::SelectionCopy>()),
+      dispatch::command("screen_work_area_insets", &all_desktops::screen_work_area_insets, dispatch::app_handle(),
+                        dispatch::state<floating_windows::FloatingWindowsState>()),
+      dispatch::command("pin_floating_windows_to_all_desktops", &all_desktops::pin_floating_windows_to_all_desktops,
+                        dispatch::app_handle()),
+      dispatch::command("apply_system_audio_ducking", &system::apply_system_audio_ducking_command,
+                        dispatch::state<system::SystemAudioState>(), dispatch::arg<std::string>("mode"),
+                        dispatch::reply<void>()),
+      dispatch::command("restore_system_audio", &system::restore_system_audio_command,
+                        dispatch::state<system::SystemAudioState>(), dispatch::reply<void>()),
   };
   return entries;
 }

@@ -14,6 +14,7 @@
 #include "deep_text/deep_text.hpp"
 #include "deep_text/selection_copy.hpp"
 #include "delivery/delivery.hpp"
+#include "floating_windows/floating_windows.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "native_audio/texts.hpp"
@@ -32,8 +33,8 @@
 #include "speechmike/speechmike.hpp"
 #include "startup/app_context.hpp"
 #include "startup/commands.hpp"
-#include "startup/system.hpp"
 #include "system_audio/capture.hpp"
+#include "system_audio/ducking.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -94,6 +95,7 @@ std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBacken
   } catch (const platform::TrayError& error) {
     return std::string(error.what());
   }
+  all_desktops::pin_floating_windows(app);
 
   log::info(kTarget, texts::kStarted);
   return std::nullopt;
@@ -138,6 +140,13 @@ void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clip
               auto* audio = app.states().get<native_audio::NativeAudioState>();
               if (audio && !native_audio::stop_capture_before_exit(*audio, deadline))
                 log::warn(kTarget, texts::kCaptureNotStopped);
+            });
+  // The output lowered for a dictation comes back even when the application quits during it.
+  steps.add("son du système", std::chrono::seconds(1),
+            [](shell::AppHandle& app, shell::ExitSteps::Clock::time_point deadline) {
+              auto* sound = app.states().get<system::SystemAudioState>();
+              if (sound && !system::restore_before_exit(*sound, deadline))
+                log::warn(kTarget, texts::kSystemAudioNotRestored);
             });
   steps.add("presse-papiers", std::chrono::seconds(1),
             [clipboard = std::move(clipboard)](shell::AppHandle&, shell::ExitSteps::Clock::time_point deadline) {
@@ -243,11 +252,13 @@ void run(const StartOptions& options) {
   shell::Builder builder;
   register_plugins(builder, *desktop, context);
   builder.states().manage<speechmike::SpeechMikeState>();
-  builder.states().manage<system::SystemAudioState>();
+  builder.states().manage<system::SystemAudioState>(
+      std::shared_ptr<platform::OutputVolume>(platform::make_output_volume()));
   auto sound = platform::system_sound();
   builder.states().manage<system_audio::SystemSoundState>(sound);
   builder.states().manage<native_audio::NativeAudioState>(
       platform::system_audio_input(), native_audio::CaptureOptions{.system_audio = system_audio_starter(sound)});
+  builder.states().manage<floating_windows::FloatingWindowsState>(platform::make_work_area());
   builder.states().manage<delivery::DeliveryState>(
       delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
   manage_deep_text(builder.states());

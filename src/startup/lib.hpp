@@ -49,6 +49,7 @@ inline constexpr std::string_view kSeparator = "─────────";
 inline constexpr std::string_view kQuit = "Quitter";
 inline constexpr std::string_view kClipboardNotHandedOver = "Presse-papiers non confié au gestionnaire";
 inline constexpr std::string_view kCaptureNotStopped = "Capture audio toujours en cours à la sortie";
+inline constexpr std::string_view kSystemAudioNotRestored = "Son du système non rétabli à la sortie";
 }  // namespace texts
 
 // The edit commands reach the focused field through the delivery subsystem's focus check and
@@ -60,7 +61,8 @@ bool manage_deep_text(shell::ManagedStates& states);
 // The tray menu: `show`, `toggle_rec`, the disabled line `sep`, `quit`.
 std::vector<platform::TrayMenuItem> tray_menu();
 
-// The setup routine: the SpeechMike command channel, the tray icon and the start log line.
+// The setup routine: the SpeechMike command channel, the tray icon, the floating windows pinned
+// to every workspace, and the start log line.
 // The built icon goes to `keep`. An error text stops the start-up.
 std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBackend& trays,
                                      const platform::RgbaImage& default_window_icon,
@@ -76,9 +78,10 @@ void on_tray_icon_event(shell::AppHandle& app, const platform::TrayClick& click)
 void hide_on_close(shell::AppHandle& app, std::string_view label, shell::WindowEvent& event);
 
 // The steps between the end of the main loop and the end of the process: a running capture is
-// stopped through its worker (1 s at most), so the sound server sees the stream closed; then
-// what we own of the clipboard goes to a running clipboard manager (1 s at most), so a pasted
-// or restored content stays readable after we quit.
+// stopped through its worker (1 s at most), so the sound server sees the stream closed; an
+// output lowered or muted for a dictation is put back (1 s at most); then what we own of the
+// clipboard goes to a running clipboard manager (1 s at most), so a pasted or restored content
+// stays readable after we quit.
 void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clipboard> clipboard);
 
 }  // namespace vantrel_orvane_lib

@@ -95,8 +95,9 @@ TEST(ExitSteps, TheClipboardGoesToARunningManager) {
     ExitSteps steps;
     register_exit_steps(steps, clipboard);
     const auto reports = steps.run(app);
-    EXPECT_EQ(reports,
-              (std::vector<ExitSteps::Report>{{"capture audio", Outcome::Done}, {"presse-papiers", Outcome::Done}}))
+    EXPECT_EQ(reports, (std::vector<ExitSteps::Report>{{"capture audio", Outcome::Done},
+                                                       {"son du système", Outcome::Done},
+                                                       {"presse-papiers", Outcome::Done}}))
         << c.name;
     const auto copy = clipboard->manager_copy();
     EXPECT_EQ(copy ? copy->text() : std::nullopt, c.kept) << c.name;

@@ -16,7 +16,7 @@
 #include "audio_test_util.hpp"
 #include "native_audio/native_audio.hpp"
 #include "native_audio/pcm.hpp"
-#include "support/pulse_server.hpp"
+#include "support/test_pulse.hpp"
 
 extern char** environ;
 
@@ -28,8 +28,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const fs::path kHarness = fs::path(__FILE__).parent_path() / "../../scripts/harness/pulse-test-mic.sh";
+
+
 using vantrel_orvane_lib::testing::Child;
-using vantrel_orvane_lib::testing::PulseServer;
 using vantrel_orvane_lib::testing::run_output;
 
 // The 16-bit samples of a mono PCM WAV file, wherever its data chunk is.
@@ -68,14 +70,12 @@ double best_correlation(const std::vector<float>& captured, const std::vector<fl
 class PulseCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pulse.start()) << "the test PulseAudio did not start";
-    dir = pulse.dir();
-    ASSERT_FALSE(
-        run_output("bash '" + PulseServer::harness().string() + "' speech '" + dir.string() + "' && echo ok").empty());
+    ASSERT_TRUE(vantrel_orvane_lib::testing::start_test_pulse(dir)) << "the test PulseAudio did not start";
+    ASSERT_FALSE(run_output("bash '" + kHarness.string() + "' speech '" + dir.string() + "' && echo ok").empty());
   }
   void TearDown() override {
     state.reset();
-    pulse.stop();
+    vantrel_orvane_lib::testing::stop_test_pulse(dir);
   }
 
   void start_state() { state = std::make_unique<na::NativeAudioState>(); }
@@ -102,7 +102,6 @@ class PulseCapture : public ::testing::Test {
               0u);
   }
 
-  PulseServer pulse;
   fs::path dir;
   FakeAppHandle app;
   std::unique_ptr<na::NativeAudioState> state;

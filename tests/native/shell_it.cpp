@@ -16,18 +16,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "floating_windows/floating_windows.hpp"
+#include "platform/fake/fake_output_volume.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/window_module.hpp"
 #include "speechmike/speechmike.hpp"
 #include "startup/lib.hpp"
-#include "startup/system.hpp"
 #include "support/call.hpp"
+#include "system_audio/ducking.hpp"
 #include "windows.hpp"
 
 // Last: Xlib's macros (None, Status...) clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 
 namespace vantrel_orvane_lib::shell {
@@ -90,6 +93,7 @@ class X11 {
   X11& operator=(const X11&) = delete;
 
   bool open() const { return display_ != nullptr; }
+  Display* display() const { return display_; }
   ::Window root() const { return DefaultRootWindow(display_); }
 
   // A property of format 32, element by element (Xlib hands them over as longs).
@@ -123,6 +127,54 @@ class X11 {
     auto values = property(window, name, XA_CARDINAL);
     if (values.size() != 1) return std::nullopt;
     return static_cast<std::uint32_t>(values[0]);
+  }
+
+  // A text property (WM_NAME as STRING, _NET_WM_NAME as UTF8_STRING).
+  std::string text(::Window window, const char* name, const char* type) {
+    std::string out;
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
+                           XInternAtom(display_, type, False), &actual, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+      out.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return out;
+  }
+
+  // WM_HINTS input: whether the window accepts the focus; nothing without the hint.
+  std::optional<bool> input_hint(::Window window) {
+    XWMHints* hints = XGetWMHints(display_, window);
+    std::optional<bool> out;
+    if (hints && (hints->flags & InputHint)) out = hints->input != 0;
+    if (hints) XFree(hints);
+    return out;
+  }
+
+  // A dock-like window of our own whose strut the window manager takes from the work area:
+  // `strut` is the twelve values of _NET_WM_STRUT_PARTIAL.
+  ::Window strut_window(const std::array<long, 12>& strut) {
+    ::Window w = XCreateSimpleWindow(display_, root(), 0, 0, 100, 100, 0, 0, 0);
+    Atom dock = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dock), 1);
+    set_strut(w, strut);
+    XMapWindow(display_, w);
+    XFlush(display_);
+    return w;
+  }
+
+  void set_strut(::Window w, const std::array<long, 12>& strut) {
+    XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut.data()), 12);
+    XFlush(display_);
+  }
+
+  void destroy(::Window w) {
+    XDestroyWindow(display_, w);
+    XFlush(display_);
   }
 
   XWindowAttributes attributes(::Window window) {
@@ -186,7 +238,8 @@ class ShellIt : public ::testing::Test {
     }
     Builder builder;
     builder.states().manage<speechmike::SpeechMikeState>();
-    builder.states().manage<system::SystemAudioState>();
+    builder.states().manage<floating_windows::FloatingWindowsState>(platform::make_work_area());
+    builder.states().manage<system::SystemAudioState>(std::make_shared<fake::FakeOutputVolume>());
     builder.on_window_event(hide_on_close);
     builder.invoke_handler([](dispatch::CommandCall& call) {
       if (call.name == "echo_later") {
@@ -265,6 +318,66 @@ TEST_F(ShellIt, FloatingWindowsOnceShownAreAboveOnEveryDesktopAndOutOfTheTaskbar
     EXPECT_EQ(x_.cardinal(xid(window), "_NET_WM_DESKTOP"), 0xFFFFFFFFu) << label;
     app_->handle().hide_window(label);
   }
+}
+
+TEST_F(ShellIt, TheWidgetTakesNoFocusAndASecondPinChangesNothing) {
+  auto snapshot = [&](Window* window) {
+    const ::Window id = xid(window);
+    auto state = x_.atoms(id, "_NET_WM_STATE");
+    std::sort(state.begin(), state.end());
+    const auto input = x_.input_hint(id);
+    return std::tuple(state, x_.cardinal(id, "_NET_WM_DESKTOP"), input, x_.atoms(id, "_NET_WM_ALLOWED_ACTIONS"));
+  };
+  std::vector<decltype(snapshot(nullptr))> before;
+  for (const char* label : {"overlay", "ambient-widget"}) {
+    Window* window = app_->window(label);
+    ASSERT_TRUE(app_->handle().show_window(label));
+    ASSERT_TRUE(pump_until([&] { return x_.cardinal(xid(window), "_NET_WM_DESKTOP") == 0xFFFFFFFFu; }));
+    ASSERT_TRUE(pump_until([&] { return has(x_.atoms(xid(window), "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
+    pump_for(500ms);  // the window manager settles the state it was mapped with
+    before.push_back(snapshot(window));
+  }
+  EXPECT_EQ(x_.input_hint(xid(app_->window("ambient-widget"))), false);
+  EXPECT_EQ(x_.input_hint(xid(app_->window("overlay"))), true);
+
+  all_desktops::pin_floating_windows(app_->handle());
+  pump_for(500ms);
+  EXPECT_EQ(snapshot(app_->window("overlay")), before[0]);
+  EXPECT_EQ(snapshot(app_->window("ambient-widget")), before[1]);
+  for (const char* label : {"overlay", "ambient-widget"}) app_->handle().hide_window(label);
+}
+
+TEST_F(ShellIt, MainIsNamedForTheWindowManagerAndStaysUnmaximised) {
+  Window* main = app_->window("main");
+  ASSERT_TRUE(pump_until([&] { return x_.attributes(xid(main)).map_state == IsViewable; }));
+  EXPECT_EQ(x_.text(xid(main), "_NET_WM_NAME", "UTF8_STRING"), "Vantrel Orvane");
+  EXPECT_EQ(x_.text(xid(main), "WM_NAME", "STRING"), "Vantrel Orvane");
+  // The functions: resize, move, minimise, close; no "all" flag, no maximise.
+  EXPECT_EQ(x_.property(xid(main), "_MOTIF_WM_HINTS", XInternAtom(x_.display(), "_MOTIF_WM_HINTS", False)).at(1),
+            0x2eu);
+  // openbox offers maximising all the same (a title-bar double click asks for it): the window
+  // takes its size back.
+  const auto before = x_.attributes(xid(main));
+  gtk_window_maximize(main->gtk_window());
+  pump_for(1s);
+  EXPECT_FALSE(has(x_.atoms(xid(main), "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
+  EXPECT_EQ(x_.attributes(xid(main)).width, before.width);
+  EXPECT_EQ(x_.attributes(xid(main)).height, before.height);
+}
+
+TEST_F(ShellIt, WorkAreaInsetsFollowPanelStruts) {
+  auto* state = app_->states().get<floating_windows::FloatingWindowsState>();
+  ASSERT_NE(state, nullptr);
+  auto insets = [&] { return all_desktops::screen_work_area_insets(app_->handle(), *state).dump(); };
+  auto settles_at = [&](const std::string& expected) { return pump_until([&] { return insets() == expected; }, 10s); };
+  ASSERT_TRUE(settles_at(R"({"top":0,"right":0,"bottom":0,"left":0})")) << insets();
+
+  const ::Window panel = x_.strut_window({0, 0, 0, 70, 0, 0, 0, 0, 0, 0, 0, 1919});
+  EXPECT_TRUE(settles_at(R"({"top":0,"right":0,"bottom":70,"left":0})")) << insets();
+  x_.set_strut(panel, {48, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0});
+  EXPECT_TRUE(settles_at(R"({"top":0,"right":0,"bottom":0,"left":48})")) << insets();
+  x_.destroy(panel);
+  EXPECT_TRUE(settles_at(R"({"top":0,"right":0,"bottom":0,"left":0})")) << insets();
 }
 
 TEST_F(ShellIt, ClosingAWindowOnlyHidesIt) {

@@ -1,139 +1,120 @@
-// The computer's sound recorded from a private PulseAudio: a tone played into the default sink
-// reaches the capture, also after the default output changes.
+// Ducking against a private PulseAudio whose default output is a null sink
+// (scripts/harness/pulse-test-mic.sh), read back with pactl as a user would.
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <thread>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
 
-#include "platform/system_sound.hpp"
-#include "support/pulse_server.hpp"
-#include "system_audio/capture.hpp"
-#include "system_audio/pcm.hpp"
+#include "support/test_pulse.hpp"
+#include "system_audio/ducking.hpp"
 
-namespace sa = vantrel_orvane_lib::system_audio;
-namespace platform = vantrel_orvane_lib::platform;
-using vantrel_orvane_lib::testing::Child;
-using vantrel_orvane_lib::testing::PulseServer;
-using vantrel_orvane_lib::testing::run_output;
-using namespace std::chrono_literals;
-
+namespace vantrel_orvane_lib {
 namespace {
 
-class SystemSoundPulse : public ::testing::Test {
+namespace fs = std::filesystem;
+
+using testing::run_output;
+constexpr const char* kSink = "orvane_speakers";  // the default output
+
+void pactl(const std::string& args) { ASSERT_EQ(std::system(("pactl " + args + " >/dev/null").c_str()), 0) << args; }
+
+// The percentages pactl shows for each channel of `sink`.
+std::vector<int> percents(const std::string& sink = kSink) {
+  const auto out = run_output("pactl get-sink-volume " + sink);
+  std::vector<int> found;
+  static const std::regex percent(R"((\d+)%)");
+  for (std::sregex_iterator it(out.begin(), out.end(), percent), end; it != end; ++it)
+    found.push_back(std::stoi((*it)[1]));
+  return found;
+}
+
+std::string mute(const std::string& sink = kSink) {
+  auto out = run_output("pactl get-sink-mute " + sink);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+class PulseDucking : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pulse.start()) << "the test PulseAudio did not start";
-    tone = pulse.dir() / "tone.wav";
-    ASSERT_FALSE(
-        run_output("sox -n -r 48000 -c 2 '" + tone.string() + "' synth 30 sine 440 vol 0.5 && echo ok").empty());
+    ASSERT_TRUE(testing::start_test_pulse(dir_)) << "the test PulseAudio did not start";
+    pactl(std::string("set-sink-volume ") + kSink + " 60%");
+    state_ = std::make_unique<system::SystemAudioState>(platform::make_output_volume());
   }
+
   void TearDown() override {
-    stop();
-    pulse.stop();
+    state_.reset();
+    testing::stop_test_pulse(dir_);
   }
 
-  void start() {
-    running->store(true);
-    sa::CaptureHooks hooks{[this](std::vector<float> samples, std::uint32_t rate) {
-                             std::lock_guard lock(mutex);
-                             rates.push_back(rate);
-                             loudest = std::max(loudest, sa::peak(samples));
-                           },
-                           running,
-                           [this](const platform::SystemSoundError& e) {
-                             std::lock_guard lock(mutex);
-                             reports.push_back(e.detail);
-                           }};
-    thread = std::thread([sound = platform::system_sound(), hooks = std::move(hooks)]() mutable {
-      sa::run_system_audio_capture(*sound, std::move(hooks));
-    });
-  }
+  void stop_server() { testing::stop_test_pulse(dir_, false); }
 
-  std::chrono::milliseconds stop() {
-    running->store(false);
-    const auto at = std::chrono::steady_clock::now();
-    if (thread.joinable()) thread.join();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
-  }
+  Result<void> apply(const std::string& mode) { return system::apply_system_audio_ducking(*state_, mode); }
+  Result<void> restore() { return system::restore_system_audio(*state_); }
 
-  // Waits until a block louder than `level` has come, then forgets what came.
-  bool heard_above(float level, std::chrono::milliseconds within) {
-    const auto until = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < until) {
-      {
-        std::lock_guard lock(mutex);
-        if (loudest > level) {
-          loudest = 0;
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  void quiet() {
-    std::lock_guard lock(mutex);
-    loudest = 0;
-  }
-
-  PulseServer pulse;
-  std::filesystem::path tone;
-  std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread;
-  std::mutex mutex;
-  std::vector<std::uint32_t> rates;
-  std::vector<std::string> reports;
-  float loudest = 0;
+  fs::path dir_;
+  std::unique_ptr<system::SystemAudioState> state_;
 };
 
-TEST_F(SystemSoundPulse, ATonePlayedOnTheDefaultOutputArrivesAndFollowsAChangeOfOutput) {
-  start();
-  std::this_thread::sleep_for(300ms);  // capture starts before playback
-  {
-    Child player({"paplay", "-d", "orvane_speakers", tone.string()});
-    EXPECT_TRUE(heard_above(0.3F, 2s)) << "the tone on the default output";
-  }
-  {
-    std::lock_guard lock(mutex);
-    ASSERT_FALSE(rates.empty());
-    EXPECT_EQ(rates.front(), 48000u);
-  }
-  ASSERT_FALSE(run_output("pactl set-default-sink orvane_headset && echo ok").empty());
-  std::this_thread::sleep_for(500ms);
-  quiet();
-  {
-    Child player({"paplay", "-d", "orvane_headset", tone.string()});
-    EXPECT_TRUE(heard_above(0.3F, 3s)) << "the tone on the new default output";
-  }
-  EXPECT_LT(stop(), 100ms);
-  std::lock_guard lock(mutex);
-  EXPECT_TRUE(reports.empty()) << reports.front();
+TEST_F(PulseDucking, DuckThenRestoreGivesSixtyPercentUnmuted) {
+  ASSERT_TRUE(apply("duck"));
+  EXPECT_EQ(percents(), (std::vector<int>{20, 20}));
+  ASSERT_TRUE(restore());
+  EXPECT_EQ(percents(), (std::vector<int>{60, 60}));
+  EXPECT_EQ(mute(), "Mute: no");
 }
 
-TEST_F(SystemSoundPulse, WithoutASoundServerTheCaptureSaysSoOnceAndTheCheckAnswersFalse) {
-  pulse.stop();
-  setenv("PULSE_SERVER", "unix:/nonexistent/orvane/native", 1);
-  start();
-  for (int i = 0; i < 500; ++i) {
-    {
-      std::lock_guard lock(mutex);
-      if (!reports.empty()) break;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_LT(stop(), 100ms);
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(reports.size(), 1u);
-  }
-  sa::SystemSoundState state(platform::system_sound());
-  EXPECT_FALSE(state.can_record());
+TEST_F(PulseDucking, ALowVolumeStaysAndABalanceComesBackExactly) {
+  pactl(std::string("set-sink-volume ") + kSink + " 10%");
+  ASSERT_TRUE(apply("duck"));
+  EXPECT_EQ(percents(), (std::vector<int>{10, 10}));
+  ASSERT_TRUE(restore());
+
+  pactl(std::string("set-sink-volume ") + kSink + " 60% 40%");
+  const auto before = run_output(std::string("pactl get-sink-volume ") + kSink);
+  ASSERT_TRUE(apply("duck"));
+  EXPECT_EQ(percents(), (std::vector<int>{20, 20}));
+  ASSERT_TRUE(restore());
+  EXPECT_EQ(run_output(std::string("pactl get-sink-volume ") + kSink), before);  // raw values included
 }
 
-TEST_F(SystemSoundPulse, TheCheckAnswersTrueWithTheServerUp) {
-  sa::SystemSoundState state(platform::system_sound());
-  EXPECT_TRUE(state.can_record());
+TEST_F(PulseDucking, MuteAndBack) {
+  ASSERT_TRUE(apply("mute"));
+  EXPECT_EQ(mute(), "Mute: yes");
+  EXPECT_EQ(percents(), (std::vector<int>{60, 60}));
+  ASSERT_TRUE(restore());
+  EXPECT_EQ(mute(), "Mute: no");
+}
+
+TEST_F(PulseDucking, TheFirstSinkIsRestoredWhenTheDefaultChangedMeanwhile) {
+  pactl("load-module module-null-sink sink_name=orvane_other_sink");
+  pactl("set-sink-volume orvane_other_sink 35%");
+  ASSERT_TRUE(apply("duck"));
+  pactl("set-default-sink orvane_other_sink");
+  ASSERT_TRUE(restore());
+  EXPECT_EQ(percents(), (std::vector<int>{60, 60}));
+  EXPECT_EQ(percents("orvane_other_sink"), (std::vector<int>{35, 35}));
+
+  // The saved sink gone before the restore: an error, and nothing left to restore.
+  pactl("set-default-sink orvane_other_sink");
+  ASSERT_TRUE(apply("duck"));
+  pactl("unload-module module-null-sink");  // both null sinks go
+  auto restored = restore();
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error().text, "No such entity");
+  EXPECT_FALSE(state_->saved);
+}
+
+TEST_F(PulseDucking, WithoutASoundServerTheApplyFailsWithItsText) {
+  stop_server();
+  auto applied = apply("duck");
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().text, "Connection refused");
+  EXPECT_FALSE(state_->saved);
 }
 
 }  // namespace
+}  // namespace vantrel_orvane_lib

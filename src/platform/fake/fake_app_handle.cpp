@@ -61,6 +61,25 @@ bool FakeAppHandle::show_window(std::string_view label) { return window_call("sh
 bool FakeAppHandle::hide_window(std::string_view label) { return window_call("hide", label); }
 bool FakeAppHandle::focus_window(std::string_view label) { return window_call("focus", label); }
 
+bool FakeAppHandle::set_window_hint(std::string_view label, shell::WindowHint hint) {
+  std::string_view name;
+  switch (hint) {
+    case shell::WindowHint::AllWorkspaces: name = "all-workspaces"; break;
+    case shell::WindowHint::KeepAbove: name = "keep-above"; break;
+    case shell::WindowHint::SkipTaskbar: name = "skip-taskbar"; break;
+    case shell::WindowHint::NoActivation: name = "no-activation"; break;
+  }
+  std::lock_guard lock(mutex_);
+  if (std::find(windows_.begin(), windows_.end(), label) == windows_.end()) return false;
+  window_hints_.push_back(std::string(name) + ":" + std::string(label));
+  return true;
+}
+
+std::vector<std::string> FakeAppHandle::window_hints() const {
+  std::lock_guard lock(mutex_);
+  return window_hints_;
+}
+
 void FakeAppHandle::set_windows(std::vector<std::string> labels) {
   std::lock_guard lock(mutex_);
   windows_ = std::move(labels);

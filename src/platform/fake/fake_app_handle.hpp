@@ -30,6 +30,8 @@ class FakeAppHandle : public shell::AppHandle {
   bool show_window(std::string_view label) override;
   bool hide_window(std::string_view label) override;
   bool focus_window(std::string_view label) override;
+  // Recorded as "<hint>:<label>" (all-workspaces, keep-above, skip-taskbar, no-activation).
+  bool set_window_hint(std::string_view label, shell::WindowHint hint) override;
 
   // Empty until the test registers what the code under test needs.
   shell::ManagedStates& states() override { return states_; }
@@ -40,6 +42,8 @@ class FakeAppHandle : public shell::AppHandle {
   bool window_visible(std::string_view label) const;
   // Window operations in call order, as "show:main", "focus:main", "hide:overlay".
   std::vector<std::string> window_calls() const;
+  // Window hints in call order, as "keep-above:overlay".
+  std::vector<std::string> window_hints() const;
 
   // Runs the queued main-loop tasks on the calling thread, which counts as the main thread.
   void pump();
@@ -58,6 +62,7 @@ class FakeAppHandle : public shell::AppHandle {
   std::vector<std::string> windows_{"main", "overlay", "ambient-widget"};
   std::vector<std::string> visible_;
   std::vector<std::string> window_calls_;
+  std::vector<std::string> window_hints_;
   std::optional<int> exit_status_;
   std::optional<std::thread::id> main_thread_;
   shell::ManagedStates states_;

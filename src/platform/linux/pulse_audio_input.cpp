@@ -3,7 +3,6 @@
 // outputs are not microphones and are never listed.
 #include <pulse/pulseaudio.h>
 
-#include <functional>
 #include <mutex>
 
 #include "platform/audio_input.hpp"
@@ -13,7 +12,7 @@ namespace vantrel_orvane_lib::platform {
 
 namespace {
 
-using pulse::PulseConnection;
+using linux_impl::PulseConnection;
 
 constexpr pa_usec_t kFragment = 10 * PA_USEC_PER_MSEC;  // about what other systems give by default
 

@@ -1,19 +1,20 @@
 #pragma once
 
-// One libpulse context on its own threaded main loop, shared by the sound facilities.
+// One libpulse context on its own threaded main loop, shared by the sound facilities. Methods
+// marked "locked" expect the loop's lock (PulseConnection::Lock).
 #include <pulse/pulseaudio.h>
 
 #include <functional>
 #include <string>
 
-namespace vantrel_orvane_lib::platform::pulse {
+namespace vantrel_orvane_lib::platform::linux_impl {
 
-inline constexpr pa_usec_t kOperationTimeout = 5 * PA_USEC_PER_SEC;
+constexpr pa_usec_t kOperationTimeout = 5 * PA_USEC_PER_SEC;
 
-// Methods marked "locked" expect the loop's lock.
 class PulseConnection {
  public:
-  PulseConnection() {
+  // Every wait of this connection, its connection included, ends after `timeout`.
+  explicit PulseConnection(pa_usec_t timeout = kOperationTimeout) : timeout_(timeout) {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) {
       error_ = "pa_threaded_mainloop_new failed";
@@ -67,19 +68,22 @@ class PulseConnection {
   };
 
   bool ready() const { return error_.empty(); }
+  // Locked. Whether the context still talks to the server (it fails for good when the server
+  // goes away).
+  bool connected() { return ready() && pa_context_get_state(context_) == PA_CONTEXT_READY; }
   const std::string& error() const { return error_; }
   pa_context* context() { return context_; }
   std::string last_error() { return pa_strerror(pa_context_errno(context_)); }
   void signal() { pa_threaded_mainloop_signal(loop_, 0); }
 
   // Locked. Waits until `done` holds, the context fails, or the time runs out.
-  bool wait(const std::function<bool()>& done, pa_usec_t timeout = kOperationTimeout) {
+  bool wait(const std::function<bool()>& done) {
     struct Timer {
       PulseConnection* self;
       bool expired = false;
     } timer{this};
     pa_time_event* event = pa_context_rttime_new(
-        context_, pa_rtclock_now() + timeout,
+        context_, pa_rtclock_now() + timeout_,
         [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
           auto* t = static_cast<Timer*>(userdata);
           t->expired = true;
@@ -104,10 +108,11 @@ class PulseConnection {
  private:
   static void on_context_state(pa_context*, void* userdata) { static_cast<PulseConnection*>(userdata)->signal(); }
 
+  pa_usec_t timeout_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   bool started_ = false;
   std::string error_;
 };
 
-}  // namespace vantrel_orvane_lib::platform::pulse
+}  // namespace vantrel_orvane_lib::platform::linux_impl

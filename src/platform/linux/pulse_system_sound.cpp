@@ -13,7 +13,7 @@ namespace vantrel_orvane_lib::platform {
 
 namespace {
 
-using pulse::PulseConnection;
+using linux_impl::PulseConnection;
 
 constexpr pa_usec_t kFragment = 10 * PA_USEC_PER_MSEC;
 constexpr std::uint32_t kRate = 48000;

@@ -167,15 +167,16 @@ describe("the shell's modules and plugins from the pages", () => {
     );
   });
 
+  // The overlay takes the focus when asked; the widget never does (it is pinned without activation).
   it("tells each page when its own window gains or loses the focus", async () => {
     await page.switchToWindow(main);
     const listening = await withClient(
       page,
       `window.__focus = [];
        await client.getCurrentWindow().onFocusChanged((e) => window.__focus.push(e.payload));
-       const widget = new client.Window("ambient-widget");
-       await widget.show();
-       await widget.setFocus();`,
+       const overlay = new client.Window("overlay");
+       await overlay.show();
+       await overlay.setFocus();`,
     );
     expect(listening.ok).toBe(true);
     const focusReaches = async (focused: boolean) => {
@@ -191,7 +192,7 @@ describe("the shell's modules and plugins from the pages", () => {
 
     await withClient(
       page,
-      `await new client.Window("ambient-widget").hide();
+      `await new client.Window("overlay").hide();
        await client.getCurrentWindow().setFocus();`,
     );
     await focusReaches(true);
