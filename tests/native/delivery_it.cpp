@@ -19,8 +19,8 @@
 #include "platform/clipboard.hpp"
 #include "platform/keys.hpp"
 #include "startup/lib.hpp"
-#include "support/desktop_process.hpp"
 #include "support/delivery_suite.hpp"
+#include "support/desktop_process.hpp"
 
 namespace {
 

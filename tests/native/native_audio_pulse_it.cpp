@@ -30,7 +30,6 @@ namespace {
 
 const fs::path kHarness = fs::path(__FILE__).parent_path() / "../../scripts/harness/pulse-test-mic.sh";
 
-
 using vantrel_orvane_lib::testing::Child;
 using vantrel_orvane_lib::testing::run_output;
 

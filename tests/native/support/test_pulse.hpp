@@ -10,9 +10,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
