@@ -5,6 +5,7 @@
 #include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
+#include "speechmike/speechmike.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -38,6 +39,17 @@ std::span<const dispatch::CommandEntry> table() {
                         dispatch::arg<std::string>("text"), dispatch::reply<void>()),
       dispatch::command("accessibility_permission_granted", &delivery::accessibility_permission_granted_command,
                         dispatch::state<delivery::DeliveryState>(), dispatch::reply<bool>()),
+      dispatch::command("speechmike_get_status", &speechmike::speechmike_get_status,
+                        dispatch::state<speechmike::SpeechMikeState>()),
+      dispatch::command("speechmike_get_diagnostics", &speechmike::speechmike_get_diagnostics,
+                        dispatch::state<speechmike::SpeechMikeState>()),
+      // The two behave alike; the pages use one for the LED and the other for raw reports.
+      dispatch::command("speechmike_set_led", &speechmike::speechmike_queue_report,
+                        dispatch::state<speechmike::SpeechMikeState>(),
+                        dispatch::arg<std::vector<std::uint8_t>>("report")),
+      dispatch::command("speechmike_write_report", &speechmike::speechmike_queue_report,
+                        dispatch::state<speechmike::SpeechMikeState>(),
+                        dispatch::arg<std::vector<std::uint8_t>>("report")),
   };
   return entries;
 }

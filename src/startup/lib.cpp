@@ -73,7 +73,7 @@ std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBacken
                                      const std::function<void(std::unique_ptr<platform::TrayIcon>)>& keep) {
   auto* speechmike_state = app.states().get<speechmike::SpeechMikeState>();
   if (!speechmike_state) return std::string("SpeechMikeState n'est pas enregistré");
-  speechmike::start_speechmike_listener(app, *speechmike_state);
+  if (auto error = speechmike::start_speechmike_listener(app, *speechmike_state)) return error;
 
   platform::TrayIconSpec spec;
   spec.icon = default_window_icon;
@@ -192,7 +192,8 @@ void run(const StartOptions& options) {
   static std::optional<AppContext> context;
   shell::Builder builder;
   register_plugins(builder, *desktop, context);
-  builder.states().manage<speechmike::SpeechMikeState>();
+  builder.states().manage<speechmike::SpeechMikeState>(
+      speechmike::ListenerEnv{options.hid ? options.hid() : platform::make_hid_backend()});
   builder.states().manage<system::SystemAudioState>();
   builder.states().manage<native_audio::NativeAudioState>();
   builder.states().manage<delivery::DeliveryState>(

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/fake/fake_hid.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/window_module.hpp"
@@ -185,7 +186,10 @@ class ShellIt : public ::testing::Test {
           << "openbox did not start";
     }
     Builder builder;
-    builder.states().manage<speechmike::SpeechMikeState>();
+    speechmike::ListenerEnv hid;
+    hid.hid = std::make_shared<fake::FakeHid>(std::make_shared<fake::VirtualHidClock>());
+    hid.start_thread = [](std::function<void()>) {};  // the listener has tests of its own
+    builder.states().manage<speechmike::SpeechMikeState>(hid);
     builder.states().manage<system::SystemAudioState>();
     builder.on_window_event(hide_on_close);
     builder.invoke_handler([](dispatch::CommandCall& call) {
