@@ -15,6 +15,7 @@ import {
   useTrayToggle,
 } from "../../dictation";
 import { isMobileWeb } from "../../shared/platform";
+import { useSpeechMikeButtons } from "../../speechmike";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -90,6 +91,7 @@ export function AppLayout() {
     [controller, unifiedPushToTalk, openSettings, ambient],
   );
   useGlobalShortcuts(commands);
+  useSpeechMikeButtons(commands);
   useTrayToggle(controller.toggle);
 
   const detail = phone && isPhoneDetailPath(pathname);
