@@ -258,7 +258,7 @@ void FakeHid::unplug(std::string name, milliseconds at) {
   core_->timeline.push_back({at, std::move(name), std::nullopt});
 }
 
-void FakeHid::report(std::string path, std::vector<std::uint8_t> bytes, milliseconds at) {
+void FakeHid::report(const std::string& path, std::vector<std::uint8_t> bytes, milliseconds at) {
   std::lock_guard lock(core_->mutex);
   auto& queue = core_->reports[path];
   auto pos =

@@ -83,7 +83,7 @@ class FakeHid final : public platform::HidBackend {
   void plug(std::string name, FakeHidModel device, std::chrono::milliseconds at = {});
   void unplug(std::string name, std::chrono::milliseconds at);
   // Read by the next read on a handle of `path` once its time has come.
-  void report(std::string path, std::vector<std::uint8_t> bytes, std::chrono::milliseconds at = {});
+  void report(const std::string& path, std::vector<std::uint8_t> bytes, std::chrono::milliseconds at = {});
   // The next `times` calls of `op` (on `path`, or on any path when empty) from the time `from`
   // on fail with `text`; times < 0: every such call.
   void fail(HidOp op, std::string path, std::string text, int times = -1, std::chrono::milliseconds from = {});

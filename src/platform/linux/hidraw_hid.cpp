@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/json.hpp"
 
@@ -17,8 +18,9 @@ std::string utf8_of(const wchar_t* wide) {
   std::string out;
   if (!wide) return out;
   for (; *wide; ++wide) {
-    auto c = static_cast<std::uint32_t>(*wide);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    const auto code = static_cast<long>(std::char_traits<wchar_t>::to_int_type(*wide));
+    std::uint32_t c = 0xFFFD;
+    if (code >= 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) c = static_cast<std::uint32_t>(code);
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
