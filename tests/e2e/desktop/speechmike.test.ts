@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { fakeHidBinary, Process, waitFor } from "../../../scripts/harness/app";
 import { AttachedDriver, invoke, type Session } from "../../../scripts/harness/webdriver";
+import { startTestService, type TestService } from "../support/service";
 
 const SET_EVENT_MODE = "00 0d 00 00 00 00 00 00 00 00";
 const dir = mkdtempSync(join(tmpdir(), "orvane-hid-"));
@@ -170,6 +171,45 @@ describe("unplugging the device", () => {
       listening: [],
       reportsReceived: 1,
     });
+  });
+});
+
+describe("Record pressed, with the local service", () => {
+  const LED_RECORD = "00 02 00 00 00 00 00 0c 00 00";
+  let service: TestService;
+  let app: Process;
+  // The main page needs a few seconds to load: the press comes well after.
+  const run = scripted({
+    devices: { mike: premium() },
+    events: [
+      { at_ms: 0, plug: "mike" },
+      { at_ms: 20_000, report: { path: "/dev/hidraw0", bytes: buttons(0x0100) } },
+      { at_ms: 24_000, report: { path: "/dev/hidraw0", bytes: buttons(0) } },
+    ],
+  });
+
+  beforeAll(async () => {
+    service = await startTestService();
+    app = new Process(fakeHidBinary, [], { ...run.env, ORVANE_API_BASE_URL: service.url });
+    await app.waitForOutput("Vantrel Orvane démarré avec succès");
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    await service?.stop();
+  });
+
+  // This desktop runs no sound server, so the dictation ends on its own soon after it starts; its
+  // stop on the release is checked in the browser edition (tests/e2e/browser/speechmike.test.ts).
+  it("starts a dictation when Record is pressed: the LED is lit", async () => {
+    const lit = await waitFor(
+      "the LED lit",
+      () => run.writes().find((w) => w.hex === LED_RECORD),
+      60_000,
+    );
+    expect(lit.ms).toBeGreaterThanOrEqual(20_000);
+    expect(lit.ms).toBeLessThan(24_000);
+    expect(run.writes()[0]!.hex).toBe(SET_EVENT_MODE);
   });
 });
 
