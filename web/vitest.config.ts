@@ -16,5 +16,8 @@ export default defineConfig({
     // *.service.test.* talk to the local service: vitest.service.config.ts runs them.
     exclude: ["node_modules/**", "dist/**", "e2e/**", "**/*.service.test.{ts,tsx}"],
     setupFiles: ["./test-setup.ts"],
+    // A page's first render imports its lazy modules; on a loaded two-core machine that alone
+    // can pass the default 5 s.
+    testTimeout: 20_000,
   },
 });

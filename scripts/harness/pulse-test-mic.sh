@@ -11,6 +11,8 @@
 # `paplay -d orvane_test_sink`; the test microphone "orvane_test_mic" (description "Micro de
 # test Orvane") is a remap of that sink's monitor, so it is a real source and not a monitor.
 # DIR/mic-module holds its module index: `pactl unload-module` it to pull the microphone out.
+# The computer's own sound plays into the default sink "orvane_speakers" (48 kHz); a second
+# output, "orvane_headset" (44.1 kHz), is there to switch the default to.
 #
 # As root: PulseAudio warns "not intended to be run as root" and runs all the same in user
 # mode (-n with our own script, no --system); HOME and XDG_* point into DIR so that nothing
@@ -38,7 +40,9 @@ case "$cmd" in
     cat > "$dir/default.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0 socket=$dir/runtime/native
 load-module module-null-sink sink_name=orvane_test_sink rate=44100 channels=2 format=s16le sink_properties=device.description=Sortie_de_test
-set-default-sink orvane_test_sink
+load-module module-null-sink sink_name=orvane_speakers rate=48000 channels=2 format=float32le sink_properties=device.description=Haut-parleurs_de_test
+load-module module-null-sink sink_name=orvane_headset rate=44100 channels=2 format=s16le sink_properties=device.description=Casque_de_test
+set-default-sink orvane_speakers
 PA
     export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
     eval "$(client_env | sed 's/^/export /')"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# lane: heavy
 # The capture tests (microphone thread, emitter, commands over the fake audio input) and the
 # SpeechMike listener's (over the fake HID facility), built with the thread sanitizer in a build
 # tree of their own; only their target is built.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# lane: heavy
 # The native unit tests built with the address and undefined-behaviour sanitizers in a build
 # tree of their own. Unoptimised with line tables only: it builds in a fraction of the time of
 # the main tree. The small fixture site stands in for the web build, whose compression would

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# lane: heavy
 # libFuzzer targets (request paths, IPC arguments, the edit locator and plan, the SpeechMike report path), built with clang in a build tree of their
 # own and run for a bounded time each from the committed seeds. A crash or a leak fails.
 source "$(dirname "$0")/../lib.sh"

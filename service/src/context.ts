@@ -10,6 +10,7 @@ import type { Logger } from "./log.js";
 import type { TestControls } from "./testing/controls.js";
 import type { RecognitionEngine } from "./voice/engine.js";
 import type { RecordingStore } from "./voice/recordings.js";
+import type { Transcriber } from "./voice/transcriber.js";
 
 /** What every family of the service is given. */
 export interface ServiceContext {
@@ -20,6 +21,10 @@ export interface ServiceContext {
   sessions: SessionService;
   recordings: RecordingStore;
   engine: RecognitionEngine;
+  /** Runs transcriptions of kept audio, one per recording session at a time. */
+  transcriber: Transcriber;
+  /** Signs the audio links of the history (an audio element cannot send the bearer token). */
+  audioLinkKey: Buffer;
   /** Present only in test mode. */
   controls: TestControls | null;
   now: () => number;

@@ -19,7 +19,9 @@ import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
 import { scriptedEngine } from "./testing/scripted-engine.js";
 import { measuringEngine, type RecognitionEngine } from "./voice/engine.js";
+import { deriveAudioLinkKey } from "./voice/audio-links.js";
 import { RecordingStore } from "./voice/recordings.js";
+import { Transcriber } from "./voice/transcriber.js";
 
 export interface RunningService {
   port: number;
@@ -74,21 +76,22 @@ export async function startService(
   );
   const now = Date.now;
   const accounts = new AccountStore(db, now);
-  const sessions = new SessionService(
-    new TokenService(loadOrCreateSigningKey(config.dataDir), now),
-    accounts,
-    config,
-  );
+  const signingKey = loadOrCreateSigningKey(config.dataDir);
+  const sessions = new SessionService(new TokenService(signingKey, now), accounts, config);
   const controls = config.testMode ? new TestControls() : null;
   const baseEngine = options.engine ?? measuringEngine;
+  const recordings = new RecordingStore(db, config.audioRetentionS, now);
+  const engine = controls ? scriptedEngine(controls, baseEngine) : baseEngine;
   const ctx: ServiceContext = {
     config,
     log,
     db,
     accounts,
     sessions,
-    recordings: new RecordingStore(db, config.audioRetentionS, now),
-    engine: controls ? scriptedEngine(controls, baseEngine) : baseEngine,
+    recordings,
+    engine,
+    transcriber: new Transcriber(recordings, engine, log, config),
+    audioLinkKey: deriveAudioLinkKey(signingKey),
     controls,
     now,
   };

@@ -16,7 +16,9 @@ describe("routes for accounts only", () => {
     const routes = FAMILIES.flatMap((f) => f.routes?.(env.service.ctx) ?? []).filter(
       (r) => r.auth === "user",
     );
-    expect(routes.map((r) => r.operation)).toContain("documents.list");
+    expect(routes.map((r) => r.operation)).toEqual(
+      expect.arrayContaining(["documents.list", "history.list", "history.link"]),
+    );
     for (const route of routes) {
       const path = route.path.replace(/:[a-z_]+/g, "classic");
       const body = route.method === "GET" ? undefined : {};

@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll } from "vitest";
 import { WebSocket, type ClientOptions } from "ws";
 import { readServiceConfig, type ServiceConfig } from "../src/config.js";
 import { startService, type RunningService } from "../src/service.js";
+import { wavFile } from "../src/voice/wav.js";
 import type { TestUser } from "../testing/launch.js";
 
 export type { TestUser };
@@ -90,21 +91,7 @@ export function claimsOf(token: string): Record<string, unknown> {
 export function wavChunk(samples: number, value = 1000, format = { rate: 16_000, channels: 1 }) {
   const data = Buffer.alloc(samples * 2 * format.channels);
   for (let i = 0; i < samples * format.channels; i++) data.writeInt16LE(value, i * 2);
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0, "ascii");
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write("WAVE", 8, "ascii");
-  header.write("fmt ", 12, "ascii");
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(format.channels, 22);
-  header.writeUInt32LE(format.rate, 24);
-  header.writeUInt32LE(format.rate * 2 * format.channels, 28);
-  header.writeUInt16LE(2 * format.channels, 32);
-  header.writeUInt16LE(16, 34);
-  header.write("data", 36, "ascii");
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
+  return wavFile(data, format.rate, format.channels);
 }
 
 export interface ServerMessage {

@@ -19,6 +19,19 @@ export interface TestUser {
   refresh_token: string;
 }
 
+/** `POST /__test/history-records`: a record of the user dictated `age_s` ago. */
+export interface HistoryRecordSpec {
+  user_id: string;
+  mode?: string;
+  raw_transcript?: string;
+  final_text?: string;
+  status?: string;
+  age_s?: number;
+  /** Seconds of kept audio; 0, none. */
+  audio_s?: number;
+  document_id?: string;
+}
+
 export interface LaunchedService {
   url: string;
   /** Calls a test control under /__test/ and gives its JSON answer. */

@@ -197,6 +197,7 @@ class Invocation {
 
   std::string_view command() const { return call_.name; }
   shell::AppHandle& app() { return call_.app; }
+  const std::string& window_label() const { return call_.window_label; }
 
   // The body's value under `key` into `out` (null when absent or JSON null); false, with the
   // call's error set, when the body is raw bytes or not JSON.
@@ -275,6 +276,12 @@ struct OptionalArg {
 struct AppHandleParam {
   using value_type = shell::AppHandle*;
   std::optional<value_type> obtain(Invocation& call) const { return &call.app(); }
+};
+
+// The label of the window whose page made the call.
+struct WindowLabelParam {
+  using value_type = std::string;
+  std::optional<value_type> obtain(Invocation& call) const { return call.window_label(); }
 };
 
 template <class State>
@@ -362,6 +369,7 @@ OptionalArg<T> optional_arg(std::string_view key) {
   return {key};
 }
 inline AppHandleParam app_handle() { return {}; }
+inline WindowLabelParam window_label() { return {}; }
 template <class State>
 StateParam<State> state() {
   return {};

@@ -55,10 +55,16 @@ bool NativeAudioState::has_session() {
   return session_.has_value();
 }
 
+std::string NativeAudioState::holder() {
+  std::lock_guard lock(session_mutex_);
+  return session_ ? holder_ : std::string();
+}
+
 Result<void> stop_capture(NativeAudioState& state) {
   state.running->store(false);
   {
     std::lock_guard lock(state.session_mutex_);
+    state.holder_.clear();
     if (auto session = std::exchange(state.session_, std::nullopt)) {
       if (session->stream_thread.joinable()) session->stream_thread.join();
       if (session->system_audio_thread && session->system_audio_thread->joinable())
@@ -133,14 +139,13 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
       } catch (const std::system_error& e) {
         failure = e.code().message();
       }
-    } else {
-      failure = std::string(texts::kSystemSoundNotBuilt);
     }
     if (system_audio_thread) {
       log_line(LogLevel::info, texts::kLogLoopbackStarted);
       loopback = std::move(sys_rx);
     } else {
-      const std::string message = std::string(texts::kScreenCapturePermission) + " (" + failure + ")";
+      std::string message(texts::kScreenCapturePermission);
+      if (!failure.empty()) message += " (" + failure + ")";
       log_line(LogLevel::warn, texts::log_loopback_unavailable(message));
       emit_message_event(app, "native-audio-warning", message);
     }
@@ -202,32 +207,57 @@ void queue(NativeAudioState& state, dispatch::Reply<void> reply, Body body) {
 }
 }  // namespace
 
-void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state,
+namespace {
+// Whether a capture runs for a window other than `window`. Read on the worker, which alone
+// starts and stops captures, so the answer holds until the job ends.
+bool held_by_another(NativeAudioState& state, const std::string& window) {
+  const std::string holder = state.holder();
+  return !holder.empty() && holder != window;
+}
+}  // namespace
+
+void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state, std::string window,
                                   std::optional<std::string> device_name, bool capture_system_audio,
                                   dispatch::Reply<void> reply) {
-  queue(state, std::move(reply), [&app, &state, device_name = std::move(device_name), capture_system_audio] {
-    return start_native_capture(app, state, device_name, capture_system_audio);
-  });
+  queue(state, std::move(reply),
+        [&app, &state, window = std::move(window), device_name = std::move(device_name), capture_system_audio] {
+          if (held_by_another(state, window)) return Result<void>(Error{std::string(texts::kHeldByAnotherWindow)});
+          auto started = start_native_capture(app, state, device_name, capture_system_audio);
+          if (started.ok()) {
+            std::lock_guard lock(state.session_mutex_);
+            state.holder_ = window;
+          }
+          return started;
+        });
 }
 
-void stop_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply) {
-  queue(state, std::move(reply), [&state] { return stop_capture(state); });
+void stop_native_capture_command(NativeAudioState& state, std::string window, dispatch::Reply<void> reply) {
+  queue(state, std::move(reply), [&state, window = std::move(window)] {
+    if (held_by_another(state, window)) return Result<void>();
+    return stop_capture(state);
+  });
 }
 
 void stop_capture_for_lost_pages(NativeAudioState& state) {
   state.post([&state] { (void)stop_capture(state); });
 }
 
-void pause_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply) {
-  queue(state, std::move(reply), [&state] {
-    pause_native_capture(state);
+void stop_capture_of_reloaded_page(NativeAudioState& state, std::string window) {
+  state.post([&state, window = std::move(window)] {
+    if (state.holder() == window) (void)stop_capture(state);
+  });
+}
+
+void pause_native_capture_command(NativeAudioState& state, std::string window, dispatch::Reply<void> reply) {
+  queue(state, std::move(reply), [&state, window = std::move(window)] {
+    if (!held_by_another(state, window)) pause_native_capture(state);
     return Result<void>();
   });
 }
 
-void resume_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply) {
-  queue(state, std::move(reply), [&state] {
-    resume_native_capture(state);
+void resume_native_capture_command(NativeAudioState& state, std::string window, dispatch::Reply<void> reply) {
+  queue(state, std::move(reply), [&state, window = std::move(window)] {
+    if (!held_by_another(state, window)) resume_native_capture(state);
     return Result<void>();
   });
 }

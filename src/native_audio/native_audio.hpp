@@ -88,6 +88,8 @@ class NativeAudioState {
   void post(std::function<void()> job);
 
   bool has_session();
+  // The label of the window whose start made the running capture; empty when none runs.
+  std::string holder();
   platform::AudioInput& input() { return *input_; }
   const CaptureOptions& options() const { return options_; }
 
@@ -95,12 +97,15 @@ class NativeAudioState {
   friend Result<void> start_native_capture(shell::AppHandle&, NativeAudioState&, const std::optional<std::string>&,
                                            bool);
   friend Result<void> stop_capture(NativeAudioState&);
+  friend void start_native_capture_command(shell::AppHandle&, NativeAudioState&, std::string,
+                                           std::optional<std::string>, bool, dispatch::Reply<void>);
 
   std::shared_ptr<platform::AudioInput> input_;
   CaptureOptions options_;
 
   std::mutex session_mutex_;
   std::optional<CaptureSession> session_;
+  std::string holder_;  // under session_mutex_
 
   std::unique_ptr<SerialWorker> worker_;
 };
@@ -119,13 +124,19 @@ void resume_native_capture(NativeAudioState& state);
 bool stop_capture_before_exit(NativeAudioState& state, std::chrono::steady_clock::time_point deadline);
 
 // The four IPC commands: each body is queued on the state's worker and answers when it has
-// run, in the order the calls came.
-void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state,
+// run, in the order the calls came. One window at a time owns the capture: a start from
+// another window while one runs is refused (that page records through its own capture), and
+// a stop, pause or resume from a window that does not hold it changes nothing.
+void start_native_capture_command(shell::AppHandle& app, NativeAudioState& state, std::string window,
                                   std::optional<std::string> device_name, bool capture_system_audio,
                                   dispatch::Reply<void> reply);
-void stop_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
-void pause_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
-void resume_native_capture_command(NativeAudioState& state, dispatch::Reply<void> reply);
+void stop_native_capture_command(NativeAudioState& state, std::string window, dispatch::Reply<void> reply);
+void pause_native_capture_command(NativeAudioState& state, std::string window, dispatch::Reply<void> reply);
+void resume_native_capture_command(NativeAudioState& state, std::string window, dispatch::Reply<void> reply);
+
+// Queues a stop of the capture `window` holds, if any: its page was loaded anew, so nobody is
+// left to stop it and the other windows would be refused meanwhile.
+void stop_capture_of_reloaded_page(NativeAudioState& state, std::string window);
 
 // Queues a stop of any running capture behind the queued commands, its threads joined on the
 // worker: the pages have lost their web process, so nothing would receive the audio.

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system_sound.hpp"
+
 // Every text this module shows to the user or writes to its log, in one place.
 namespace vantrel_orvane_lib::native_audio::texts {
 
@@ -10,6 +12,7 @@ namespace vantrel_orvane_lib::native_audio::texts {
 inline constexpr std::string_view kOpenTimeout =
     "Délai dépassé à l’ouverture du microphone. Vérifiez les permissions Micro (Réglages système → "
     "Confidentialité) pour Vantrel Orvane.";
+inline constexpr std::string_view kHeldByAnotherWindow = "La capture native est déjà utilisée par une autre fenêtre.";
 inline constexpr std::string_view kStreamThreadPrefix = "Thread stream audio: ";
 inline constexpr std::string_view kEmitThreadPrefix = "Thread émission audio: ";
 
@@ -42,15 +45,18 @@ inline std::string blocks_lost(unsigned long long count) {
          " bloc(s) audio du micro ont été perdus. Des mots peuvent manquer dans la transcription ; fermez les "
          "applications gourmandes si cela se reproduit.";
 }
+// The computer's sound comes from the sound server here, not from a screen-recording permission.
 inline constexpr std::string_view kSystemSoundMissing =
-    "Le son de l’ordinateur n’arrive pas. Vérifiez que Vantrel Orvane est autorisé dans Réglages système → "
-    "Confidentialité et sécurité → Enregistrement de l’écran, puis relancez l’écoute en mode téléconsultation.";
+    "Le son de l’ordinateur n’arrive pas. Vérifiez qu’une sortie son est active et que le serveur de son "
+    "fonctionne, puis relancez l’écoute en mode téléconsultation.";
 inline constexpr std::string_view kScreenCapturePermission =
-    "Impossible de capter le son de l’ordinateur. Autorisez Vantrel Orvane (pas le Terminal) dans Réglages "
-    "système → Confidentialité et sécurité → Enregistrement de l’écran, puis quittez complètement l’app et "
-    "relancez.";
-// The system-sound capture is not part of this build yet.
-inline constexpr std::string_view kSystemSoundNotBuilt = "capture du son système absente de cette version";
+    "Impossible de capter le son de l’ordinateur. Vérifiez que le serveur de son (PulseAudio ou PipeWire) "
+    "fonctionne et qu’une sortie son est active, puis relancez l’écoute.";
+inline constexpr std::string_view kNoSoundOutput = "Aucune sortie son détectée pour la capture du son système.";
+inline std::string system_sound_unavailable(const platform::SystemSoundError& error) {
+  return std::string(error.failure == platform::SystemSoundFailure::no_output ? kNoSoundOutput
+                                                                              : kScreenCapturePermission);
+}
 
 // Log lines.
 inline std::string log_device_not_found(std::string_view requested) {

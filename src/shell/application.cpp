@@ -98,6 +98,11 @@ Builder& Builder::tray_backend(std::unique_ptr<platform::TrayBackend> backend) {
   return *this;
 }
 
+Builder& Builder::on_page_reloaded(PageReloadedHandler handler) {
+  page_reloaded_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::on_pages_lost(PagesLostHandler handler) {
   pages_lost_ = std::move(handler);
   return *this;
@@ -122,6 +127,7 @@ Application::Application(Builder builder, ShellContext context)
       window_events_(std::move(builder.window_events_)),
       trays_(std::move(builder.trays_)),
       pages_lost_(std::move(builder.pages_lost_)),
+      page_reloaded_(std::move(builder.page_reloaded_)),
       automation_(builder.automation_),
       handle_(std::make_unique<Handle>(*this)),
       main_thread_(std::this_thread::get_id()) {

@@ -48,6 +48,8 @@ struct ShellContext {
 // Runs on the main thread when the pages' web process has ended, before they are reloaded:
 // native work that served a page (a capture) stops, since nothing would receive it.
 using PagesLostHandler = std::function<void(AppHandle& app)>;
+// A window's page was loaded again (reload, navigation) after its first load.
+using PageReloadedHandler = std::function<void(AppHandle& app, const std::string& label)>;
 
 // Makes a plugin when the application object is built, in registration order.
 using PluginFactory = std::function<std::unique_ptr<Plugin>(AppHandle& app)>;
@@ -67,6 +69,7 @@ class Builder {
   Builder& access_check(AccessCheck check);
   Builder& tray_backend(std::unique_ptr<platform::TrayBackend> backend);
   Builder& on_pages_lost(PagesLostHandler handler);
+  Builder& on_page_reloaded(PageReloadedHandler handler);
   // Lets a WebDriver session control the web views (tests only).
   Builder& automation(bool allowed);
 
@@ -81,6 +84,7 @@ class Builder {
   AccessCheck access_;
   std::unique_ptr<platform::TrayBackend> trays_;
   PagesLostHandler pages_lost_;
+  PageReloadedHandler page_reloaded_;
   bool automation_ = false;
 };
 
@@ -147,6 +151,7 @@ class Application {
   std::unique_ptr<platform::TrayBackend> trays_;
   std::vector<std::unique_ptr<platform::TrayIcon>> kept_icons_;
   PagesLostHandler pages_lost_;
+  PageReloadedHandler page_reloaded_;
   WebProcessWatch web_process_;
   bool automation_;
   std::unique_ptr<Handle> handle_;

@@ -64,6 +64,9 @@ void Application::create_windows() {
     options.on_web_process_ended = [this](Window& window, WebKitWebProcessTerminationReason reason) {
       web_process_ended(window, reason);
     };
+    options.on_page_reloaded = [this](Window& window) {
+      if (page_reloaded_) page_reloaded_(handle(), window.label());
+    };
     auto window = std::make_unique<Window>(definition, std::move(options));
     g_object_unref(content);  // the web view holds it
     g_object_set_data(G_OBJECT(window->gtk_window()), "orvane-app", this);

@@ -1,5 +1,7 @@
 #include "shell/window.hpp"
 
+#include "shell/web_permissions.hpp"
+
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -47,7 +49,8 @@ Window::Window(const config::WindowDefinition& def, Options options)
       fixed_size_(def.resizable ? std::nullopt : std::optional(std::pair(pixels(def.width), pixels(def.height)))),
       content_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(options.content))),
       on_close_request_(std::move(options.on_close_request)),
-      on_web_process_ended_(std::move(options.on_web_process_ended)) {
+      on_web_process_ended_(std::move(options.on_web_process_ended)),
+      on_page_reloaded_(std::move(options.on_page_reloaded)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!window_) throw std::runtime_error("fenêtre « " + label_ + " » : création impossible");
   g_object_ref_sink(window_);
@@ -98,6 +101,7 @@ Window::Window(const config::WindowDefinition& def, Options options)
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   if (def.background_throttling == config::BackgroundThrottling::disabled) disable_throttling(settings);
 
   attach_view(options.context, options.related, settings, options.automation ? TRUE : FALSE);
@@ -131,6 +135,14 @@ void Window::attach_view(WebKitWebContext* context, WebKitWebView* related, WebK
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(answer_permission_request), nullptr);
+}
+
+void Window::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (std::exchange(window->committed_once_, true) && window->on_page_reloaded_) window->on_page_reloaded_(*window);
 }
 
 void Window::renew_view(WebKitWebView* related) {

@@ -26,6 +26,8 @@ class Window {
     std::function<bool(Window&)> on_close_request;
     // The page's web process ended (crashed, over its memory limit).
     std::function<void(Window&, WebKitWebProcessTerminationReason)> on_web_process_ended;
+    // The page was committed again after its first load (reload, navigation, renewed view).
+    std::function<void(Window&)> on_page_reloaded;
   };
 
   // Builds the window from its definition and starts loading its page; shows it when the
@@ -60,6 +62,7 @@ class Window {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void attach_view(WebKitWebContext* context, WebKitWebView* related, WebKitSettings* settings, gboolean automation);
 
   std::string label_;
@@ -72,6 +75,8 @@ class Window {
   GdkWMFunction disabled_functions_ = GdkWMFunction(0);
   std::function<bool(Window&)> on_close_request_;
   std::function<void(Window&, WebKitWebProcessTerminationReason)> on_web_process_ended_;
+  std::function<void(Window&)> on_page_reloaded_;
+  bool committed_once_ = false;
 };
 
 }  // namespace vantrel_orvane_lib::shell

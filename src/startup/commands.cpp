@@ -6,6 +6,7 @@
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "speechmike/speechmike.hpp"
+#include "system_audio/capture.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -26,15 +27,20 @@ std::span<const dispatch::CommandEntry> table() {
       dispatch::command("get_app_info", &get_app_info),
       dispatch::command("get_platform", &get_platform),
       dispatch::command("start_native_capture", &native_audio::start_native_capture_command, dispatch::app_handle(),
-                        dispatch::state<native_audio::NativeAudioState>(),
+                        dispatch::state<native_audio::NativeAudioState>(), dispatch::window_label(),
                         dispatch::optional_arg<std::string>("deviceName"),
                         dispatch::arg<bool>("captureSystemAudio", false), dispatch::reply<void>()),
       dispatch::command("stop_native_capture", &native_audio::stop_native_capture_command,
-                        dispatch::state<native_audio::NativeAudioState>(), dispatch::reply<void>()),
+                        dispatch::state<native_audio::NativeAudioState>(), dispatch::window_label(),
+                        dispatch::reply<void>()),
       dispatch::command("pause_native_capture", &native_audio::pause_native_capture_command,
-                        dispatch::state<native_audio::NativeAudioState>(), dispatch::reply<void>()),
+                        dispatch::state<native_audio::NativeAudioState>(), dispatch::window_label(),
+                        dispatch::reply<void>()),
       dispatch::command("resume_native_capture", &native_audio::resume_native_capture_command,
-                        dispatch::state<native_audio::NativeAudioState>(), dispatch::reply<void>()),
+                        dispatch::state<native_audio::NativeAudioState>(), dispatch::window_label(),
+                        dispatch::reply<void>()),
+      dispatch::command("request_system_audio_permission", &system_audio::request_system_audio_permission_command,
+                        dispatch::state<system_audio::SystemSoundState>(), dispatch::reply<bool>()),
       dispatch::command("inject_text", &delivery::inject_text_command, dispatch::state<delivery::DeliveryState>(),
                         dispatch::arg<std::string>("text"), dispatch::reply<void>()),
       dispatch::command("accessibility_permission_granted", &delivery::accessibility_permission_granted_command,

@@ -12,6 +12,7 @@
 #include "delivery/delivery.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
+#include "native_audio/texts.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/app_module.hpp"
 #include "shell/plugins/autostart_plugin.hpp"
@@ -28,6 +29,7 @@
 #include "startup/app_context.hpp"
 #include "startup/commands.hpp"
 #include "startup/system.hpp"
+#include "system_audio/capture.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -176,6 +178,25 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
       .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::AppModule>(); });
 }
 
+// The teleconsultation's second source: the computer's sound, recorded on a thread of its own
+// while the capture runs, each block offered to the emitter without waiting.
+native_audio::SystemAudioStarter system_audio_starter(std::shared_ptr<platform::SystemSound> sound) {
+  return [sound = std::move(sound)](native_audio::SystemAudioStart start) -> Result<std::thread> {
+    auto sender = std::make_shared<native_audio::LoopbackChannel::Sender>(std::move(start.sender));
+    system_audio::CaptureHooks hooks{
+        [sender](std::vector<float> samples, std::uint32_t rate) {
+          (void)sender->try_send(native_audio::SystemAudioBlock{std::move(samples), rate});
+        },
+        start.running,
+        [report = std::move(start.report_unavailable)](const platform::SystemSoundError& error) {
+          report(native_audio::texts::system_sound_unavailable(error));
+        }};
+    return native_audio::spawn_named_thread("system-audio-sck", [sound, hooks = std::move(hooks)]() mutable {
+      system_audio::run_system_audio_capture(*sound, std::move(hooks));
+    });
+  };
+}
+
 }  // namespace
 
 void run(const StartOptions& options) {
@@ -195,12 +216,20 @@ void run(const StartOptions& options) {
   builder.states().manage<speechmike::SpeechMikeState>(
       speechmike::ListenerEnv{options.hid ? options.hid() : platform::make_hid_backend()});
   builder.states().manage<system::SystemAudioState>();
-  builder.states().manage<native_audio::NativeAudioState>();
+  auto sound = platform::system_sound();
+  builder.states().manage<system_audio::SystemSoundState>(sound);
+  builder.states().manage<native_audio::NativeAudioState>(
+      platform::system_audio_input(), native_audio::CaptureOptions{.system_audio = system_audio_starter(sound)});
   builder.states().manage<delivery::DeliveryState>(
       delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)
+      .on_page_reloaded([](shell::AppHandle& app, const std::string& label) {
+        if (auto* audio = app.states().get<native_audio::NativeAudioState>()) {
+          native_audio::stop_capture_of_reloaded_page(*audio, label);
+        }
+      })
       .on_pages_lost([](shell::AppHandle& app) {
         if (auto* audio = app.states().get<native_audio::NativeAudioState>()) {
           native_audio::stop_capture_for_lost_pages(*audio);

@@ -295,9 +295,8 @@ TEST_F(CaptureTest, SystemSoundNotAvailableWarnsAndTheMicrophoneGoesOn) {
   const auto warnings = app.emitted("native-audio-warning");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(message_of(warnings[0]),
-            "Impossible de capter le son de l’ordinateur. Autorisez Vantrel Orvane (pas le Terminal) dans Réglages "
-            "système → Confidentialité et sécurité → Enregistrement de l’écran, puis quittez complètement l’app et "
-            "relancez. (capture du son système absente de cette version)");
+            "Impossible de capter le son de l’ordinateur. Vérifiez que le serveur de son (PulseAudio ou PipeWire) "
+            "fonctionne et qu’une sortie son est active, puis relancez l’écoute.");
   auto stream = input->wait_for_stream();
   feed(*stream, 4096 * 3);
   EXPECT_TRUE(app.wait_for("native-audio-chunk", 1, 5000));

@@ -67,3 +67,48 @@ TEST(CaptureCommands, LostPagesStopTheCaptureBehindTheQueuedCommands) {
   EXPECT_TRUE(state->has_session());
   EXPECT_EQ(call(app, "stop_native_capture", "{}"), "resolve null");
 }
+
+namespace {
+// A capture command as the page of `window` sends it.
+std::string call_from(FakeAppHandle& app, const std::string& window, const std::string& name,
+                      const std::string& body = "{}") {
+  using vantrel_orvane_lib::dispatch::CommandCall;
+  return vantrel_orvane_lib::testing::text(
+      call([](CommandCall& c) { return vantrel_orvane_lib::invoke_handler(std::move(c)); }, app, name, body, window));
+}
+}  // namespace
+
+TEST(CaptureCommands, OneWindowHoldsTheCaptureAndTheOthersCannotTouchIt) {
+  FakeAppHandle app;
+  auto input = FakeAudioInput::with_default_microphone();
+  ASSERT_TRUE(app.states().manage<na::NativeAudioState>(input));
+  auto* state = app.states().get<na::NativeAudioState>();
+
+  ASSERT_EQ(call_from(app, "ambient-widget", "start_native_capture"), "resolve null");
+  EXPECT_EQ(state->holder(), "ambient-widget");
+  const auto opened = input->streams_played();
+
+  EXPECT_EQ(call_from(app, "main", "start_native_capture"),
+            R"(reject "La capture native est déjà utilisée par une autre fenêtre.")");
+  // The fallback of the refused page stops, pauses and resumes "its" capture: nothing happens.
+  for (const char* name : {"pause_native_capture", "stop_native_capture", "resume_native_capture"})
+    EXPECT_EQ(call_from(app, "main", name), "resolve null") << name;
+  EXPECT_TRUE(state->has_session());
+  EXPECT_FALSE(state->paused->load());
+  EXPECT_EQ(input->streams_played(), opened) << "the running capture was not reopened";
+
+  // The holder restarts its own capture; a reload of another page changes nothing, its own
+  // reload frees the capture for everyone.
+  EXPECT_EQ(call_from(app, "ambient-widget", "start_native_capture"), "resolve null");
+  EXPECT_EQ(input->streams_played(), opened + 1);
+  na::stop_capture_of_reloaded_page(*state, "main");
+  EXPECT_EQ(call_from(app, "ambient-widget", "pause_native_capture"), "resolve null");
+  EXPECT_TRUE(state->has_session());
+  EXPECT_TRUE(state->paused->load());
+  na::stop_capture_of_reloaded_page(*state, "ambient-widget");
+  EXPECT_EQ(call_from(app, "main", "start_native_capture"), "resolve null");
+  EXPECT_EQ(state->holder(), "main");
+  EXPECT_EQ(call_from(app, "main", "stop_native_capture"), "resolve null");
+  EXPECT_FALSE(state->has_session());
+  EXPECT_EQ(state->holder(), "");
+}

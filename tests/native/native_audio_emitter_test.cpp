@@ -180,9 +180,8 @@ TEST_F(MixedEmitterTest, WithoutSystemSoundTheMicrophoneFlowsThroughZerosAndOneW
   for (auto at : {2999ms, 3000ms, 3500ms, 9000ms}) round(at);
   ASSERT_EQ(app.emitted("native-audio-warning").size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(app.emitted("native-audio-warning")[0].payload_json)["message"],
-            "Le son de l’ordinateur n’arrive pas. Vérifiez que Vantrel Orvane est autorisé dans Réglages système → "
-            "Confidentialité et sécurité → Enregistrement de l’écran, puis relancez l’écoute en mode "
-            "téléconsultation.");
+            "Le son de l’ordinateur n’arrive pas. Vérifiez qu’une sortie son est active et que le serveur de son "
+            "fonctionne, puis relancez l’écoute en mode téléconsultation.");
 }
 
 TEST_F(MixedEmitterTest, SystemSoundAloneIsPaddedWithMicrophoneZerosAndResampled) {

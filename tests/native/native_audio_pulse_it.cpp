@@ -16,6 +16,7 @@
 #include "audio_test_util.hpp"
 #include "native_audio/native_audio.hpp"
 #include "native_audio/pcm.hpp"
+#include "support/pulse_server.hpp"
 
 extern char** environ;
 
@@ -27,43 +28,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path kHarness = fs::path(__FILE__).parent_path() / "../../scripts/harness/pulse-test-mic.sh";
-
-// A child process, ended by its id when the test is done with it.
-class Child {
- public:
-  explicit Child(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    wait();
-  }
-  int wait() {
-    int status = -1;
-    if (pid_ > 0) waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    if (pclose(p) != 0) return "";
-  }
-  return out;
-}
+using vantrel_orvane_lib::testing::Child;
+using vantrel_orvane_lib::testing::PulseServer;
+using vantrel_orvane_lib::testing::run_output;
 
 // The 16-bit samples of a mono PCM WAV file, wherever its data chunk is.
 std::vector<float> read_wav(const fs::path& path) {
@@ -101,22 +68,14 @@ double best_correlation(const std::vector<float>& captured, const std::vector<fl
 class PulseCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-pulse-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    const auto env = run_output("bash '" + kHarness.string() + "' start '" + dir.string() + "'");
-    ASSERT_FALSE(env.empty()) << "the test PulseAudio did not start";
-    std::istringstream lines(env);
-    for (std::string line; std::getline(lines, line);) {
-      const auto eq = line.find('=');
-      if (eq != std::string::npos) setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
-    }
-    ASSERT_FALSE(run_output("bash '" + kHarness.string() + "' speech '" + dir.string() + "' && echo ok").empty());
+    ASSERT_TRUE(pulse.start()) << "the test PulseAudio did not start";
+    dir = pulse.dir();
+    ASSERT_FALSE(
+        run_output("bash '" + PulseServer::harness().string() + "' speech '" + dir.string() + "' && echo ok").empty());
   }
   void TearDown() override {
     state.reset();
-    std::system(("bash '" + kHarness.string() + "' stop '" + dir.string() + "'").c_str());
-    fs::remove_all(dir);
+    pulse.stop();
   }
 
   void start_state() { state = std::make_unique<na::NativeAudioState>(); }
@@ -143,6 +102,7 @@ class PulseCapture : public ::testing::Test {
               0u);
   }
 
+  PulseServer pulse;
   fs::path dir;
   FakeAppHandle app;
   std::unique_ptr<na::NativeAudioState> state;

@@ -207,6 +207,7 @@ class ShellIt : public ::testing::Test {
       }
       return false;
     });
+    builder.on_page_reloaded([](AppHandle&, const std::string& label) { reloaded_.push_back(label); });
     builder.tray_backend(std::make_unique<fake::FakeTrayBackend>());
     builder.setup([](Application& app) { return setup_app(app); });
     static std::array<std::uint8_t, 4096> icon{};
@@ -230,8 +231,10 @@ class ShellIt : public ::testing::Test {
 
   static Desktop* desktop_;
   static Application* app_;
+  static std::vector<std::string> reloaded_;
   X11 x_;
 };
+std::vector<std::string> ShellIt::reloaded_;
 
 Desktop* ShellIt::desktop_ = nullptr;
 Application* ShellIt::app_ = nullptr;
@@ -372,6 +375,54 @@ TEST_F(ShellIt, WindowSizesAndPositionsLackingAMemberAreRefused) {
   int after_width = 0, after_height = 0;
   gtk_window_get_size(app_->window("overlay")->gtk_window(), &after_width, &after_height);
   EXPECT_EQ(std::pair(after_width, after_height), std::pair(width, height));
+}
+
+}  // namespace
+}  // namespace vantrel_orvane_lib::shell
+
+namespace vantrel_orvane_lib::shell {
+namespace {
+
+// What getUserMedia gives the page: "granted" or the error's name.
+constexpr const char* kAskMedia = R"(
+  if (!navigator.mediaDevices) return "no mediaDevices";
+  try {
+    const stream = await navigator.mediaDevices.getUserMedia(constraints);
+    stream.getTracks().forEach((t) => t.stop());
+    return "granted";
+  } catch (e) { return e.name; })";
+
+std::string ask_media(WebKitWebView* view, const char* constraints) {
+  return page_eval(view, std::string("const constraints = ") + constraints + ";" + kAskMedia);
+}
+
+TEST_F(ShellIt, OurPagesMayRecordTheMicrophoneButNotFilmAndOtherPagesNothing) {
+  // The shown window: the engine holds back a hidden page's requests.
+  WebKitWebView* main = app_->window("main")->web_view();
+  const std::string own = webkit_web_view_get_uri(main);
+  // The engine's stand-in devices: the answers then depend on the permission alone.
+  webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(main), TRUE);
+
+  EXPECT_EQ(ask_media(main, "{audio: true}"), R"("granted")");
+  EXPECT_EQ(ask_media(main, "{video: true}"), R"("NotAllowedError")");
+
+  webkit_web_view_load_html(main, "<p>ailleurs</p>", "https://example.invalid/");
+  ASSERT_TRUE(pump_until([&] {
+    return !webkit_web_view_is_loading(main) &&
+           std::string(webkit_web_view_get_uri(main)) == "https://example.invalid/";
+  }));
+  EXPECT_EQ(ask_media(main, "{audio: true}"), R"("NotAllowedError")");
+  webkit_web_view_load_uri(main, own.c_str());
+  ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(main); }));
+  webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(main), FALSE);
+}
+
+TEST_F(ShellIt, ALoadAfterTheFirstIsReportedWithTheWindowsLabel) {
+  reloaded_.clear();
+  WebKitWebView* overlay = app_->window("overlay")->web_view();
+  webkit_web_view_reload(overlay);
+  ASSERT_TRUE(pump_until([&] { return !reloaded_.empty() && !webkit_web_view_is_loading(overlay); }));
+  EXPECT_EQ(reloaded_, std::vector<std::string>{"overlay"});
 }
 
 }  // namespace

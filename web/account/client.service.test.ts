@@ -3,22 +3,13 @@ import { ensureAnonymousSession } from "./anonymous-session";
 import { ApiError, apiErrorMessage, apiFetch } from "./api";
 import { AuthStore } from "./auth-store";
 import { freshAccount, signedIn } from "./testing/account";
-import { seenByService, testService } from "./testing/service";
+import { apiFailure, seenByService, testService } from "./testing/service";
 import { tokenWith } from "./testing/tokens";
 
 beforeEach(freshAccount);
 
 const workspacesOf = (user: { professional_id: string }) =>
   `/api/v1/workspaces?professional_id=${encodeURIComponent(user.professional_id)}`;
-
-async function failure(call: Promise<unknown>): Promise<ApiError> {
-  const error = await call.then(
-    () => undefined,
-    (e: unknown) => e,
-  );
-  expect(error).toBeInstanceOf(ApiError);
-  return error as ApiError;
-}
 
 /** Replaces the signature, so that the client still reads the token and the service refuses it. */
 const forged = (token: string) => token.replace(/\.[^.]+$/, ".Zm9yZ2Vk");
@@ -69,7 +60,7 @@ describe("401, refresh, retry once", () => {
   it("retries once with the new token; a second refusal is final", async () => {
     const user = await signedIn();
     await testService.fail("workspaces.list", 401, { detail: "refusé" }, 2);
-    const error = await failure(apiFetch(workspacesOf(user)));
+    const error = await apiFailure(apiFetch(workspacesOf(user)));
     expect(error.status).toBe(401);
     expect(JSON.parse(error.message)).toEqual({ detail: "refusé" });
     expect(await seenByService()).toEqual([
@@ -96,7 +87,7 @@ describe("401, refresh, retry once", () => {
         "workspaces.list 200",
       ]);
     } else {
-      expect((await failure(call)).status).toBe(status);
+      expect((await apiFailure(call)).status).toBe(status);
       expect(await seenByService()).toEqual([`workspaces.list ${status}`]);
     }
   });
@@ -104,7 +95,7 @@ describe("401, refresh, retry once", () => {
   it("gives an /auth/ refusal back as it is", async () => {
     const user = await signedIn();
     AuthStore.setState({ accessToken: forged(user.access_token) });
-    const error = await failure(apiFetch("/auth/me"));
+    const error = await apiFailure(apiFetch("/auth/me"));
     expect(error.status).toBe(401);
     expect(error.message).toContain("INVALID_TOKEN");
     expect(await seenByService()).toEqual(["auth.me 401"]);
@@ -118,7 +109,7 @@ describe("expired session", () => {
       accessToken: forged(user.access_token),
       refreshToken: forged(user.refresh_token),
     });
-    const error = await failure(apiFetch(workspacesOf(user)));
+    const error = await apiFailure(apiFetch(workspacesOf(user)));
     expect([error.status, error.message]).toEqual([401, "Session expirée"]);
     expect(apiErrorMessage(error.message, error.status)).toBe("Session expirée");
     expect(AuthStore.getState()).toMatchObject({ isAuthenticated: false, accessToken: null });
@@ -127,7 +118,7 @@ describe("expired session", () => {
   it("sends nothing for a signed-in record that lost its access token, and signs it out", async () => {
     await signedIn();
     AuthStore.setState({ accessToken: null, refreshToken: null });
-    const error = await failure(apiFetch("/api/v1/workspaces?professional_id=x"));
+    const error = await apiFailure(apiFetch("/api/v1/workspaces?professional_id=x"));
     expect([error.status, error.message]).toEqual([401, "Session expirée"]);
     expect(AuthStore.getState().isAuthenticated).toBe(false);
     expect(await seenByService()).toEqual([]);
@@ -137,7 +128,7 @@ describe("expired session", () => {
     const user = await signedIn();
     AuthStore.setState({ accessToken: forged(user.access_token) });
     await testService.fail("auth.refresh", 500);
-    const error = await failure(apiFetch(workspacesOf(user)));
+    const error = await apiFailure(apiFetch(workspacesOf(user)));
     expect([error.status, error.message]).toEqual([503, "AUTH_REFRESH_UNAVAILABLE"]);
     expect(AuthStore.getState().refreshToken).toBe(user.refresh_token);
   });
@@ -148,7 +139,7 @@ describe("anonymous callers", () => {
     const first = await ensureAnonymousSession();
     expect(localStorage.getItem("anon_id")).toBe(first);
     await testService.fail("workspaces.list", 401, { detail: "refusé" }, 1);
-    const error = await failure(apiFetch("/api/v1/workspaces?professional_id=x"));
+    const error = await apiFailure(apiFetch("/api/v1/workspaces?professional_id=x"));
     expect(error.status).toBe(403); // workspaces are for accounts: the retry is refused
     const requests = await testService.requests();
     expect(requests.map((r) => `${r.operation} ${r.auth}`)).toEqual([
@@ -164,7 +155,7 @@ describe("anonymous callers", () => {
 
   it("keep their id when a route is for accounts only", async () => {
     const anonId = await ensureAnonymousSession();
-    const error = await failure(apiFetch("/api/v1/documents"));
+    const error = await apiFailure(apiFetch("/api/v1/documents"));
     expect(error.status).toBe(403);
     expect(apiErrorMessage(error.message, error.status)).toBe("Compte requis");
     expect(await seenByService()).toEqual(["auth.anonymous 200", "documents.list 403"]);
@@ -176,7 +167,7 @@ describe("anonymous callers", () => {
     await testService.fail("workspaces.list", 401);
     await testService.fail("auth.anonymous", 500);
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const error = await failure(apiFetch("/api/v1/workspaces?professional_id=x"));
+    const error = await apiFailure(apiFetch("/api/v1/workspaces?professional_id=x"));
     expect([error.status, error.message]).toEqual([401, "Session anonyme expirée"]);
     expect(warn).toHaveBeenCalledWith(
       "[orvane] createAndStoreAnonymousSession: échec de création (Error)",
@@ -186,7 +177,7 @@ describe("anonymous callers", () => {
   });
 
   it("send no credential at all before they have a session", async () => {
-    await failure(apiFetch("/api/v1/workspaces?professional_id=x"));
+    await apiFailure(apiFetch("/api/v1/workspaces?professional_id=x"));
     expect((await testService.requests()).map((r) => r.auth)).toEqual(["none"]);
   });
 });
@@ -215,7 +206,7 @@ describe("answers the client survives", () => {
   ])("reports %s with the user text", async (_name, body, text) => {
     const user = await signedIn();
     await testService.fail("workspaces.list", 500, body);
-    const error = await failure(apiFetch(workspacesOf(user)));
+    const error = await apiFailure(apiFetch(workspacesOf(user)));
     expect(apiErrorMessage(error.message, error.status)).toBe(text);
   });
 

@@ -135,6 +135,18 @@ describe("NativeAudioCapture", () => {
     expect(bridge.callsTo("resume_native_capture")).toHaveLength(1);
   });
 
+  it("ignores events that come before its start has answered: another window's capture", async () => {
+    bridge.on("start_native_capture", () => {
+      bridge.deliver("native-audio-chunk", chunk([0.5]));
+      bridge.deliver("native-audio-level", { level: 0.9 });
+      bridge.deliver("native-audio-error", { message: "La capture de l’autre fenêtre" });
+      return null;
+    });
+    const { got } = await started(bridge);
+    bridge.deliver("native-audio-chunk", chunk([0.25]));
+    expect([got.data.length, got.levels, got.errors]).toEqual([1, [], []]);
+  });
+
   it("ignores events that come after its stop", async () => {
     const { capture, got } = await started(bridge);
     await capture.stop();

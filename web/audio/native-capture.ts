@@ -69,6 +69,8 @@ export class NativeAudioCapture extends CaptureCallbacks implements AudioCapture
     this.#paused = false;
     const shell = await shellLink();
     const current = () => this.#generation === g;
+    // Until our start has answered, the events belong to another window's capture.
+    let answered = false;
 
     const handlers: Array<[string, (payload: unknown) => void]> = [
       [
@@ -114,7 +116,7 @@ export class NativeAudioCapture extends CaptureCallbacks implements AudioCapture
     ];
     for (const [event, handle] of handlers) {
       const unlisten = await shell.listen(event, (payload) => {
-        if (current()) handle(payload);
+        if (answered && current()) handle(payload);
       });
       // A stop or a new start came while listening: this listener is already stale.
       if (current()) this.#unsubs.push(unlisten);
@@ -129,6 +131,7 @@ export class NativeAudioCapture extends CaptureCallbacks implements AudioCapture
       deviceName,
       captureSystemAudio: captureSystemAudio ?? false,
     });
+    answered = true;
     if (!current()) return;
     this.#capturing = true;
     this.#armTimers(g);

@@ -52,8 +52,9 @@ describe("AudioCaptureSelector", () => {
   let nativeFailure: unknown;
   let browserFailure: unknown;
   let nativeGate: Promise<void> | undefined;
-  const selector = () =>
-    new AudioCaptureSelector({
+  const selectors: AudioCaptureSelector[] = [];
+  const selector = () => {
+    const s = new AudioCaptureSelector({
       native: () => {
         const c = new ScriptedCapture("native", nativeFailure, nativeGate);
         c.onWarning = (cb) => (c.warning = cb);
@@ -66,6 +67,9 @@ describe("AudioCaptureSelector", () => {
         return c;
       },
     });
+    selectors.push(s);
+    return s;
+  };
 
   beforeEach(() => {
     made = [];
@@ -73,7 +77,12 @@ describe("AudioCaptureSelector", () => {
     nativeFailure = browserFailure = nativeGate = undefined;
     vi.spyOn(console, "warn").mockImplementation(() => {});
   });
-  afterEach(() => vi.restoreAllMocks());
+  afterEach(async () => {
+    // The native capture is the page's: a selector left holding it would hand the next test
+    // the page's capture.
+    await Promise.all(selectors.splice(0).map((s) => s.stop()));
+    vi.restoreAllMocks();
+  });
 
   it("uses only the page's capture outside the desktop application", async () => {
     const s = selector();
@@ -164,6 +173,24 @@ describe("AudioCaptureSelector", () => {
         "1 start",
       ]);
       expect(s.isCapturing()).toBe(true);
+    });
+
+    it("gives the native capture to one selector of the page; the others use the page's own", async () => {
+      const dictation = selector();
+      const consultation = selector();
+      await consultation.start("mic-1", true);
+      await dictation.start("mic-1", false);
+      expect(made.map((c) => [c.kind, c.log])).toEqual([
+        ["native", ["start mic-1 true"]],
+        ["browser", ["start mic-1 false"]],
+      ]);
+      // The dictation ends without touching the consultation's native capture...
+      await dictation.stop();
+      expect(made[0]!.log).toEqual(["start mic-1 true"]);
+      // ...and once the consultation lets it go, the next start gets it.
+      await consultation.stop();
+      await dictation.start("mic-2", false);
+      expect(made.map((c) => c.kind)).toEqual(["native", "browser", "native"]);
     });
 
     it("stops the previous capture before a new start, and forgets it on stop", async () => {

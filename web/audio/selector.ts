@@ -19,12 +19,18 @@ const defaultFactories: CaptureFactories = {
   browser: () => createBrowserAudioCapture(),
 };
 
+// The native pipeline serves one recorder per page: the selector holding it, or reserving it
+// while its start runs. The others record through the page's own capture meanwhile.
+let nativeHolder: symbol | null = null;
+
 /**
  * The capture the recorders hold: native inside the desktop application, the page's own
  * capture when the native start fails and everywhere else.
  */
 export class AudioCaptureSelector implements AudioCapture {
+  readonly #id = Symbol("capture selector");
   #active: AudioCapture | null = null;
+  #activeIsNative = false;
   // Bumped by every start and stop, so a start still under way learns that it was called off.
   #generation = 0;
   // Starts run one after another. The native pipeline is one per application: an older
@@ -55,14 +61,17 @@ export class AudioCaptureSelector implements AudioCapture {
     if (this.#generation !== generation) return;
     await this.#release();
     if (this.#generation !== generation) return;
-    if (isDesktopShell()) {
+    if (isDesktopShell() && nativeHolder === null) {
+      nativeHolder = this.#id;
       const native = this.#hand(this.#factories.native());
       try {
         await native.start(deviceId, captureSystemAudio);
-        await this.#adopt(native, generation);
+        if (await this.#adopt(native, generation)) this.#activeIsNative = true;
+        else if (nativeHolder === this.#id) nativeHolder = null;
         return;
       } catch (error) {
         await native.stop().catch(() => {});
+        if (nativeHolder === this.#id) nativeHolder = null;
         if (this.#generation !== generation) return;
         console.warn(
           "[audio] capture native indisponible, bascule WebAudio —",
@@ -82,8 +91,11 @@ export class AudioCaptureSelector implements AudioCapture {
 
   async #release(): Promise<void> {
     const active = this.#active;
+    const wasNative = this.#activeIsNative;
     this.#active = null;
+    this.#activeIsNative = false;
     await active?.stop();
+    if (wasNative && nativeHolder === this.#id) nativeHolder = null;
   }
 
   pause(): void {
@@ -119,9 +131,13 @@ export class AudioCaptureSelector implements AudioCapture {
   }
 
   /** A capture whose start ended after a stop or a newer start is stopped instead of kept. */
-  async #adopt(capture: AudioCapture, generation: number): Promise<void> {
-    if (this.#generation === generation) this.#active = capture;
-    else await capture.stop();
+  async #adopt(capture: AudioCapture, generation: number): Promise<boolean> {
+    if (this.#generation === generation) {
+      this.#active = capture;
+      return true;
+    }
+    await capture.stop();
+    return false;
   }
 
   #hand(capture: AudioCapture): AudioCapture {

@@ -13,9 +13,13 @@ import {
   documentErrorMessage,
   documentRepository,
   DocumentStore,
+  formatAssistantEditSummary,
+  historyClient,
+  linkRecordToDocument,
   plainTextToHtml,
   publishLocalEvent,
   UNTITLED_TITLE,
+  type AppliedEdit,
   type DocumentInput,
   type DocumentRecord,
 } from "../workspace";
@@ -34,12 +38,7 @@ import {
 } from "./live-activity";
 import { OccupancyPromptStore } from "./occupancy-prompt";
 import { setAssistantStage } from "./pending/assistant-stage";
-import {
-  finishDictationText,
-  formatAssistantEditSummary,
-  type AppliedEdit,
-} from "./pending/dictation-text-finishing";
-import { linkRecordToDocument, mainHistoryClient } from "./pending/history";
+import { finishDictationText } from "./pending/dictation-text-finishing";
 import { getOpenDocumentHandle, deliverToOpenDocument } from "./pending/open-document";
 import {
   emitOverlayLevel,
@@ -122,7 +121,7 @@ export async function createOutOfAppDocument(
     htmlContent: plainTextToHtml(text),
   });
   if (document.id && input.recordId) {
-    await linkRecordToDocument(input.recordId, {
+    void linkRecordToDocument(input.recordId, {
       documentId: document.id,
       documentTitle: document.title,
       kind: input.mode === "assistant" ? "assistant" : "voice_dictation",
@@ -146,7 +145,7 @@ export async function saveDeepTextEditSummary(
 ): Promise<void> {
   if (!recordId || !instruction.trim() || edits.length === 0) return;
   try {
-    await mainHistoryClient.updateEntry(recordId, {
+    await historyClient.update(recordId, {
       finalText: format(instruction, edits),
       mode: "assistant",
     });

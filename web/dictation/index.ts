@@ -141,7 +141,23 @@ export {
   type ControllerLink,
   type OpenActivityHandler,
 } from "./dictation-controller";
-export { applyLivePartial, finishLiveAiActivity, finishLiveDictation } from "./live-activity";
+export {
+  applyLivePartial,
+  ENDING_FAILURES,
+  finishLiveAiActivity,
+  finishLiveDictation,
+} from "./live-activity";
+export {
+  ACTIVITY_KIND_LABELS,
+  ActivityStore,
+  LIVE_ACTIVITY_SUMMARY,
+  useActivityStore,
+  type ActivityItemStatus,
+  type ActivityStoreState,
+  type ActivitySummary,
+  type EditInput,
+  type PendingDiffs,
+} from "./activity-list";
 export { useAmbientConsultation } from "./pending/ambient-controller";
 export {
   AwaitingTranscriptLoader,

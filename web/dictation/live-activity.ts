@@ -1,9 +1,16 @@
-import { modeToRecordKind } from "../workspace";
+import { linkRecordToDocument, modeToRecordKind } from "../workspace";
 import type { Activity, LiveTextPhase } from "./activity";
-import { linkRecordToDocument } from "./pending/history";
+import { ActivityStore } from "./activity-list";
 import { getRecordingCoordinator, type RecordingCoordinator } from "./recording-coordinator";
 
 const SUMMARY_LENGTH = 140;
+
+/** The list's words for an activity that ended without text. */
+export const ENDING_FAILURES = {
+  dictation: "Dictée sans transcription",
+  assistant: "Assistant sans transcription",
+  consultation: "Consultation sans observation",
+} as const;
 
 export function summaryOf(text: string): string {
   return text.replace(/\s+/g, " ").trim().slice(0, SUMMARY_LENGTH);
@@ -19,29 +26,39 @@ export async function applyLivePartial(
   await coordinator.applyLiveText(live.id, text, "partial");
 }
 
+/**
+ * Ends an activity with its text: an empty text fails the list's live item with
+ * `failureSummary`; otherwise the text goes into the document, the item is done and the record
+ * is linked to the document (the link is sent in the background).
+ */
 async function endWithText(
   coordinator: RecordingCoordinator,
   activity: Activity,
   text: string,
   recordId: string | null | undefined,
   phase: LiveTextPhase,
+  failureSummary: string,
 ): Promise<void> {
   const trimmed = text.trim();
+  const list = ActivityStore.getState();
   if (!trimmed) {
     await coordinator.stop(activity.id);
+    list.failLiveActivity(failureSummary);
     return;
   }
   await coordinator.applyLiveText(activity.id, trimmed, phase);
   await coordinator.stop(activity.id);
+  const summary = summaryOf(trimmed);
+  list.completeLiveActivity(summary, recordId ?? undefined);
   if (recordId && activity.documentId) {
-    await linkRecordToDocument(recordId, {
+    void linkRecordToDocument(recordId, {
       documentId: activity.documentId,
       documentTitle: "",
       activityId: activity.id,
       kind: modeToRecordKind(activity.mode),
-      summary: summaryOf(trimmed),
+      summary,
       createdAt: activity.startedAt,
-    }).catch(() => undefined);
+    });
   }
 }
 
@@ -53,7 +70,7 @@ export async function finishLiveDictation(
 ): Promise<boolean> {
   const live = coordinator.getLiveInAppClassic();
   if (!live || live.mode !== "dictation") return false;
-  await endWithText(coordinator, live, text, recordId, "committed");
+  await endWithText(coordinator, live, text, recordId, "committed", ENDING_FAILURES.dictation);
   return true;
 }
 
@@ -71,6 +88,8 @@ export async function finishLiveAiActivity(
   const classic = coordinator.getLiveInAppClassic();
   const live = classic?.mode === "assistant" ? classic : coordinator.getLiveInAppAmbient();
   if (!live) return false;
-  await endWithText(coordinator, live, text, recordId, "generated");
+  const failure =
+    live.mode === "assistant" ? ENDING_FAILURES.assistant : ENDING_FAILURES.consultation;
+  await endWithText(coordinator, live, text, recordId, "generated", failure);
   return true;
 }

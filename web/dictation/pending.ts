@@ -6,7 +6,6 @@ export * as dictationTextFinishing from "./pending/dictation-text-finishing";
 export * as assistantStage from "./pending/assistant-stage";
 export * as voiceEdits from "./pending/voice-edits";
 export * as openDocument from "./pending/open-document";
-export * as history from "./pending/history";
 export * as dataSync from "./pending/data-sync";
-export * as activityList from "./pending/activity-list";
+export * as autoTitle from "./pending/auto-title";
 export * as ambientController from "./pending/ambient-controller";

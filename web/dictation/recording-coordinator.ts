@@ -22,7 +22,7 @@ import {
   type Workstation,
 } from "./activity";
 import { OccupancyClient, type OccupancyClaim } from "./occupancy";
-import { requestAutoTitle } from "./pending/activity-list";
+import { requestAutoTitle } from "./pending/auto-title";
 import { publishActivityEvent } from "./pending/data-sync";
 import { COORDINATOR_TEXTS, OCCUPANCY_CONFLICT_TEXT } from "./texts";
 

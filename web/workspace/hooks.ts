@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { storageScopeOf, useAuthStore } from "../account";
 import { toast } from "../shared/ui";
-import { unlinkDeletedDocument } from "./document-links";
+import { unlinkDeletedDocument } from "./history/links";
 import { useDocumentStore } from "./document-store";
 import { documentErrorMessage } from "./errors";
 import {

@@ -71,4 +71,76 @@ export {
   type DocumentsView,
 } from "./hooks";
 export { publishLocalEvent, type LocalEvent } from "./local-events";
-export { unlinkDeletedDocument } from "./document-links";
+// History records and their document links.
+export { isRecordKind, RECORD_KINDS, type RecordKind } from "./history/kinds";
+export {
+  AUDIO_RETENTION_MS,
+  resolveAudioUrl,
+  toHistoryEntry,
+  type HistoryEntry,
+  type HistoryEntryWire,
+  type HistoryPage,
+  type HistoryQuery,
+  type RetryResult,
+  type SourceDevice,
+} from "./history/records";
+export { HistoryClient, INVALID_RECORD_ANSWER } from "./history/client";
+export {
+  audioExpiryLabel,
+  audioExpiryOf,
+  formatPlayerTime,
+  formatPlayerTimes,
+  hasKeptAudio,
+  isAudioAvailable,
+} from "./history/audio";
+export {
+  clearRecordCache,
+  fetchRecordOnce,
+  invalidateRecordCache,
+  onRecordInvalidated,
+} from "./history/record-cache";
+export {
+  HISTORY_TEXTS,
+  useDeleteHistoryRecords,
+  useHistoryList,
+  useHistoryRecord,
+  type HistoryListView,
+  type HistoryRecordView,
+} from "./history/hooks";
+export {
+  formatHistoryDate,
+  historyPreview,
+  RECORD_KIND_LABELS,
+  RECORD_TEXT_LABELS,
+  SOURCE_DEVICE_LABELS,
+  waveformBars,
+} from "./history/labels";
+export {
+  clearDocumentLinks,
+  DOCUMENT_LINK_KEYS,
+  DOCUMENT_LINKS_KEY,
+  DOCUMENT_LINKS_MIGRATED_KEY,
+  DOCUMENT_LINKS_PENDING_KEY,
+  documentLinkOf,
+  historyIdOfActivity,
+  linksOfDocument,
+  readDocumentLinks,
+  readPendingLinks,
+  type DocumentActivityLink,
+} from "./history/link-store";
+export {
+  historyClient,
+  isDefinitiveLinkFailure,
+  linkRecordToDocument,
+  refreshDocumentLinks,
+  syncPendingDocumentLinks,
+  unlinkDeletedDocument,
+} from "./history/links";
+export {
+  ASSISTANT_EDIT_HEADER,
+  formatAssistantEditSummary,
+  isEffectiveEdit,
+  parseAssistantEditSummary,
+  type AppliedEdit,
+  type ParsedEditSummary,
+} from "./history/edit-summary";

@@ -5,6 +5,7 @@ import type { Family } from "../context.js";
 import type { Db } from "../db.js";
 import { HttpError } from "../http/errors.js";
 import { bodyObject, oneOf, optionalText, type JsonObject } from "../http/fields.js";
+import { HistoryStore } from "../voice/history.js";
 
 const MAX_ID = 200;
 const STATUSES = ["draft", "ready"] as const;
@@ -120,12 +121,22 @@ class DocumentStore {
       .run({ owner, ...row });
   }
 
+  /** Its history records stay, unlinked. */
   delete(owner: string, id: string): boolean {
-    return (
-      this.db.prepare("DELETE FROM documents WHERE owner = ? AND id = ?").run(owner, id).changes ===
-      1
-    );
+    return this.db.transaction(() => {
+      const gone =
+        this.db.prepare("DELETE FROM documents WHERE owner = ? AND id = ?").run(owner, id)
+          .changes === 1;
+      if (gone) new HistoryStore(this.db).unlinkDocument(owner, id);
+      return gone;
+    })();
   }
+}
+
+export function documentExists(db: Db, owner: string, id: string): boolean {
+  return (
+    db.prepare("SELECT 1 FROM documents WHERE owner = ? AND id = ?").get(owner, id) !== undefined
+  );
 }
 
 /** The signed-in account's documents; a push keeps the id, times and status it sends. */

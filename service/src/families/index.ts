@@ -2,6 +2,7 @@ import type { Family } from "../context.js";
 import { voiceFamily } from "../voice/socket.js";
 import { authFamily } from "./auth.js";
 import { documentsFamily } from "./documents.js";
+import { historyFamily } from "./history.js";
 import { occupancyFamily } from "./occupancy.js";
 import { workspacesFamily } from "./workspaces.js";
 
@@ -12,4 +13,5 @@ export const FAMILIES: Family[] = [
   voiceFamily,
   occupancyFamily,
   documentsFamily,
+  historyFamily,
 ];

@@ -24,6 +24,11 @@ export const ERROR_TEXTS = {
   OCCUPANCY_CONFLICT: "Une dictée est déjà en cours sur un autre poste",
   DOCUMENT_NOT_FOUND: "Document introuvable",
   DOCUMENT_EXISTS: "Un document porte déjà cet identifiant",
+  RECORD_NOT_FOUND: "Enregistrement introuvable",
+  RECORD_LINKED_ELSEWHERE: "Cet enregistrement est déjà lié à un autre document",
+  AUDIO_EXPIRED: "L’audio de cet enregistrement n’est plus conservé",
+  AUDIO_LINK_INVALID: "Lien audio invalide",
+  TRANSCRIPTION_IN_PROGRESS: "Une transcription de cet enregistrement est déjà en cours",
   INTERNAL: "Erreur interne du service",
 } as const;
 

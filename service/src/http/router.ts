@@ -15,10 +15,12 @@ export interface ApiRequest {
   principal: Principal | null;
 }
 
-/** A body of undefined answers 204 without content. */
+/** A body of undefined answers 204 without content; a Buffer goes out as it is. */
 export interface ApiResult {
   status?: number;
   body?: unknown;
+  /** For a Buffer body. */
+  contentType?: string;
 }
 
 export interface Route {

@@ -36,9 +36,17 @@ export function requestUrl(target: string | undefined): URL | null {
   }
 }
 
-function send(res: ServerResponse, status: number, body: unknown): void {
+function send(res: ServerResponse, status: number, body: unknown, contentType?: string): void {
   if (body === undefined || body === null) {
     res.writeHead(status).end();
+  } else if (Buffer.isBuffer(body)) {
+    res
+      .writeHead(status, {
+        "Content-Type": contentType ?? "application/octet-stream",
+        "Content-Length": body.length,
+        "Cache-Control": "no-store",
+      })
+      .end(body);
   } else if (typeof body === "string") {
     res.writeHead(status, { "Content-Type": "text/plain; charset=utf-8" }).end(body);
   } else {
@@ -150,7 +158,7 @@ export function createRequestHandler(deps: HandlerDeps) {
     try {
       const result = await answer(req, path, url, seen);
       status = result.status ?? (result.body === undefined || result.body === null ? 204 : 200);
-      send(res, status, result.body);
+      send(res, status, result.body, result.contentType);
     } catch (err) {
       const error =
         err instanceof HttpError ? err : new HttpError(500, "INTERNAL", ERROR_TEXTS.INTERNAL);

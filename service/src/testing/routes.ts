@@ -10,9 +10,22 @@ import {
   type JsonObject,
 } from "../http/fields.js";
 import type { Route } from "../http/router.js";
+import { HistoryStore } from "../voice/history.js";
+import { RECORD_KINDS, type RecordKind } from "../voice/recordings.js";
 import { isAllowedCloseCode, type TestControls } from "./controls.js";
 
 const MAX_DELAY_MS = 10 * 60_000;
+const TEST_FORMAT = { sampleRate: 16_000, channels: 1, bitDepth: 16 };
+const FRAME_SAMPLES = 4096;
+
+/** A quiet 440 Hz tone, so that a played record is heard as one. */
+function toneSamples(count: number): Buffer {
+  const pcm = Buffer.alloc(count * 2);
+  for (let i = 0; i < count; i++) {
+    pcm.writeInt16LE(Math.round(3000 * Math.sin((2 * Math.PI * 440 * i) / 16_000)), i * 2);
+  }
+  return pcm;
+}
 
 function times(body: JsonObject): number | null {
   if (body.times === null) return null;
@@ -181,6 +194,49 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
       const record = ctx.recordings.recordOfSession(params.id ?? "");
       if (!record) throw HttpError.of(404, "NOT_FOUND");
       return { body: record };
+    }),
+
+    // A history record as if dictated `age_s` ago, with `audio_s` seconds of kept audio.
+    route("POST", "/history-records", ({ body }) => {
+      const b = bodyObject(body);
+      const userId = requireText(b, "user_id");
+      if (!ctx.accounts.userById(userId)) throw HttpError.of(404, "NOT_FOUND");
+      const mode = optionalText(b, "mode") ?? "voice_dictation";
+      if (!(RECORD_KINDS as readonly string[]).includes(mode)) {
+        throw HttpError.of(422, "MISSING_FIELD", "mode");
+      }
+      const status = optionalText(b, "status") ?? "success";
+      if (!["success", "failed", "transcribing"].includes(status)) {
+        throw HttpError.of(422, "MISSING_FIELD", "status");
+      }
+      const ageS = optionalInteger(b, "age_s", 0, 10 * 365 * 86_400) ?? 0;
+      const audioS = optionalInteger(b, "audio_s", 0, 600) ?? 0;
+      const createdAt = ctx.now() - ageS * 1000;
+      const session = ctx.recordings.create(`u:${userId}`, "desktop", null, TEST_FORMAT, createdAt);
+      const samples = audioS * TEST_FORMAT.sampleRate;
+      for (let seq = 1; (seq - 1) * FRAME_SAMPLES < samples; seq++) {
+        const count = Math.min(FRAME_SAMPLES, samples - (seq - 1) * FRAME_SAMPLES);
+        ctx.recordings.addFrame(session.id, seq, toneSamples(count), null);
+      }
+      ctx.recordings.stop(session.id);
+      const id = randomUUID();
+      new HistoryStore(ctx.db).insert({
+        id,
+        owner: session.owner,
+        recording_session_id: session.id,
+        mode: mode as RecordKind,
+        status: status as "success" | "failed" | "transcribing",
+        raw_transcript: optionalText(b, "raw_transcript") ?? "",
+        final_text: optionalText(b, "final_text") ?? "",
+        language: "fr",
+        source_device: "desktop",
+        duration_ms: audioS * 1000,
+        created_at: createdAt,
+        audio_expires_at: session.audioExpiresAt,
+        document_id: optionalText(b, "document_id") ?? null,
+      });
+      ctx.recordings.purgeExpiredAudio();
+      return { body: { id } };
     }),
 
     route("GET", "/anonymous-sessions", () => ({

@@ -132,9 +132,14 @@ export class RecordingStore {
     private readonly now: () => number = Date.now,
   ) {}
 
-  create(owner: string, device: SourceDevice, deviceInstance: string | null, format: PcmFormat) {
+  create(
+    owner: string,
+    device: SourceDevice,
+    deviceInstance: string | null,
+    format: PcmFormat,
+    at = this.now(),
+  ) {
     const id = randomUUID();
-    const at = this.now();
     this.db
       .prepare(
         `INSERT INTO recording_sessions (id, owner, device, device_instance, status, sample_rate,

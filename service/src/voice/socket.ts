@@ -3,7 +3,6 @@ import { WebSocket, type RawData } from "ws";
 import { ownerKey } from "../auth/principal.js";
 import type { Family, ServiceContext, SocketCaller, SocketEndpoint } from "../context.js";
 import { isObject, type JsonObject } from "../http/fields.js";
-import { TranscriptionAborted, TranscriptionFailed } from "./engine.js";
 import {
   RECORD_KINDS,
   VOICE_MIGRATIONS,
@@ -45,8 +44,6 @@ class VoiceEndpoint implements SocketEndpoint {
   readonly path = "/ws/voice-recognition";
   readonly operation = "ws.voice.connect";
   readonly live = new Set<VoiceConnection>();
-  /** Sessions whose transcription is running, so that one session is never transcribed twice at once. */
-  readonly transcribing = new Set<string>();
 
   constructor(readonly ctx: ServiceContext) {
     ctx.controls?.registerSocketCloser((code, reason, sessionId) => {
@@ -82,7 +79,7 @@ class VoiceConnection {
   private readonly sessions = new Set<string>();
 
   constructor(
-    private readonly endpoint: VoiceEndpoint,
+    endpoint: VoiceEndpoint,
     private readonly socket: WebSocket,
     caller: SocketCaller,
   ) {
@@ -261,7 +258,7 @@ class VoiceConnection {
       if (!(err instanceof MessageError)) throw err;
       return fail(VOICE_ERRORS[err.code]);
     }
-    if (this.endpoint.transcribing.has(session.id)) {
+    if (this.ctx.transcriber.isRunning(session.id)) {
       return fail(VOICE_ERRORS.TRANSCRIPTION_IN_PROGRESS);
     }
     this.ctx.recordings.stop(session.id);
@@ -271,73 +268,24 @@ class VoiceConnection {
     const durationMs = Math.round((audio.pcm.length / 2 / session.format.sampleRate) * 1000);
     const recordId = this.ctx.recordings.beginRecord(session, mode, model, durationMs);
     this.send("transcription_started", { session_id: session.id, dictation_record_id: recordId });
-    this.endpoint.transcribing.add(session.id);
-    void this.transcribe(session, mode, audio.pcm, recordId)
-      .catch((err: unknown) => {
-        this.ctx.log.error(`voice: transcription of ${session.id} lost (${(err as Error).name})`);
-      })
-      .finally(() => this.endpoint.transcribing.delete(session.id));
-  }
-
-  /** Runs the recogniser; the record keeps the outcome even if the socket has gone meanwhile. */
-  private async transcribe(
-    session: RecordingSession,
-    mode: RecordKind,
-    pcm: Buffer,
-    recordId: string,
-  ) {
     const base = { session_id: session.id, dictation_record_id: recordId };
-    const { recordings, engine, log, config } = this.ctx;
-    // An engine that never answers must not hold the session (and its record) for good; what
-    // it says after the limit is dropped.
-    let over = false;
-    let timer: NodeJS.Timeout | undefined;
-    const limit = new Promise<never>((_, reject) => {
-      timer = setTimeout(
-        () => reject(new TranscriptionFailed(TRANSCRIPTION_FAILURES.timeout)),
-        config.transcriptionLimitS * 1000,
-      );
-      timer.unref();
+    this.ctx.transcriber.start(session, mode, audio.pcm, recordId, {
+      progress: (partial) =>
+        this.send("transcription_progress", { ...base, partial_text: partial }),
+      completed: (rawText, processedText) =>
+        this.send("transcription_completed", {
+          ...base,
+          full_text: rawText,
+          processed_text: processedText,
+        }),
+      aborted: (partial) => this.send("transcription_aborted", { ...base, partial_text: partial }),
+      failed: (message, partial) =>
+        this.send("transcription_failed", {
+          ...base,
+          error_message: message,
+          ...(partial ? { partial_text: partial } : {}),
+        }),
     });
-    try {
-      const result = await Promise.race([
-        engine.transcribe(
-          { sessionId: session.id, mode, pcm, sampleRate: session.format.sampleRate },
-          (partial) => {
-            if (!over) this.send("transcription_progress", { ...base, partial_text: partial });
-          },
-        ),
-        limit,
-      ]);
-      recordings.finishRecord(recordId, "success", result.rawText, result.processedText);
-      log.info(`voice: transcription of ${session.id} completed (record ${recordId})`);
-      this.send("transcription_completed", {
-        ...base,
-        full_text: result.rawText,
-        processed_text: result.processedText,
-      });
-    } catch (err) {
-      if (err instanceof TranscriptionAborted) {
-        recordings.finishRecord(recordId, "failed", err.partialText, err.partialText);
-        log.info(`voice: transcription of ${session.id} aborted`);
-        this.send("transcription_aborted", { ...base, partial_text: err.partialText });
-        return;
-      }
-      const known = err instanceof TranscriptionFailed;
-      const partial = known ? err.partialText : "";
-      recordings.finishRecord(recordId, "failed", partial, partial);
-      log.warn(
-        `voice: transcription of ${session.id} failed${known ? "" : ` (${(err as Error).name})`}`,
-      );
-      this.send("transcription_failed", {
-        ...base,
-        error_message: known ? err.message : TRANSCRIPTION_FAILURES.engine,
-        ...(partial ? { partial_text: partial } : {}),
-      });
-    } finally {
-      over = true;
-      clearTimeout(timer);
-    }
   }
 }
 

@@ -1,5 +1,10 @@
-import { inject } from "vitest";
-import { testControls, type TestUser } from "../../../service/testing/launch";
+import { expect, inject } from "vitest";
+import { ApiError } from "../api";
+import {
+  testControls,
+  type HistoryRecordSpec,
+  type TestUser,
+} from "../../../service/testing/launch";
 
 export type { TestUser };
 
@@ -34,6 +39,9 @@ export const testService = {
         `/requests${operation ? `?operation=${encodeURIComponent(operation)}` : ""}`,
       )) as { requests: LoggedRequest[] }
     ).requests,
+  /** A history record of the user, made `age_s` ago with `audio_s` seconds of kept audio. */
+  historyRecord: async (spec: HistoryRecordSpec) =>
+    ((await control("POST", "/history-records", spec)) as { id: string }).id,
   anonymousSessions: async () =>
     ((await control("GET", "/anonymous-sessions")) as { sessions: { id: string }[] }).sessions,
 };
@@ -41,4 +49,14 @@ export const testService = {
 /** Operations as the service saw them, in order, e.g. ["auth.refresh 200", "auth.me 200"]. */
 export async function seenByService(): Promise<string[]> {
   return (await testService.requests()).map((r) => `${r.operation} ${r.status}`);
+}
+
+/** The ApiError a call fails with (the test fails when it succeeds or fails otherwise). */
+export async function apiFailure(call: Promise<unknown>): Promise<ApiError> {
+  const error = await call.then(
+    () => undefined,
+    (e: unknown) => e,
+  );
+  expect(error).toBeInstanceOf(ApiError);
+  return error as ApiError;
 }

@@ -34,17 +34,3 @@ export function assistantWarningText(
 ): { title: string; text: string } | null {
   return null;
 }
-
-export interface AppliedEdit {
-  oldText: string;
-  newText: string;
-  anchorBefore?: string;
-}
-
-/** The record's text after a voice edit; until the summary format lands, the instruction. */
-export function formatAssistantEditSummary(
-  instruction: string,
-  _edits: readonly AppliedEdit[],
-): string {
-  return instruction.trim();
-}

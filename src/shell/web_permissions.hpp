@@ -1,0 +1,20 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string_view>
+
+namespace vantrel_orvane_lib::shell {
+
+// What a page asks the engine for, as far as the answer depends on it.
+enum class PermissionKind { microphone, camera, screen, device_info, notifications, other };
+
+// Our own pages may record the microphone, list devices and show notifications; nothing else
+// is granted, and nothing at all to a page of another origin.
+bool permission_allowed(PermissionKind kind, std::string_view page_uri);
+
+// The "permission-request" handler of every web view: answers at once (the engine refuses a
+// request nobody answers).
+gboolean answer_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer);
+
+}  // namespace vantrel_orvane_lib::shell
