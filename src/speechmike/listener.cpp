@@ -115,7 +115,7 @@ class Listener {
     change(diagnostics_->value);
   }
 
-  void publish(SpeechMikeConnection next) { set_connection(app_, *connection_, *diagnostics_, std::move(next)); }
+  void publish(const SpeechMikeConnection& next) { set_connection(app_, *connection_, *diagnostics_, next); }
 
   void pass() {
     static const std::vector<platform::HidDeviceInfo> kNone;
@@ -150,7 +150,7 @@ class Listener {
         auto next = default_connection();
         next.status = "wrong-mode";
         next.message = std::string(texts::kMessageWrongMode);
-        publish(std::move(next));
+        publish(next);
       } else {
         publish(default_connection());
       }

@@ -64,7 +64,7 @@ SpeechMikeState::SpeechMikeState(ListenerEnv listener_env)
 }
 
 void set_connection(shell::AppHandle& app, Locked<SpeechMikeConnection>& connection,
-                    Locked<SpeechMikeDiagnostics>& diagnostics, SpeechMikeConnection next) {
+                    Locked<SpeechMikeDiagnostics>& diagnostics, const SpeechMikeConnection& next) {
   {
     std::lock_guard lock(diagnostics.mutex);
     diagnostics.value.status = next.status;

@@ -110,7 +110,7 @@ std::vector<DeviceDiagnostic> build_device_diagnostics(const std::vector<DeviceD
 // Stores `next` and copies its status into the diagnostics; emits `speechmike-connection` when
 // the status, the product id or the message changed. Never holds both locks.
 void set_connection(shell::AppHandle& app, Locked<SpeechMikeConnection>& connection,
-                    Locked<SpeechMikeDiagnostics>& diagnostics, SpeechMikeConnection next);
+                    Locked<SpeechMikeDiagnostics>& diagnostics, const SpeechMikeConnection& next);
 
 // Opens the command channel, puts its sending end into the state (an earlier one is dropped)
 // and starts the listener thread with the receiving end. An error text when the thread
