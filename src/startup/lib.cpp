@@ -213,8 +213,9 @@ void run(const StartOptions& options) {
   static std::optional<AppContext> context;
   shell::Builder builder;
   register_plugins(builder, *desktop, context);
-  builder.states().manage<speechmike::SpeechMikeState>(
-      speechmike::ListenerEnv{options.hid ? options.hid() : platform::make_hid_backend()});
+  speechmike::ListenerEnv speechmike_env;
+  speechmike_env.hid = options.hid ? options.hid() : platform::make_hid_backend();
+  builder.states().manage<speechmike::SpeechMikeState>(std::move(speechmike_env));
   builder.states().manage<system::SystemAudioState>();
   auto sound = platform::system_sound();
   builder.states().manage<system_audio::SystemSoundState>(sound);
