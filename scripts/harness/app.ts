@@ -12,6 +12,12 @@ export const appBinary = resolve(
   "app/vantrel-orvane",
 );
 
+// The program on the fake HID facility (tests/native/fake_hid, docs/speechmike.md).
+export const fakeHidBinary = resolve(
+  process.env.ORVANE_BUILD ?? resolve(repoRoot, "build"),
+  "tests/native/vantrel-orvane-fake-hid",
+);
+
 export function requireDesktop(): void {
   if (!process.env.DISPLAY || !process.env.DBUS_SESSION_BUS_ADDRESS) {
     throw new Error("no private desktop: run the tests through scripts/harness/with-desktop.sh");

@@ -158,10 +158,11 @@ export class AttachedDriver {
     private readonly base: string,
   ) {}
 
-  static async start(env: NodeJS.ProcessEnv = {}): Promise<AttachedDriver> {
+  // `binary`: another build of the program (the fake-hid one of the SpeechMike tests).
+  static async start(env: NodeJS.ProcessEnv = {}, binary = appBinary): Promise<AttachedDriver> {
     requireDesktop();
     const inspector = await freePort();
-    const program = new Process(appBinary, ["--automation"], {
+    const program = new Process(binary, ["--automation"], {
       NO_COLOR: "1",
       ...env,
       WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # lane: heavy
-# libFuzzer targets (request paths, IPC arguments, the edit locator and plan), built with clang in a build tree of their
+# libFuzzer targets (request paths, IPC arguments, the edit locator and plan, the SpeechMike report path), built with clang in a build tree of their
 # own and run for a bounded time each from the committed seeds. A crash or a leak fails.
 source "$(dirname "$0")/../lib.sh"
 build="$ORVANE_ROOT/build-fuzz"
 seconds="${ORVANE_FUZZ_SECONDS:-30}"
-targets=(fuzz_request_path fuzz_command_args fuzz_edit_plan)
+targets=(fuzz_request_path fuzz_command_args fuzz_edit_plan fuzz_speechmike_report)
 if ! CC=clang CXX=clang++ cmake -S "$ORVANE_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
        -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF ${CMAKE_FLAGS:-} >/dev/null ||
    ! cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"; then

@@ -21,6 +21,11 @@ inline std::string to_json_text(const Json& value) {
   return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
 
+// `bytes` as valid UTF-8, each invalid sequence replaced by U+FFFD (the JSON writer's rule).
+inline std::string replace_invalid_utf8(std::string_view bytes) {
+  return Json::parse(to_json_text(Json(std::string(bytes)))).get<std::string>();
+}
+
 }  // namespace vantrel_orvane_lib
 
 namespace nlohmann {

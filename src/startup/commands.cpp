@@ -8,6 +8,7 @@
 #include "floating_windows/floating_windows.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
+#include "speechmike/speechmike.hpp"
 #include "system_audio/capture.hpp"
 #include "system_audio/ducking.hpp"
 
@@ -67,6 +68,17 @@ std::span<const dispatch::CommandEntry> table() {
                         dispatch::reply<void>()),
       dispatch::command("restore_system_audio", &system::restore_system_audio_command,
                         dispatch::state<system::SystemAudioState>(), dispatch::reply<void>()),
+      dispatch::command("speechmike_get_status", &speechmike::speechmike_get_status,
+                        dispatch::state<speechmike::SpeechMikeState>()),
+      dispatch::command("speechmike_get_diagnostics", &speechmike::speechmike_get_diagnostics,
+                        dispatch::state<speechmike::SpeechMikeState>()),
+      // The two behave alike; the pages use one for the LED and the other for raw reports.
+      dispatch::command("speechmike_set_led", &speechmike::speechmike_queue_report,
+                        dispatch::state<speechmike::SpeechMikeState>(),
+                        dispatch::arg<std::vector<std::uint8_t>>("report")),
+      dispatch::command("speechmike_write_report", &speechmike::speechmike_queue_report,
+                        dispatch::state<speechmike::SpeechMikeState>(),
+                        dispatch::arg<std::vector<std::uint8_t>>("report")),
   };
   return entries;
 }

@@ -80,7 +80,7 @@ std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBacken
                                      const std::function<void(std::unique_ptr<platform::TrayIcon>)>& keep) {
   auto* speechmike_state = app.states().get<speechmike::SpeechMikeState>();
   if (!speechmike_state) return std::string("SpeechMikeState n'est pas enregistré");
-  speechmike::start_speechmike_listener(app, *speechmike_state);
+  if (auto error = speechmike::start_speechmike_listener(app, *speechmike_state)) return error;
 
   platform::TrayIconSpec spec;
   spec.icon = default_window_icon;
@@ -251,7 +251,9 @@ void run(const StartOptions& options) {
   static std::optional<AppContext> context;
   shell::Builder builder;
   register_plugins(builder, *desktop, context);
-  builder.states().manage<speechmike::SpeechMikeState>();
+  speechmike::ListenerEnv speechmike_env;
+  speechmike_env.hid = options.hid ? options.hid() : platform::make_hid_backend();
+  builder.states().manage<speechmike::SpeechMikeState>(std::move(speechmike_env));
   builder.states().manage<system::SystemAudioState>(
       std::shared_ptr<platform::OutputVolume>(platform::make_output_volume()));
   auto sound = platform::system_sound();

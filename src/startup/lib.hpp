@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 
 #include "core/app_handle.hpp"
 #include "platform/clipboard.hpp"
+#include "platform/hid.hpp"
 #include "platform/tray.hpp"
 #include "shell/exit_steps.hpp"
 
@@ -27,6 +30,8 @@ struct Desktop;
 struct StartOptions {
   // Lets WebKitWebDriver control the web views. For tests only.
   bool automation = false;
+  // The SpeechMike's HID access; empty: the system's. The desktop tests' program gives a fake.
+  std::function<std::shared_ptr<platform::HidBackend>()> hid;
 };
 
 StartOptions parse_start_options(int argc, char** argv);
@@ -61,8 +66,8 @@ bool manage_deep_text(shell::ManagedStates& states);
 // The tray menu: `show`, `toggle_rec`, the disabled line `sep`, `quit`.
 std::vector<platform::TrayMenuItem> tray_menu();
 
-// The setup routine: the SpeechMike command channel, the tray icon, the floating windows pinned
-// to every workspace, and the start log line.
+// The setup routine: the SpeechMike listener and its command channel, the tray icon, the
+// floating windows pinned to every workspace, and the start log line.
 // The built icon goes to `keep`. An error text stops the start-up.
 std::optional<std::string> setup_app(shell::AppHandle& app, platform::TrayBackend& trays,
                                      const platform::RgbaImage& default_window_icon,

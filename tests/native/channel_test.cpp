@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_hid.hpp"
 #include "speechmike/speechmike.hpp"
 
 namespace vantrel_orvane_lib {
@@ -52,7 +53,10 @@ TEST(SpeechMikeState, StartsDisconnectedAndSetupFillsTheSenderOnce) {
   EXPECT_FALSE(state.sender);
 
   fake::FakeAppHandle app;
-  speechmike::start_speechmike_listener(app, state);
+  EXPECT_TRUE(speechmike::start_speechmike_listener(app, state));  // no HID facility: no listener
+  state.env.hid = std::make_shared<fake::FakeHid>(std::make_shared<fake::VirtualHidClock>());
+  state.env.start_thread = [](std::function<void()>) {};
+  EXPECT_EQ(speechmike::start_speechmike_listener(app, state), std::nullopt);
   EXPECT_TRUE(state.sender);
 }
 

@@ -6,6 +6,7 @@
 
 #include "floating_windows/floating_windows.hpp"
 #include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_hid.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/fake/fake_work_area.hpp"
 #include "speechmike/speechmike.hpp"
@@ -27,7 +28,10 @@ const Hints kBothPinned = {
 
 TEST(FloatingWindows, TheSetupRoutinePinsBothAfterTheTrayAndTheCommandAgainTheSameWay) {
   fake::FakeAppHandle app;
-  app.states().manage<speechmike::SpeechMikeState>();
+  speechmike::ListenerEnv hid;
+  hid.hid = std::make_shared<fake::FakeHid>(std::make_shared<fake::VirtualHidClock>());
+  hid.start_thread = [](std::function<void()>) {};  // the listener has tests of its own
+  app.states().manage<speechmike::SpeechMikeState>(hid);
   fake::FakeTrayBackend trays;
   std::array<std::uint8_t, 4 * 4 * 4> pixels{};
   ASSERT_EQ(setup_app(app, trays, platform::RgbaImage{4, 4, pixels}, [](auto) {}), std::nullopt);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <system_error>
 
 #include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_hid.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
 #include "speechmike/speechmike.hpp"
@@ -18,7 +21,14 @@ using platform::TrayButtonState;
 class SetupTest : public ::testing::Test {
  protected:
   SetupTest() {
-    app_.states().manage<speechmike::SpeechMikeState>();
+    speechmike::ListenerEnv env;
+    env.hid = std::make_shared<fake::FakeHid>(std::make_shared<fake::VirtualHidClock>());
+    // The listener is not run here: its tests are speechmike_listener_test.cpp.
+    env.start_thread = [this](std::function<void()> body) {
+      if (refuse_thread_) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      listener_ = std::move(body);
+    };
+    app_.states().manage<speechmike::SpeechMikeState>(env);
     for (std::size_t i = 0; i < pixels_.size(); i += 4) pixels_[i + 3] = 255;
   }
 
@@ -31,6 +41,8 @@ class SetupTest : public ::testing::Test {
   fake::FakeTrayBackend trays_;
   std::array<std::uint8_t, 32 * 32 * 4> pixels_{};
   std::unique_ptr<platform::TrayIcon> kept_;
+  bool refuse_thread_ = false;
+  std::function<void()> listener_;
 };
 
 TEST_F(SetupTest, BuildsOneTrayIconWithTheMenuInOrder) {
@@ -73,6 +85,20 @@ TEST_F(SetupTest, WithoutTheSpeechMikeStateTheStartStops) {
   fake::FakeAppHandle bare;
   auto error = setup_app(bare, trays_, platform::RgbaImage{32, 32, pixels_}, [](auto) {});
   ASSERT_TRUE(error);
+  EXPECT_TRUE(trays_.icons().empty());
+}
+
+TEST_F(SetupTest, StartsTheSpeechMikeListenerFirst) {
+  ASSERT_EQ(setup(), std::nullopt);
+  EXPECT_TRUE(listener_);
+  EXPECT_TRUE(app_.states().get<speechmike::SpeechMikeState>()->sender);
+}
+
+TEST_F(SetupTest, AListenerThreadThatCannotStartStopsTheStartWithTheReport) {
+  refuse_thread_ = true;
+  const auto error = setup();
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->starts_with("SpeechMike : thread d'écoute HID non démarré (")) << *error;
   EXPECT_TRUE(trays_.icons().empty());
 }
 

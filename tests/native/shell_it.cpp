@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "floating_windows/floating_windows.hpp"
+#include "platform/fake/fake_hid.hpp"
 #include "platform/fake/fake_output_volume.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
@@ -237,7 +238,10 @@ class ShellIt : public ::testing::Test {
           << "openbox did not start";
     }
     Builder builder;
-    builder.states().manage<speechmike::SpeechMikeState>();
+    speechmike::ListenerEnv hid;
+    hid.hid = std::make_shared<fake::FakeHid>(std::make_shared<fake::VirtualHidClock>());
+    hid.start_thread = [](std::function<void()>) {};  // the listener has tests of its own
+    builder.states().manage<speechmike::SpeechMikeState>(hid);
     builder.states().manage<floating_windows::FloatingWindowsState>(platform::make_work_area());
     builder.states().manage<system::SystemAudioState>(std::make_shared<fake::FakeOutputVolume>());
     builder.on_window_event(hide_on_close);

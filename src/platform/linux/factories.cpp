@@ -6,11 +6,13 @@
 #include "platform/autostart.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/global_shortcuts.hpp"
+#include "platform/hid.hpp"
 #include "platform/key_value_files.hpp"
 #include "platform/keys.hpp"
 #include "platform/linux/appindicator_tray.hpp"
 #include "platform/linux/atspi_accessibility.hpp"
 #include "platform/linux/desktop.hpp"
+#include "platform/linux/hidraw_hid.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_global_shortcuts.hpp"
 #include "platform/linux/xtest_keys.hpp"
@@ -50,5 +52,7 @@ std::unique_ptr<TrayBackend> make_tray_backend(const std::string& identifier) {
 std::unique_ptr<Keys> make_keys() { return linux_impl::make_xtest_keys(); }
 
 std::unique_ptr<Accessibility> make_accessibility() { return linux_impl::make_atspi_accessibility(); }
+
+std::unique_ptr<HidBackend> make_hid_backend() { return linux_impl::make_hidraw_backend(); }
 
 }  // namespace vantrel_orvane_lib::platform

@@ -17,6 +17,7 @@ import {
 } from "../../dictation";
 import { useCreateDocument } from "../../workspace";
 import { isMobileWeb } from "../../shared/platform";
+import { useSpeechMikeButtons } from "../../speechmike";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -92,6 +93,7 @@ export function AppLayout() {
     [controller, unifiedPushToTalk, openSettings, ambient],
   );
   useGlobalShortcuts(commands);
+  useSpeechMikeButtons(commands);
   useObservationDeliveryToDocument();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();

@@ -1,0 +1,1 @@
+export { emitConfirmDecision, onConfirmBus, type ConfirmDecision } from "./confirm-bus";
