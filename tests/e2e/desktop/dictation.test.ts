@@ -300,16 +300,6 @@ describe("dictating into another application", () => {
       activity_id: "activite-web",
     });
     await clickTray("Démarrer la dictée");
-    await new Promise((r) => setTimeout(r, 3000));
-    console.log(
-      await page().url(),
-      JSON.stringify(
-        await page().execute(
-          "return [window.__toasts, document.body.innerText.slice(-500), document.body.innerHTML.length]",
-        ),
-      ),
-      JSON.stringify(await view.requests("occupancy.claim")),
-    );
     await waitFor("the take-over dialog", async () =>
       (await page().execute<boolean>(
         `return document.body.innerText.includes("Dictée déjà en cours") &&

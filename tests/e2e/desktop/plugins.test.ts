@@ -16,6 +16,7 @@ import { waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import { loadShellClient, withClient } from "./shell-client-page";
+import { activateTestWindow, startTestWindow } from "./dictation-support";
 import { programPid } from "./support";
 
 // A stand-in for the desktop's default handler, first in PATH: it records what it is asked
@@ -170,13 +171,12 @@ describe("the shell's modules and plugins from the pages", () => {
   // The overlay takes the focus when asked; the widget never does (it is pinned without activation).
   it("tells each page when its own window gains or loses the focus", async () => {
     await page.switchToWindow(main);
+    // Another application takes the focus: the floating windows are no test of it, since the
+    // widget never takes the focus and the overlay follows the dictation's state.
     const listening = await withClient(
       page,
       `window.__focus = [];
-       await client.getCurrentWindow().onFocusChanged((e) => window.__focus.push(e.payload));
-       const overlay = new client.Window("overlay");
-       await overlay.show();
-       await overlay.setFocus();`,
+       await client.getCurrentWindow().onFocusChanged((e) => window.__focus.push(e.payload));`,
     );
     expect(listening.ok).toBe(true);
     const focusReaches = async (focused: boolean) => {
@@ -188,14 +188,15 @@ describe("the shell's modules and plugins from the pages", () => {
       const asked = await withClient(page, `return await client.getCurrentWindow().isFocused();`);
       expect(asked).toEqual({ ok: true, value: focused });
     };
-    await focusReaches(false);
-
-    await withClient(
-      page,
-      `await new client.Window("overlay").hide();
-       await client.getCurrentWindow().setFocus();`,
-    );
-    await focusReaches(true);
+    const other = await startTestWindow();
+    try {
+      await activateTestWindow();
+      await focusReaches(false);
+      await withClient(page, `await client.getCurrentWindow().setFocus();`);
+      await focusReaches(true);
+    } finally {
+      await other.stop();
+    }
   });
 
   it("refuses window commands that are not granted, and unknown windows", async () => {
