@@ -235,8 +235,8 @@ describe("Record held, with the local service and the test microphone", () => {
 
   // The LED follows the dictation's status, so its writes tell when the dictation left
   // "recording", on the program's own clock.
-  const ledWrites = (hex: string, from: number, to = Infinity) =>
-    run.writes().filter((w) => w.hex === hex && w.ms >= from && w.ms < to);
+  const ledWrites = (hex: string, from: number) =>
+    run.writes().filter((w) => w.hex === hex && w.ms >= from);
 
   /** The hold from `press`: the LED lit, the overlay shown, the capture and the service's recording. */
   async function recordingHeld(press: number, before: Set<string>): Promise<number> {
