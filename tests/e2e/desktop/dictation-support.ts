@@ -1,7 +1,7 @@
 // What the dictation scenarios and the key-up-to-text benchmark share: the test microphone, the
 // local service, the program pointed at both, the GTK test window, and reads of what each holds.
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
@@ -215,6 +215,17 @@ export async function mainPageReady(page: Session): Promise<void> {
   );
 }
 
+/** Whether process `pid` runs the capture's stream thread; threads may end during the walk. */
+export function captureThreadRunning(pid: number): boolean {
+  return readdirSync(`/proc/${pid}/task`).some((t) => {
+    try {
+      return readFileSync(`/proc/${pid}/task/${t}/comm`, "utf8").trim() === "native-audio-st";
+    } catch {
+      return false;
+    }
+  });
+}
+
 /** The anonymous id the page holds, once it has one: local documents go to its store. */
 export function pageAnonymousId(page: Session): Promise<string> {
   return waitFor(
@@ -240,12 +251,14 @@ export function programEnd(record: string): Promise<[number, number]> {
  * The program under the driver, with the service, the test microphone and, when
  * ORVANE_EXIT_RECORD is given, an exit record. Its data, config and cache homes are under `home`:
  * the session it signs in must not reach the other suites' program starts on the same desktop.
+ * `binary`: another build of the program (the fake-hid one of the SpeechMike tests).
  */
 export async function startDictationProgram(
   service: TestService,
   mic: TestMic,
   home: string,
   extraEnv: NodeJS.ProcessEnv = {},
+  binary = appBinary,
 ): Promise<Driver> {
   const homes: Record<string, string> = {};
   for (const name of ["data", "config", "cache"]) {
@@ -259,10 +272,10 @@ export async function startDictationProgram(
       ORVANE_API_BASE_URL: service.url,
       ...mic.env,
       ...homes,
-      ORVANE_RECORDED_PROGRAM: appBinary,
+      ORVANE_RECORDED_PROGRAM: binary,
       ...extraEnv,
     },
-    extraEnv.ORVANE_EXIT_RECORD ? resolve(repoRoot, "scripts/harness/record-exit.sh") : appBinary,
+    extraEnv.ORVANE_EXIT_RECORD ? resolve(repoRoot, "scripts/harness/record-exit.sh") : binary,
   );
   await driver.process.waitForOutput(STARTED_LINE);
   return driver;

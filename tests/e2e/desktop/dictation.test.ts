@@ -2,7 +2,7 @@
 // transcripts, the private sound server's test microphone playing a French sentence, and the
 // GTK test window as the other application. One program start serves every scenario, in
 // order: anonymous first, then signed in.
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -16,6 +16,7 @@ import { waitFor, type Process } from "../../../scripts/harness/app";
 import { invoke, type Driver, type Session } from "../../../scripts/harness/webdriver";
 import {
   activateTestWindow,
+  captureThreadRunning,
   clipboard,
   entryText,
   isWholeRun,
@@ -129,17 +130,7 @@ describe("dictating into another application", () => {
   // --- signed in from here on ---
 
   let user: TestUser;
-  // The capture's stream thread; threads may end during the walk.
-  const captureRunning = () =>
-    readdirSync(`/proc/${programPid()}/task`).some((t) => {
-      try {
-        return (
-          readFileSync(`/proc/${programPid()}/task/${t}/comm`, "utf8").trim() === "native-audio-st"
-        );
-      } catch {
-        return false;
-      }
-    });
+  const captureRunning = () => captureThreadRunning(programPid());
   const classicOccupant = async () =>
     (
       (await view.api(user.access_token, "GET", "/api/v1/voice-recognition/occupancy/classic")) as {

@@ -6,10 +6,26 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { fakeHidBinary, Process, waitFor } from "../../../scripts/harness/app";
-import { AttachedDriver, invoke, type Session } from "../../../scripts/harness/webdriver";
-import { startTestService, type TestService } from "../support/service";
+import {
+  AttachedDriver,
+  invoke,
+  type Driver,
+  type Session,
+} from "../../../scripts/harness/webdriver";
+import { windowsOf } from "../../../scripts/harness/x11";
+import {
+  captureThreadRunning,
+  ServiceView,
+  startDictationProgram,
+  startTestService,
+  TestMic,
+  type TestService,
+} from "./dictation-support";
+import { programPid } from "./support";
 
 const SET_EVENT_MODE = "00 0d 00 00 00 00 00 00 00 00";
+const TRANSCRIPT =
+  "Bonjour docteur, le patient présente une toux sèche depuis trois jours, sans fièvre.";
 const dir = mkdtempSync(join(tmpdir(), "orvane-hid-"));
 let runs = 0;
 
@@ -174,42 +190,88 @@ describe("unplugging the device", () => {
   });
 });
 
-describe("Record pressed, with the local service", () => {
+describe("Record held, with the local service and the test microphone", () => {
   const LED_RECORD = "00 02 00 00 00 00 00 0c 00 00";
-  let service: TestService;
-  let app: Process;
-  // The main page needs a few seconds to load: the press comes well after.
+  const LED_OFF = "00 02 00 00 00 00 00 00 00 00";
+  // One program for both holds; the main page needs a few seconds to load, the first press
+  // comes well after. The second hold ends with the device unplugged, Record still down.
+  const PRESS = 20_000;
+  const RELEASE = 28_000;
+  const PRESS_AGAIN = 36_000;
+  const UNPLUG = 44_000;
   const run = scripted({
     devices: { mike: premium() },
     events: [
       { at_ms: 0, plug: "mike" },
-      { at_ms: 20_000, report: { path: "/dev/hidraw0", bytes: buttons(0x0100) } },
-      { at_ms: 24_000, report: { path: "/dev/hidraw0", bytes: buttons(0) } },
+      { at_ms: PRESS, report: { path: "/dev/hidraw0", bytes: buttons(0x0100) } },
+      { at_ms: RELEASE, report: { path: "/dev/hidraw0", bytes: buttons(0) } },
+      { at_ms: PRESS_AGAIN, report: { path: "/dev/hidraw0", bytes: buttons(0x0100) } },
+      { at_ms: UNPLUG, unplug: "mike" },
     ],
   });
+  const home = mkdtempSync(join(tmpdir(), "orvane-hid-home-"));
+  let mic: TestMic;
+  let service: TestService;
+  let view: ServiceView;
+  let driver: Driver;
+  const appPid = () => programPid(driver.process.pid);
+  const overlayMapped = () => windowsOf(appPid()).get("overlay")?.mapped === true;
 
   beforeAll(async () => {
+    mic = TestMic.start();
     service = await startTestService();
-    app = new Process(fakeHidBinary, [], { ...run.env, ORVANE_API_BASE_URL: service.url });
-    await app.waitForOutput("Vantrel Orvane démarré avec succès");
+    view = new ServiceView(service);
+    await view.script(TRANSCRIPT);
+    await view.script(TRANSCRIPT);
+    driver = await startDictationProgram(service, mic, home, run.env, fakeHidBinary);
   });
 
   afterAll(async () => {
-    await app?.stop();
+    await driver?.stop();
     await service?.stop();
+    mic?.stop();
+    rmSync(home, { recursive: true, force: true });
   });
 
-  // This desktop runs no sound server, so the dictation ends on its own soon after it starts; its
-  // stop on the release is checked in the browser edition (tests/e2e/browser/speechmike.test.ts).
-  it("starts a dictation when Record is pressed: the LED is lit", async () => {
-    const lit = await waitFor(
-      "the LED lit",
-      () => run.writes().find((w) => w.hex === LED_RECORD),
-      60_000,
+  // The LED follows the dictation's status, so its writes tell when the dictation left
+  // "recording", on the program's own clock.
+  const ledWrites = (hex: string, from: number) =>
+    run.writes().filter((w) => w.hex === hex && w.ms >= from);
+
+  /** The hold from `press`: the LED lit, the overlay shown, the capture and the service's recording. */
+  async function recordingHeld(press: number, before: Set<string>): Promise<number> {
+    const lit = await waitFor("the LED lit", () => ledWrites(LED_RECORD, press)[0], 60_000);
+    expect(lit.ms).toBeLessThan(press + 4000);
+    await waitFor("the overlay mapped", () => (overlayMapped() ? true : undefined));
+    await waitFor("the capture running", () => (captureThreadRunning(appPid()) ? true : undefined));
+    await waitFor("a recording at the service", async () =>
+      (await view.recordings()).find((r) => !before.has(r.session_id)),
     );
-    expect(lit.ms).toBeGreaterThanOrEqual(20_000);
-    expect(lit.ms).toBeLessThan(24_000);
-    expect(run.writes()[0]!.hex).toBe(SET_EVENT_MODE);
+    await mic.play(4).exited;
+    return lit.ms;
+  }
+
+  const ended = async () => {
+    await waitFor("the capture stopped", () => (captureThreadRunning(appPid()) ? undefined : true));
+    await waitFor("the overlay unmapped", () => (overlayMapped() ? undefined : true));
+  };
+
+  it("records while Record is held and stops on its release", async () => {
+    const lit = await recordingHeld(PRESS, new Set());
+    const off = await waitFor("the LED off", () => ledWrites(LED_OFF, lit)[0], 30_000);
+    // Still recording up to the release, so the release is what stopped it.
+    expect(off.ms).toBeGreaterThanOrEqual(RELEASE);
+    expect(off.ms).toBeLessThan(RELEASE + 3000);
+    await ended();
+  });
+
+  it("ends the dictation when the device is unplugged with Record held", async () => {
+    const before = new Set((await view.recordings()).map((r) => r.session_id));
+    const lit = await recordingHeld(PRESS_AGAIN, before);
+    await driver.process.waitForOutput("SpeechMike déconnecté", 30_000);
+    // Nothing left it recording before the unplug; after it nothing reaches the device.
+    expect(ledWrites(LED_OFF, lit)).toEqual([]);
+    await ended();
   });
 });
 
