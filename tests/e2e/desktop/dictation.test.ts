@@ -220,6 +220,50 @@ describe("dictating into another application", () => {
     await slotFreed();
   });
 
+  it("F5 on an open document ends with the text in its editor and the record linked to it", async () => {
+    // The header's "Nouveau document" creates the document at the service and opens it.
+    await page().click(await page().findElement("header button"));
+    const documentId = await waitFor("the new document's page", async () => {
+      const match = /\/documents\/([^/]+)$/.exec(await page().url());
+      return match && match[1] !== "new" ? match[1] : undefined;
+    });
+    await waitFor("the open document's editor", () =>
+      page()
+        .execute<boolean>(`return !!document.querySelector(".orvane-doc-content");`)
+        .then((shown) => (shown ? true : undefined)),
+    );
+    const main = windowsOf(programPid()).get("main")!;
+    xdotool("windowactivate", "--sync", main.id);
+    const text = "Auscultation pulmonaire normale.";
+    await view.script(text);
+    const before = new Set((await view.recordings()).map((r) => r.session_id));
+    xdotool("key", "F5");
+    const recording = await waitFor("a recording at the service", async () =>
+      (await view.recordings()).find((r) => !before.has(r.session_id)),
+    );
+    await mic.play(1).exited;
+    xdotool("key", "F5");
+    await waitFor("the text in the document's editor", () =>
+      page()
+        .execute<string | null>(
+          `const e = document.querySelector(".orvane-doc-content"); return e ? e.innerText.trim() : null;`,
+        )
+        .then((shown) => (shown === text ? true : undefined)),
+    );
+    expect(await page().url()).toMatch(new RegExp(`/documents/${documentId}$`));
+    const linked = await waitFor("the record among the document's recordings", async () => {
+      const { records } = (await view.api(
+        user.access_token,
+        "GET",
+        `/api/v1/voice-recognition/documents/${documentId}/recordings`,
+      )) as { records: { recording_session_id: string; document_id: string; final_text: string }[] };
+      return records.find((r) => r.recording_session_id === recording.session_id);
+    });
+    expect(linked).toMatchObject({ document_id: documentId, final_text: text });
+    await slotFreed();
+    expect((await toasts(page())).filter((t) => t.destructive)).toEqual([]);
+  });
+
   it("the tray's toggle starts and stops a dictation with main hidden; the overlay hears nothing", async () => {
     const handles = await page().windowHandles();
     let mainHandle: string | undefined;
