@@ -221,11 +221,14 @@ describe("dictating into another application", () => {
   });
 
   it("F5 on an open document ends with the text in its editor and the record linked to it", async () => {
-    // The header's "Nouveau document" creates the document at the service and opens it.
+    // The header's "Nouveau document" creates the document at the service and opens it; the
+    // page still shows the previous test's document until then.
+    const previous = await page().url();
     await page().click(await page().findElement("header button"));
     const documentId = await waitFor("the new document's page", async () => {
-      const match = /\/documents\/([^/]+)$/.exec(await page().url());
-      return match && match[1] !== "new" ? match[1] : undefined;
+      const url = await page().url();
+      const match = /\/documents\/([^/]+)$/.exec(url);
+      return url !== previous && match && match[1] !== "new" ? match[1] : undefined;
     });
     await waitFor("the open document's editor", () =>
       page()
