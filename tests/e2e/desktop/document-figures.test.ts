@@ -10,7 +10,13 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { TestUser } from "../../../service/testing/launch";
 import { waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
-import { mainPageReady, pageAnonymousId, ServiceView, STARTED_LINE } from "./dictation-support";
+import {
+  mainPageReady,
+  pageAnonymousId,
+  ServiceView,
+  signIn,
+  STARTED_LINE,
+} from "./dictation-support";
 import { startTestService, type TestService } from "../support/service";
 
 const out = process.env.ORVANE_BENCH_OUT;
@@ -83,10 +89,11 @@ describe.skipIf(!out)("document saving figures", () => {
   let service: TestService;
   let view: ServiceView;
   let driver: Driver;
-  const home = mkdtempSync(join(tmpdir(), "orvane-doc-figures-"));
+  let home: string;
   const page = (): Session => driver.session;
 
   beforeAll(async () => {
+    home = mkdtempSync(join(tmpdir(), "orvane-doc-figures-"));
     service = await startTestService();
     view = new ServiceView(service);
     driver = await Driver.start([], {
@@ -102,7 +109,7 @@ describe.skipIf(!out)("document saving figures", () => {
   afterAll(async () => {
     await driver?.stop();
     await service?.stop();
-    rmSync(home, { recursive: true, force: true });
+    if (home) rmSync(home, { recursive: true, force: true });
   });
 
   it("last keystroke to the record in the local store, anonymous", async () => {
@@ -142,20 +149,7 @@ describe.skipIf(!out)("document saving figures", () => {
 
   it("last keystroke to the record at the service, signed in", async () => {
     const user = (await service.control("POST", "/users", { first_name: "Anne" })) as TestUser;
-    await page().execute(
-      `localStorage.setItem("orvane-auth", JSON.stringify({ state: arguments[0], version: 0 }));
-       setTimeout(() => location.reload(), 0);`,
-      [
-        {
-          accessToken: user.access_token,
-          refreshToken: user.refresh_token,
-          user: { id: user.user_id },
-          isAuthenticated: true,
-        },
-      ],
-    );
-    await new Promise((r) => setTimeout(r, 500));
-    await mainPageReady(page());
+    await signIn(page(), user);
     const id = await openNewDocument(page());
     const delays: number[] = [];
     for (let n = 1; n <= ROUNDS; n++) {
