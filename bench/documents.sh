@@ -3,7 +3,8 @@
 # `renderDiffHtml` of 20 edits on a 5,000-word document (wall time). The real program under Xvfb
 # through WebKitWebDriver, with the local service in test mode: the last keystroke typed into an
 # open document to its record stored, in the local store (anonymous) and at the service (signed
-# in), 20 saves each (ORVANE_DOCUMENT_BENCH_ROUNDS).
+# in), 20 saves each (ORVANE_DOCUMENT_BENCH_ROUNDS); a key typed at the end of a 5,000-word
+# document to the frame that shows it (ORVANE_DOCUMENT_BENCH_KEYS, 100 keys 100 ms apart).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${ORVANE_BUILD:-build}"

@@ -1,7 +1,8 @@
 // Figures of the document page's saving, taken only by bench/documents.sh (ORVANE_BENCH_OUT):
 // the real program under the driver, the local service in test mode. From the last keystroke
 // of a short burst typed into an open document to its record stored: anonymous, in the local
-// IndexedDB store; signed in, at the service. Both hold the 800 ms autosave delay.
+// IndexedDB store; signed in, at the service. Both hold the 800 ms autosave delay. Then a key
+// typed at the end of a 5,000-word document to the frame that shows it.
 import { appendFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -23,6 +24,7 @@ const out = process.env.ORVANE_BENCH_OUT;
 const report = (line: string) => appendFileSync(out!, line + "\n");
 const ROUNDS = Number(process.env.ORVANE_DOCUMENT_BENCH_ROUNDS ?? 20);
 const EDITOR = ".orvane-doc-content";
+const PAINT_KEYS = Number(process.env.ORVANE_DOCUMENT_BENCH_KEYS ?? 100);
 
 function percentiles(values: number[]): string {
   const sorted = [...values].sort((a, b) => a - b);
@@ -163,6 +165,53 @@ describe.skipIf(!out)("document saving figures", () => {
     expect(delays.every((d) => d >= 800)).toBe(true);
     report(
       `last keystroke to stored, service (PUT)       ${percentiles(delays)}  (${ROUNDS} saves)`,
+    );
+  });
+
+  it("keystroke to paint at the end of a 5,000-word document", async () => {
+    await openNewDocument(page());
+    const words = await page().execute<number>(
+      `const vocabulary = "patient toux sèche depuis trois jours sans fièvre auscultation normale".split(" ");
+       const paragraphs = [];
+       for (let p = 0; p < 50; p++) {
+         const line = [];
+         for (let w = 0; w < 100; w++) line.push(vocabulary[(p * 100 + w) % vocabulary.length]);
+         paragraphs.push("<p>" + line.join(" ") + ".</p>");
+       }
+       const editor = document.querySelector(arguments[0]).editor;
+       editor.commands.setContent(paragraphs.join(""));
+       editor.commands.focus("end");
+       // From the key's handler to the task after the next frame: the frame holding the change
+       // has been drawn by then.
+       window.__paints = [];
+       document.addEventListener("keydown", () => {
+         const started = performance.now();
+         requestAnimationFrame(() => {
+           const after = new MessageChannel();
+           after.port1.onmessage = () => window.__paints.push(performance.now() - started);
+           after.port2.postMessage(0);
+         });
+       }, true);
+       return editor.getText().split(/\\s+/).filter(Boolean).length;`,
+      [EDITOR],
+    );
+    expect(words).toBe(5_000);
+    const editor = await page().findElement(EDITOR);
+    for (let n = 0; n < PAINT_KEYS; n++) {
+      await page().sendKeys(editor, "a");
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    const paints = await waitFor("every key painted", async () => {
+      const shown = await page().execute<number[]>("return window.__paints;");
+      return shown.length >= PAINT_KEYS ? shown : undefined;
+    });
+    const typed = await page().execute<string>(
+      `return document.querySelector(arguments[0]).editor.getText().slice(-arguments[1]);`,
+      [EDITOR, PAINT_KEYS],
+    );
+    expect(typed).toBe("a".repeat(PAINT_KEYS));
+    report(
+      `keystroke to paint, 5000-word document         ${percentiles(paints)}  (${PAINT_KEYS} keys)`,
     );
   });
 });
