@@ -205,6 +205,20 @@ describe.skipIf(!out)("document saving figures", () => {
       const shown = await page().execute<number[]>("return window.__paints;");
       return shown.length >= PAINT_KEYS ? shown : undefined;
     });
+    // What each change costs before any paint: the editor's update serialises the whole document.
+    const serialise = await page().execute<number[]>(
+      `const editor = document.querySelector(arguments[0]).editor;
+       const times = [];
+       for (let i = 0; i < 20; i++) {
+         const started = performance.now();
+         editor.getHTML();
+         editor.getText();
+         times.push(performance.now() - started);
+       }
+       return times;`,
+      [EDITOR],
+    );
+    report(`getHTML + getText, 5000-word document          ${percentiles(serialise)}  (20 calls)`);
     const typed = await page().execute<string>(
       `return document.querySelector(arguments[0]).editor.getText().slice(-arguments[1]);`,
       [EDITOR, PAINT_KEYS],
