@@ -7,6 +7,7 @@ import { join, resolve } from "node:path";
 
 import { appBinary, Process, repoRoot, waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
+import type { TestUser } from "../../../service/testing/launch";
 import { startTestService, type TestService } from "../support/service";
 
 const micScript = resolve(repoRoot, "scripts/harness/pulse-test-mic.sh");
@@ -224,6 +225,24 @@ export function captureThreadRunning(pid: number): boolean {
       return false;
     }
   });
+}
+
+/** Signs the page in as `user` (its token pair in "orvane-auth") and reloads it. */
+export async function signIn(page: Session, user: TestUser): Promise<void> {
+  await page.execute(
+    `localStorage.setItem("orvane-auth", JSON.stringify({ state: arguments[0], version: 0 }));
+     setTimeout(() => location.reload(), 0);`,
+    [
+      {
+        accessToken: user.access_token,
+        refreshToken: user.refresh_token,
+        user: { id: user.user_id },
+        isAuthenticated: true,
+      },
+    ],
+  );
+  await new Promise((r) => setTimeout(r, 500));
+  await mainPageReady(page);
 }
 
 /** The anonymous id the page holds, once it has one: local documents go to its store. */

@@ -25,6 +25,7 @@ import {
   programEnd,
   ownClipboard,
   ServiceView,
+  signIn,
   startDictationProgram,
   startTestService,
   startTestWindow,
@@ -156,20 +157,7 @@ describe("dictating into another application", () => {
 
   it("signed in, keeps the dictation as a document of the account and leaves the classic slot free", async () => {
     user = (await service.control("POST", "/users", { first_name: "Anne" })) as TestUser;
-    await page().execute(
-      `localStorage.setItem("orvane-auth", JSON.stringify({ state: arguments[0], version: 0 }));
-       setTimeout(() => location.reload(), 0);`,
-      [
-        {
-          accessToken: user.access_token,
-          refreshToken: user.refresh_token,
-          user: { id: user.user_id },
-          isAuthenticated: true,
-        },
-      ],
-    );
-    await new Promise((r) => setTimeout(r, 500));
-    await mainPageReady(page());
+    await signIn(page(), user);
     await watchToasts(page());
     await activateTestWindow();
     await mainWithoutFocus();
@@ -192,23 +180,69 @@ describe("dictating into another application", () => {
     expect((await toasts(page())).filter((t) => t.destructive)).toEqual([]);
   });
 
-  it("F5 in the focused main window dictates into a new document", async () => {
+  /** F5 in the focused main window, the microphone playing, F5 again; the recording's id. */
+  async function dictateWithF5(text: string): Promise<string> {
     const main = windowsOf(programPid()).get("main")!;
     xdotool("windowactivate", "--sync", main.id);
-    const text = "Examen clinique sans particularité.";
     await view.script(text);
     const before = new Set((await view.recordings()).map((r) => r.session_id));
     xdotool("key", "F5");
-    await waitFor("a recording at the service", async () =>
+    const recording = await waitFor("a recording at the service", async () =>
       (await view.recordings()).find((r) => !before.has(r.session_id)),
     );
     await mic.play(1).exited;
     xdotool("key", "F5");
+    return recording.session_id;
+  }
+
+  it("F5 in the focused main window dictates into a new document", async () => {
+    const text = "Examen clinique sans particularité.";
+    await dictateWithF5(text);
     await waitFor("the new document at the service", async () =>
       (await serverDocuments()).some((d) => d.text_content.includes(text)) ? true : undefined,
     );
     expect(await page().url()).toMatch(/\/documents\/[^/]+$/);
     await slotFreed();
+  });
+
+  it("F5 on an open document ends with the text in its editor and the record linked to it", async () => {
+    // The header's "Nouveau document" creates the document at the service and opens it; the
+    // page still shows the previous test's document until then.
+    const previous = await page().url();
+    await page().click(await page().findElement("header button"));
+    const documentId = await waitFor("the new document's page", async () => {
+      const url = await page().url();
+      const match = /\/documents\/([^/]+)$/.exec(url);
+      return url !== previous && match && match[1] !== "new" ? match[1] : undefined;
+    });
+    await waitFor("the open document's editor", () =>
+      page()
+        .execute<boolean>(`return !!document.querySelector(".orvane-doc-content");`)
+        .then((shown) => (shown ? true : undefined)),
+    );
+    const text = "Auscultation pulmonaire normale.";
+    const recording = await dictateWithF5(text);
+    await waitFor("the text in the document's editor", () =>
+      page()
+        .execute<string | null>(
+          `const e = document.querySelector(".orvane-doc-content"); return e ? e.innerText.trim() : null;`,
+        )
+        .then((shown) => (shown === text ? true : undefined)),
+    );
+    expect(await page().url()).toMatch(new RegExp(`/documents/${documentId}$`));
+    const linked = await waitFor("the record among the document's recordings", async () => {
+      const { records } = (await view.api(
+        user.access_token,
+        "GET",
+        `/api/v1/voice-recognition/documents/${documentId}/recordings`,
+      )) as {
+        records: { recording_session_id: string; document_id: string; final_text: string }[];
+      };
+      return records.find((r) => r.recording_session_id === recording);
+    });
+    expect(linked).toMatchObject({ document_id: documentId, final_text: text });
+    await slotFreed();
+    expect((await toasts(page())).filter((t) => t.destructive)).toEqual([]);
   });
 
   it("the tray's toggle starts and stops a dictation with main hidden; the overlay hears nothing", async () => {

@@ -34,7 +34,14 @@ const editorText = (page: Session) =>
 
 async function newDocument(page: Session): Promise<string> {
   await goTo(page, "/");
-  await page.click(await element(page, "header button"));
+  // The previous page's anonymous notice may still cover the header while it goes away.
+  const button = await element(page, "header button");
+  await waitFor("the header's button clicked", () =>
+    page.click(button).then(
+      () => true,
+      () => undefined,
+    ),
+  );
   return waitFor("the new document's page", async () => {
     const match = /\/documents\/([^/]+)$/.exec(await page.url());
     return match && match[1] !== "new" ? match[1] : undefined;
