@@ -207,3 +207,23 @@ export {
   requestAutoTitle,
   type GeneratedTitle,
 } from "./pending/auto-title";
+export {
+  AssistantOutputRejectedError,
+  createAssistantClient,
+  editFromWire,
+  mainAssistantClient,
+  toAssistantRejection,
+  type AssistantClient as AssistantServiceClient,
+  type EditContext,
+} from "./assistant-client";
+export {
+  assistantWarningText,
+  finishDictationText,
+  FINISHING_TEXTS,
+  persistHistoryText,
+  retryAssistantFormatting,
+  retryRestructure,
+  type AssistantWarning,
+  type DictationOutcome,
+  type RetryOutcome,
+} from "./text-finishing";
