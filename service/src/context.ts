@@ -8,6 +8,7 @@ import type { Db, Migration } from "./db.js";
 import type { Route } from "./http/router.js";
 import type { Logger } from "./log.js";
 import type { TestControls } from "./testing/controls.js";
+import type { AssistantEngine } from "./ai/engine.js";
 import type { RecognitionEngine } from "./voice/engine.js";
 import type { RecordingStore } from "./voice/recordings.js";
 import type { Transcriber } from "./voice/transcriber.js";
@@ -21,6 +22,8 @@ export interface ServiceContext {
   sessions: SessionService;
   recordings: RecordingStore;
   engine: RecognitionEngine;
+  /** The AI behind the assistant's restructure and edits. */
+  assistant: AssistantEngine;
   /** Runs transcriptions of kept audio, one per recording session at a time. */
   transcriber: Transcriber;
   /** Signs the audio links of the history (an audio element cannot send the bearer token). */

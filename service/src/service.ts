@@ -17,7 +17,8 @@ import { createRequestHandler, originAllowed, requestUrl } from "./http/server.j
 import { createLogger, type Logger } from "./log.js";
 import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
-import { scriptedEngine } from "./testing/scripted-engine.js";
+import { scriptedAssistant, scriptedEngine } from "./testing/scripted-engine.js";
+import { literalAssistantEngine, type AssistantEngine } from "./ai/engine.js";
 import { measuringEngine, type RecognitionEngine } from "./voice/engine.js";
 import { deriveAudioLinkKey } from "./voice/audio-links.js";
 import { RecordingStore } from "./voice/recordings.js";
@@ -33,6 +34,7 @@ export interface RunningService {
 export interface ServiceOptions {
   log?: Logger;
   engine?: RecognitionEngine;
+  assistant?: AssistantEngine;
   families?: Family[];
 }
 
@@ -90,6 +92,9 @@ export async function startService(
     sessions,
     recordings,
     engine,
+    assistant: controls
+      ? scriptedAssistant(controls, options.assistant ?? literalAssistantEngine)
+      : (options.assistant ?? literalAssistantEngine),
     transcriber: new Transcriber(recordings, engine, log, config),
     audioLinkKey: deriveAudioLinkKey(signingKey),
     controls,

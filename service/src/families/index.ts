@@ -1,5 +1,6 @@
 import type { Family } from "../context.js";
 import { voiceFamily } from "../voice/socket.js";
+import { aiFamily } from "./ai.js";
 import { authFamily } from "./auth.js";
 import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
@@ -14,4 +15,5 @@ export const FAMILIES: Family[] = [
   occupancyFamily,
   documentsFamily,
   historyFamily,
+  aiFamily,
 ];
