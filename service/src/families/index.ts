@@ -2,6 +2,7 @@ import type { Family } from "../context.js";
 import { voiceFamily } from "../voice/socket.js";
 import { aiFamily } from "./ai.js";
 import { authFamily } from "./auth.js";
+import { chatFamily } from "./chat.js";
 import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
 import { occupancyFamily } from "./occupancy.js";
@@ -16,4 +17,5 @@ export const FAMILIES: Family[] = [
   documentsFamily,
   historyFamily,
   aiFamily,
+  chatFamily,
 ];
