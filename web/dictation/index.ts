@@ -202,11 +202,15 @@ export {
   type PendingObservation,
 } from "./open-document";
 export {
-  emitGeneratedTitle,
+  AutoTitler,
+  generateTitleFromBody,
+  getAutoTitler,
+  MISSING_CHAT_ID,
   onGeneratedTitle,
   requestAutoTitle,
   type GeneratedTitle,
-} from "./pending/auto-title";
+  type TitleRequest,
+} from "./auto-title";
 export {
   AssistantOutputRejectedError,
   createAssistantClient,

@@ -3,5 +3,4 @@
 export * as assistantStage from "./pending/assistant-stage";
 export * as voiceEdits from "./pending/voice-edits";
 export * as dataSync from "./pending/data-sync";
-export * as autoTitle from "./pending/auto-title";
 export * as ambientController from "./pending/ambient-controller";
