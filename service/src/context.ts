@@ -9,6 +9,7 @@ import type { Route } from "./http/router.js";
 import type { Logger } from "./log.js";
 import type { TestControls } from "./testing/controls.js";
 import type { AssistantEngine } from "./ai/engine.js";
+import type { EventHub } from "./sync/hub.js";
 import type { RecognitionEngine } from "./voice/engine.js";
 import type { RecordingStore } from "./voice/recordings.js";
 import type { Transcriber } from "./voice/transcriber.js";
@@ -28,6 +29,8 @@ export interface ServiceContext {
   transcriber: Transcriber;
   /** Signs the audio links of the history (an audio element cannot send the bearer token). */
   audioLinkKey: Buffer;
+  /** The accounts' data sockets. */
+  events: EventHub;
   /** Present only in test mode. */
   controls: TestControls | null;
   now: () => number;
@@ -43,6 +46,8 @@ export interface SocketEndpoint {
   path: string;
   /** Name under which test controls know the connection attempt, e.g. "ws.voice.connect". */
   operation: string;
+  /** Who may open it; "any" (anonymous sessions too) by default. */
+  auth?: "user" | "any";
   accept(socket: WebSocket, caller: SocketCaller): void;
   /** Closes every live socket of the endpoint when the service stops. */
   closeAll(): void;

@@ -15,6 +15,7 @@ import { Router } from "./http/router.js";
 import { startHeartbeat } from "./http/heartbeat.js";
 import { createRequestHandler, originAllowed, requestUrl } from "./http/server.js";
 import { createLogger, type Logger } from "./log.js";
+import { EventHub } from "./sync/hub.js";
 import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
 import { scriptedAssistant, scriptedEngine } from "./testing/scripted-engine.js";
@@ -98,6 +99,7 @@ export async function startService(
     transcriber: new Transcriber(recordings, engine, log, config),
     audioLinkKey: deriveAudioLinkKey(signingKey),
     controls,
+    events: new EventHub(),
     now,
   };
 
@@ -135,7 +137,7 @@ export async function startService(
       const token = url.searchParams.get("token");
       const anonId = url.searchParams.get("anon_session_id");
       const principal = sessions.resolve(
-        "any",
+        endpoint.auth ?? "any",
         token ? bearerOf(`Bearer ${token}`) : undefined,
         anonId ?? undefined,
       );

@@ -3,6 +3,7 @@ import { voiceFamily } from "../voice/socket.js";
 import { aiFamily } from "./ai.js";
 import { authFamily } from "./auth.js";
 import { chatFamily } from "./chat.js";
+import { dataSyncFamily } from "./data-sync.js";
 import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
 import { occupancyFamily } from "./occupancy.js";
@@ -18,4 +19,5 @@ export const FAMILIES: Family[] = [
   historyFamily,
   aiFamily,
   chatFamily,
+  dataSyncFamily,
 ];

@@ -174,6 +174,27 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
       return { body: { closed } };
     }),
 
+    route("GET", "/data-sockets", ({ query }) => {
+      const owner = `u:${query.get("user_id") ?? ""}`;
+      return { body: { open: ctx.events.open(owner), opened: ctx.events.opened(owner) } };
+    }),
+
+    route("POST", "/data-sockets/close", ({ body }) => {
+      const b = bodyObject(body);
+      const code = optionalInteger(b, "code", 1000, 4999) ?? 1006;
+      if (!isAllowedCloseCode(code)) throw HttpError.of(422, "MISSING_FIELD", "code");
+      const owner = `u:${requireText(b, "user_id")}`;
+      return { body: { closed: ctx.events.close(owner, code, optionalText(b, "reason") ?? "") } };
+    }),
+
+    // A frame exactly as given (a text as it is, anything else as JSON): malformed ones included.
+    route("POST", "/data-sockets/push", ({ body }) => {
+      const b = bodyObject(body);
+      if (b.frame === undefined) throw HttpError.of(422, "MISSING_FIELD", "frame");
+      const frame = typeof b.frame === "string" ? b.frame : JSON.stringify(b.frame);
+      return { body: { sent: ctx.events.send(`u:${requireText(b, "user_id")}`, frame) } };
+    }),
+
     route("POST", "/acks", ({ body }) => {
       const b = bodyObject(body);
       if (typeof b.withhold !== "boolean") throw HttpError.of(422, "MISSING_FIELD", "withhold");
