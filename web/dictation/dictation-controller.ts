@@ -43,6 +43,7 @@ import {
   assistantWarningText,
   finishDictationText,
   FINISHING_TEXTS,
+  overlayNoticeOf,
   retryAssistantFormatting,
   type DictationOutcome,
 } from "./text-finishing";
@@ -518,6 +519,11 @@ export class DictationController {
       if (live?.mode === "assistant" || mode === "assistant") setAssistantStage("structuring");
       const outcome = await finishDictationText({ recordId, mode, rawText: text });
       warnOfOutcome(outcome, text, outOfApp);
+      const notice = overlayNoticeOf(outcome.warning);
+      if (notice) {
+        showOverlayError(notice);
+        overlayShown = true;
+      }
       if (outOfApp && outcome.warning !== "assistant-rejected") {
         const keep = (outcome.document || outcome.delta || text).trim();
         try {

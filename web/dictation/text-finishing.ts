@@ -51,6 +51,11 @@ export const FINISHING_TEXTS = {
       text: "La dictée est affichée mais n’a pas pu être classée en mode Assistant IA dans l’historique (enregistrement serveur introuvable). Vérifiez votre connexion et redictez si besoin.",
     },
   } satisfies Record<AssistantWarning, { title: string; text: string }>,
+  overlayNotices: {
+    "assistant-rejected": "⚠ Réponse IA bloquée — rien inséré",
+    "persist-failed": "⚠ Sauvegarde historique échouée",
+    "persist-missing": "⚠ Mode Assistant non enregistré",
+  } as Partial<Record<AssistantWarning, string>>,
   failedWithoutRetry:
     "Texte brut conservé. Ouvrez un document puis redictez pour refaire la mise en forme.",
   retryAction: "Relancer",
@@ -77,6 +82,11 @@ export function assistantWarningText(
     return { title: entry.title, text: FINISHING_TEXTS.failedWithoutRetry };
   }
   return entry;
+}
+
+/** The overlay's line for a warning, for those that have one. */
+export function overlayNoticeOf(warning: AssistantWarning | null): string | null {
+  return (warning && FINISHING_TEXTS.overlayNotices[warning]) ?? null;
 }
 
 // ---- saving of a record's final text ----
