@@ -8,6 +8,8 @@ import type { Db, Migration } from "./db.js";
 import type { Route } from "./http/router.js";
 import type { Logger } from "./log.js";
 import type { TestControls } from "./testing/controls.js";
+import type { AssistantEngine } from "./ai/engine.js";
+import type { EventHub } from "./sync/hub.js";
 import type { RecognitionEngine } from "./voice/engine.js";
 import type { RecordingStore } from "./voice/recordings.js";
 import type { Transcriber } from "./voice/transcriber.js";
@@ -21,10 +23,14 @@ export interface ServiceContext {
   sessions: SessionService;
   recordings: RecordingStore;
   engine: RecognitionEngine;
+  /** The AI behind the assistant's restructure and edits. */
+  assistant: AssistantEngine;
   /** Runs transcriptions of kept audio, one per recording session at a time. */
   transcriber: Transcriber;
   /** Signs the audio links of the history (an audio element cannot send the bearer token). */
   audioLinkKey: Buffer;
+  /** The accounts' data sockets. */
+  events: EventHub;
   /** Present only in test mode. */
   controls: TestControls | null;
   now: () => number;
@@ -40,6 +46,8 @@ export interface SocketEndpoint {
   path: string;
   /** Name under which test controls know the connection attempt, e.g. "ws.voice.connect". */
   operation: string;
+  /** Who may open it; "any" (anonymous sessions too) by default. */
+  auth?: "user" | "any";
   accept(socket: WebSocket, caller: SocketCaller): void;
   /** Closes every live socket of the endpoint when the service stops. */
   closeAll(): void;

@@ -15,9 +15,11 @@ import { Router } from "./http/router.js";
 import { startHeartbeat } from "./http/heartbeat.js";
 import { createRequestHandler, originAllowed, requestUrl } from "./http/server.js";
 import { createLogger, type Logger } from "./log.js";
+import { EventHub } from "./sync/hub.js";
 import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
-import { scriptedEngine } from "./testing/scripted-engine.js";
+import { scriptedAssistant, scriptedEngine } from "./testing/scripted-engine.js";
+import { literalAssistantEngine, type AssistantEngine } from "./ai/engine.js";
 import { measuringEngine, type RecognitionEngine } from "./voice/engine.js";
 import { deriveAudioLinkKey } from "./voice/audio-links.js";
 import { RecordingStore } from "./voice/recordings.js";
@@ -33,6 +35,7 @@ export interface RunningService {
 export interface ServiceOptions {
   log?: Logger;
   engine?: RecognitionEngine;
+  assistant?: AssistantEngine;
   families?: Family[];
 }
 
@@ -90,9 +93,13 @@ export async function startService(
     sessions,
     recordings,
     engine,
+    assistant: controls
+      ? scriptedAssistant(controls, options.assistant ?? literalAssistantEngine)
+      : (options.assistant ?? literalAssistantEngine),
     transcriber: new Transcriber(recordings, engine, log, config),
     audioLinkKey: deriveAudioLinkKey(signingKey),
     controls,
+    events: new EventHub(),
     now,
   };
 
@@ -130,7 +137,7 @@ export async function startService(
       const token = url.searchParams.get("token");
       const anonId = url.searchParams.get("anon_session_id");
       const principal = sessions.resolve(
-        "any",
+        endpoint.auth ?? "any",
         token ? bearerOf(`Bearer ${token}`) : undefined,
         anonId ?? undefined,
       );

@@ -217,3 +217,25 @@ describe("stage marks", () => {
     ]);
   });
 });
+
+describe("assistant mode", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it("without the service the transcript is delivered as dictated, with the failed formatting's warning", async () => {
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => Promise.reject(new TypeError("fetch failed"))),
+    );
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const t = dictationHarness({ mode: "assistant" });
+    await t.dictate("toux depuis trois jours");
+    expect(t.injected).toEqual(["toux depuis trois jours"]);
+    expect(t.documents.created.map((d) => d.textContent)).toEqual(["toux depuis trois jours"]);
+    expect(t.toasts()).toEqual([
+      "Mise en forme IA indisponible: Texte brut conservé. Ouvrez un document puis redictez pour refaire la mise en forme.",
+    ]);
+  });
+});

@@ -39,7 +39,14 @@ import {
 } from "./live-activity";
 import { OccupancyPromptStore } from "./occupancy-prompt";
 import { setAssistantStage } from "./pending/assistant-stage";
-import { finishDictationText } from "./pending/dictation-text-finishing";
+import {
+  assistantWarningText,
+  finishDictationText,
+  FINISHING_TEXTS,
+  overlayNoticeOf,
+  retryAssistantFormatting,
+  type DictationOutcome,
+} from "./text-finishing";
 import { deliverToOpenDocument, getOpenDocumentHandle } from "./open-document";
 import { applySystemAudioDucking, restoreSystemAudio } from "../system-audio";
 import {
@@ -212,6 +219,28 @@ function pageDeps(): ControllerDeps {
 
 const destructive = (title: string, description: string) =>
   toast({ variant: "destructive", title, description });
+
+/** The finishing's warning; a failed formatting in the application can be run again. */
+function warnOfOutcome(outcome: DictationOutcome, transcript: string, outOfApp: boolean): void {
+  if (!outcome.warning) return;
+  const canRetry =
+    outcome.warning === "assistant-failed" && !outOfApp && getOpenDocumentHandle() !== null;
+  const { title, text } = assistantWarningText(
+    outcome.warning,
+    outcome.warning !== "assistant-failed" || canRetry,
+  );
+  toast({
+    variant: "destructive",
+    title,
+    description: text,
+    action: canRetry
+      ? {
+          label: FINISHING_TEXTS.retryAction,
+          onClick: () => void retryAssistantFormatting(transcript, outcome.recordId),
+        }
+      : undefined,
+  });
+}
 
 /** Turns a trigger into one complete dictation: target, slot, recording, transcript, delivery. */
 export class DictationController {
@@ -489,8 +518,12 @@ export class DictationController {
       const live = this.deps.coordinator.getLiveInAppClassic();
       if (live?.mode === "assistant" || mode === "assistant") setAssistantStage("structuring");
       const outcome = await finishDictationText({ recordId, mode, rawText: text });
-      setAssistantStage("done");
-      store.bumpHistoryVersion();
+      warnOfOutcome(outcome, text, outOfApp);
+      const notice = overlayNoticeOf(outcome.warning);
+      if (notice) {
+        showOverlayError(notice);
+        overlayShown = true;
+      }
       if (outOfApp && outcome.warning !== "assistant-rejected") {
         const keep = (outcome.document || outcome.delta || text).trim();
         try {

@@ -202,8 +202,32 @@ export {
   type PendingObservation,
 } from "./open-document";
 export {
-  emitGeneratedTitle,
+  AutoTitler,
+  generateTitleFromBody,
+  getAutoTitler,
+  MISSING_CHAT_ID,
   onGeneratedTitle,
   requestAutoTitle,
   type GeneratedTitle,
-} from "./pending/auto-title";
+  type TitleRequest,
+} from "./auto-title";
+export {
+  AssistantOutputRejectedError,
+  createAssistantClient,
+  editFromWire,
+  mainAssistantClient,
+  toAssistantRejection,
+  type AssistantClient as AssistantServiceClient,
+  type EditContext,
+} from "./assistant-client";
+export {
+  assistantWarningText,
+  finishDictationText,
+  FINISHING_TEXTS,
+  persistHistoryText,
+  retryAssistantFormatting,
+  retryRestructure,
+  type AssistantWarning,
+  type DictationOutcome,
+  type RetryOutcome,
+} from "./text-finishing";

@@ -22,7 +22,7 @@ import {
   type Workstation,
 } from "./activity";
 import { OccupancyClient, type OccupancyClaim } from "./occupancy";
-import { requestAutoTitle } from "./pending/auto-title";
+import { requestAutoTitle } from "./auto-title";
 import { publishActivityEvent } from "./pending/data-sync";
 import { COORDINATOR_TEXTS, OCCUPANCY_CONFLICT_TEXT } from "./texts";
 
@@ -290,7 +290,7 @@ export function withActivityEvents(
             requestAutoTitle({
               documentId: doc.id,
               title: doc.title,
-              text: doc.textContent,
+              bodyText: doc.textContent,
               phase,
             }),
           )

@@ -129,6 +129,12 @@ export function userOf(principal: Principal | null): Extract<Principal, { kind: 
   return principal;
 }
 
+/** The caller of an `auth: "any"` route: a user or an anonymous session. */
+export function callerOf(principal: Principal | null): Principal {
+  if (!principal) throw HttpError.of(401, "AUTH_REQUIRED");
+  return principal;
+}
+
 /** The token of an "Authorization: Bearer" header; undefined without the header. */
 export function bearerOf(header: string | undefined): string | undefined {
   if (header === undefined) return undefined;

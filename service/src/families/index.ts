@@ -1,6 +1,9 @@
 import type { Family } from "../context.js";
 import { voiceFamily } from "../voice/socket.js";
+import { aiFamily } from "./ai.js";
 import { authFamily } from "./auth.js";
+import { chatFamily } from "./chat.js";
+import { dataSyncFamily } from "./data-sync.js";
 import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
 import { occupancyFamily } from "./occupancy.js";
@@ -14,4 +17,7 @@ export const FAMILIES: Family[] = [
   occupancyFamily,
   documentsFamily,
   historyFamily,
+  aiFamily,
+  chatFamily,
+  dataSyncFamily,
 ];

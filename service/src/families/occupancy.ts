@@ -86,11 +86,28 @@ class OccupancyStore {
     })();
   }
 
-  release(owner: string, slot: string, workstationId: string): void {
-    this.db
+  /** Whether the workstation held the slot. */
+  release(owner: string, slot: string, workstationId: string): boolean {
+    const { changes } = this.db
       .prepare("DELETE FROM occupancy WHERE owner = ? AND slot = ? AND workstation_id = ?")
       .run(owner, slot, workstationId);
+    return changes > 0;
   }
+}
+
+/** The holder as the account's devices read it on their data sockets. */
+function occupantEvent(slot: string, claim: ClaimWire | null) {
+  return {
+    type: "occupancy.changed",
+    slot,
+    occupant: claim && {
+      workstationId: claim.workstation_id,
+      workstationKind: claim.workstation_kind,
+      mode: claim.mode,
+      surface: claim.surface,
+      activityId: claim.activity_id,
+    },
+  };
 }
 
 /** One live dictation per slot and account, across the account's workstations. */
@@ -114,7 +131,7 @@ export const occupancyFamily: Family = {
       `,
     },
   ],
-  routes: ({ db, now }) => {
+  routes: ({ db, now, events }) => {
     const store = new OccupancyStore(db, now);
     const path = "/api/v1/voice-recognition/occupancy/:slot";
     return [
@@ -139,6 +156,7 @@ export const occupancyFamily: Family = {
           const { claim, steal } = claimOf(body);
           const holder = store.claim(owner, slot, claim, steal);
           if (holder) throw HttpError.of(409, "OCCUPANCY_CONFLICT", "", { occupant: holder });
+          events.publish(owner, occupantEvent(slot, claim));
           return { body: { occupant: claim } };
         },
       },
@@ -152,7 +170,9 @@ export const occupancyFamily: Family = {
           const slot = slotOf(params.slot);
           const workstationId = query.get("workstation_id")?.trim();
           if (!workstationId) throw HttpError.of(422, "MISSING_FIELD", "workstation_id");
-          store.release(owner, slot, workstationId);
+          if (store.release(owner, slot, workstationId)) {
+            events.publish(owner, occupantEvent(slot, null));
+          }
           return {};
         },
       },

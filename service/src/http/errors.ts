@@ -29,6 +29,8 @@ export const ERROR_TEXTS = {
   AUDIO_EXPIRED: "L’audio de cet enregistrement n’est plus conservé",
   AUDIO_LINK_INVALID: "Lien audio invalide",
   TRANSCRIPTION_IN_PROGRESS: "Une transcription de cet enregistrement est déjà en cours",
+  CHAT_NOT_FOUND: "Conversation introuvable",
+  AI_UNSUPPORTED: "Cette consigne n’est pas prise en charge par ce service",
   INTERNAL: "Erreur interne du service",
 } as const;
 

@@ -1,3 +1,5 @@
+import type { LocatedEdit } from "../ai/engine.js";
+
 /**
  * What tests steer and read back when the service runs in test mode. None of this exists in a
  * normal run: the service then has no TestControls and no /__test/ routes.
@@ -19,6 +21,17 @@ export interface TranscriptScript {
   abort?: { partialText?: string };
   delayMs: number;
 }
+
+/** A scripted answer of the assistant, for "ai.restructure" (text) or "ai.edits" (edits). */
+export interface AiAnswer {
+  operation: AiOperation;
+  text?: string;
+  edits?: LocatedEdit[];
+  remaining: number;
+}
+
+export type AiOperation = "ai.restructure" | "ai.edits";
+export const AI_OPERATIONS: readonly AiOperation[] = ["ai.restructure", "ai.edits"];
 
 export interface CloseOrder {
   code: number;
@@ -55,6 +68,7 @@ export class TestControls {
   private readonly waits = new Set<() => void>();
   private log: RequestLogEntry[] = [];
   private scripts: TranscriptScript[] = [];
+  private aiAnswers: AiAnswer[] = [];
   private ackHold: { remaining: number | null } | null = null;
   private closeOrders: CloseOrder[] = [];
   private readonly closers = new Set<SocketCloser>();
@@ -114,6 +128,18 @@ export class TestControls {
     return index >= 0 ? this.scripts.splice(index, 1)[0] : undefined;
   }
 
+  addAiAnswer(answer: AiAnswer): void {
+    this.aiAnswers.push(answer);
+  }
+
+  /** The next scripted answer of the operation, counted as used. */
+  takeAiAnswer(operation: AiOperation): AiAnswer | undefined {
+    const answer = this.aiAnswers.find((a) => a.operation === operation && a.remaining > 0);
+    if (answer && --answer.remaining === 0)
+      this.aiAnswers.splice(this.aiAnswers.indexOf(answer), 1);
+    return answer;
+  }
+
   /** `count` null: hold every acknowledgement until released. */
   holdAcks(withhold: boolean, count: number | null): void {
     this.ackHold = withhold ? { remaining: count } : null;
@@ -161,6 +187,7 @@ export class TestControls {
     this.rules = [];
     this.log = [];
     this.scripts = [];
+    this.aiAnswers = [];
     this.ackHold = null;
     this.closeOrders = [];
     for (const done of [...this.waits]) done();

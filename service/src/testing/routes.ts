@@ -12,7 +12,8 @@ import {
 import type { Route } from "../http/router.js";
 import { HistoryStore } from "../voice/history.js";
 import { RECORD_KINDS, type RecordKind } from "../voice/recordings.js";
-import { isAllowedCloseCode, type TestControls } from "./controls.js";
+import type { LocatedEdit } from "../ai/engine.js";
+import { AI_OPERATIONS, isAllowedCloseCode, type TestControls } from "./controls.js";
 
 const MAX_DELAY_MS = 10 * 60_000;
 const TEST_FORMAT = { sampleRate: 16_000, channels: 1, bitDepth: 16 };
@@ -39,6 +40,19 @@ function textList(body: JsonObject, field: string): string[] {
     throw HttpError.of(422, "MISSING_FIELD", field);
   }
   return value as string[];
+}
+
+/** Edits in their wire form; a missing member is empty. */
+function wireEdits(body: JsonObject): LocatedEdit[] {
+  const value = body.edits;
+  if (!Array.isArray(value) || !value.every(isObject)) {
+    throw HttpError.of(422, "MISSING_FIELD", "edits");
+  }
+  return value.map((edit) => ({
+    anchor_before: optionalText(edit, "anchor_before") ?? "",
+    old_text: optionalText(edit, "old_text") ?? "",
+    new_text: optionalText(edit, "new_text") ?? "",
+  }));
 }
 
 function optionalObject(body: JsonObject, field: string): JsonObject | undefined {
@@ -125,6 +139,27 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
       return {};
     }),
 
+    // The assistant's next answers; failures and delays go through /faults and /delays.
+    route("POST", "/ai-answers", ({ body }) => {
+      const b = bodyObject(body);
+      const operation = b.operation;
+      if (
+        typeof operation !== "string" ||
+        !(AI_OPERATIONS as readonly string[]).includes(operation)
+      ) {
+        throw HttpError.of(422, "MISSING_FIELD", "operation");
+      }
+      const remaining = optionalInteger(b, "times", 1, 1_000_000) ?? 1;
+      if (operation === "ai.restructure") {
+        const text = optionalText(b, "text");
+        if (text === undefined) throw HttpError.of(422, "MISSING_FIELD", "text");
+        controls.addAiAnswer({ operation, text, remaining });
+      } else {
+        controls.addAiAnswer({ operation: "ai.edits", edits: wireEdits(b), remaining });
+      }
+      return {};
+    }),
+
     route("POST", "/sockets/close", ({ body }) => {
       const b = bodyObject(body);
       const code = optionalInteger(b, "code", 1000, 4999) ?? 1006;
@@ -137,6 +172,27 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
         sessionId: optionalText(b, "session_id"),
       });
       return { body: { closed } };
+    }),
+
+    route("GET", "/data-sockets", ({ query }) => {
+      const owner = `u:${query.get("user_id") ?? ""}`;
+      return { body: { open: ctx.events.open(owner), opened: ctx.events.opened(owner) } };
+    }),
+
+    route("POST", "/data-sockets/close", ({ body }) => {
+      const b = bodyObject(body);
+      const code = optionalInteger(b, "code", 1000, 4999) ?? 1006;
+      if (!isAllowedCloseCode(code)) throw HttpError.of(422, "MISSING_FIELD", "code");
+      const owner = `u:${requireText(b, "user_id")}`;
+      return { body: { closed: ctx.events.close(owner, code, optionalText(b, "reason") ?? "") } };
+    }),
+
+    // A frame exactly as given (a text as it is, anything else as JSON): malformed ones included.
+    route("POST", "/data-sockets/push", ({ body }) => {
+      const b = bodyObject(body);
+      if (b.frame === undefined) throw HttpError.of(422, "MISSING_FIELD", "frame");
+      const frame = typeof b.frame === "string" ? b.frame : JSON.stringify(b.frame);
+      return { body: { sent: ctx.events.send(`u:${requireText(b, "user_id")}`, frame) } };
     }),
 
     route("POST", "/acks", ({ body }) => {

@@ -1,3 +1,4 @@
+import type { AssistantEngine } from "../ai/engine.js";
 import {
   TranscriptionAborted,
   TranscriptionFailed,
@@ -30,6 +31,23 @@ export function scriptedEngine(
       if (script.abort) throw new TranscriptionAborted(script.abort.partialText);
       const text = script.text ?? "";
       return { rawText: script.rawText ?? text, processedText: text };
+    },
+  };
+}
+
+/** In test mode: the assistant's scripted answers first, then the fallback engine. */
+export function scriptedAssistant(
+  controls: TestControls,
+  fallback: AssistantEngine,
+): AssistantEngine {
+  return {
+    async restructure(request) {
+      const answer = controls.takeAiAnswer("ai.restructure");
+      return answer ? (answer.text ?? "") : fallback.restructure(request);
+    },
+    async edits(request) {
+      const answer = controls.takeAiAnswer("ai.edits");
+      return answer ? (answer.edits ?? []) : fallback.edits(request);
     },
   };
 }

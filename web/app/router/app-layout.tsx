@@ -4,8 +4,10 @@ import { AuthStore, useAuthStore } from "../../account";
 import {
   AwaitingTranscriptLoader,
   getDictationController,
+  mainAssistantClient,
   OccupancyStealDialog,
   processingLabel,
+  setDocumentAssistantClient,
   setOpenActivityHandler,
   useAmbientConsultation,
   useDictationStore,
@@ -70,6 +72,10 @@ export function AppLayout() {
     );
     return () => setOpenActivityHandler(null);
   }, [navigate]);
+  useEffect(() => {
+    setDocumentAssistantClient(mainAssistantClient());
+    return () => setDocumentAssistantClient(null);
+  }, []);
   const [controller] = useState(getDictationController);
   const unifiedPushToTalk = usePushToTalk(controller.start, controller.stop);
   const ambient = useAmbientConsultation();

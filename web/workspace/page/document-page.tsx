@@ -350,7 +350,7 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   useEffect(() => {
     if (!loaded) return;
     const autoTitle = (body: string, phase: "append" | "fill") =>
-      requestAutoTitle({ documentId, title: titleRef.current, text: body, phase });
+      requestAutoTitle({ documentId, title: titleRef.current, bodyText: body, phase });
     const handle: OpenDocumentHandle = {
       documentId,
       isEmpty: () => {

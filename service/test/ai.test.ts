@@ -1,0 +1,169 @@
+import { describe, expect, it } from "vitest";
+import { parseInstruction } from "../src/ai/engine.js";
+import { anonymousId, createUser, useTestService } from "./helpers.js";
+
+const env = useTestService();
+
+const RESTRUCTURE = "/api/v1/ai-assistant/orvane/restructure";
+const EDITS = "/api/v1/ai-assistant/orvane/edits";
+
+async function asUser() {
+  return env.api.bearer((await createUser(env.url)).access_token);
+}
+
+describe("restructure", () => {
+  it("answers the dictated transcript itself, trimmed, and never writes clinical text", async () => {
+    const auth = await asUser();
+    const answer = await env.api.post(
+      RESTRUCTURE,
+      { transcript: "  toux sèche depuis trois jours \n", dictation_record_id: "rec-1" },
+      auth,
+    );
+    expect(answer.status).toBe(200);
+    expect(answer.json).toEqual({ text: "toux sèche depuis trois jours" });
+  });
+
+  it("serves an anonymous session, and no credential is 401", async () => {
+    const anon = { "x-anonymous-session-id": await anonymousId(env.url) };
+    expect((await env.api.post(RESTRUCTURE, { transcript: "a" }, anon)).json).toEqual({
+      text: "a",
+    });
+    expect(
+      (await env.api.post(EDITS, { window: "a", instruction: "supprime a" }, anon)).status,
+    ).toBe(200);
+    expect((await env.api.post(RESTRUCTURE, { transcript: "a" })).status).toBe(401);
+  });
+
+  it.each([
+    ["remplace toux par fièvre", "Toux le matin, toux le soir.", "Toux le matin, fièvre le soir."],
+    ["Remplace « Toux » par « Fièvre ».", "Toux et toux.", "Fièvre et toux."],
+    ["remplace rhume par grippe", "Toux.", "Toux."],
+    ["supprime le matin", "Toux le matin.", "Toux ."],
+  ])("rewrites a document literally for %j", async (transcript, document, text) => {
+    const answer = await env.api.post(RESTRUCTURE, { transcript, document }, await asUser());
+    expect(answer.json).toEqual({ text });
+  });
+
+  it("answers 501 to a rewrite it cannot perform", async () => {
+    const answer = await env.api.post(
+      RESTRUCTURE,
+      { transcript: "rédige une conclusion", document: "Toux." },
+      await asUser(),
+    );
+    expect(answer.status).toBe(501);
+    expect(answer.json.code).toBe("AI_UNSUPPORTED");
+  });
+
+  it.each([
+    ["no transcript", {}],
+    ["a blank transcript", { transcript: "  " }],
+    ["a document that is not text", { transcript: "a", document: 3 }],
+    ["a record id that is not text", { transcript: "a", dictation_record_id: 7 }],
+  ])("refuses %s with 422", async (_name, body) => {
+    expect((await env.api.post(RESTRUCTURE, body, await asUser())).status).toBe(422);
+  });
+});
+
+describe("edits", () => {
+  it("locates the two literal instructions with up to 30 characters of anchor", async () => {
+    const auth = await asUser();
+    const window = `${"x".repeat(40)} toux sèche, toux grasse.`;
+    const replaced = await env.api.post(
+      EDITS,
+      { window, instruction: "remplace toux par fièvre", caret: 3 },
+      auth,
+    );
+    expect(replaced.json.edits).toEqual([
+      { anchor_before: `${"x".repeat(29)} `, old_text: "toux", new_text: "fièvre" },
+      { anchor_before: `${"x".repeat(17)} toux sèche, `, old_text: "toux", new_text: "fièvre" },
+    ]);
+    const removed = await env.api.post(
+      EDITS,
+      { window: "Toux sèche.", instruction: "supprime sèche" },
+      auth,
+    );
+    expect(removed.json.edits).toEqual([
+      { anchor_before: "Toux ", old_text: "sèche", new_text: "" },
+    ]);
+  });
+
+  it.each([
+    ["another instruction", { window: "Toux.", instruction: "améliore le style" }],
+    ["a passage not in the window", { window: "Toux.", instruction: "supprime fièvre" }],
+  ])("proposes none for %s", async (_name, body) => {
+    expect((await env.api.post(EDITS, body, await asUser())).json).toEqual({ edits: [] });
+  });
+
+  it.each([
+    ["no window", { instruction: "supprime a" }],
+    ["a blank instruction", { window: "a", instruction: " " }],
+    ["a caret past the window", { window: "a", instruction: "supprime a", caret: 5 }],
+  ])("refuses %s with 422", async (_name, body) => {
+    expect((await env.api.post(EDITS, body, await asUser())).status).toBe(422);
+  });
+});
+
+describe("scripted answers", () => {
+  it("answer the next calls as many times as asked, then the engine again", async () => {
+    const auth = await asUser();
+    await env.api.post("/__test/ai-answers", {
+      operation: "ai.restructure",
+      text: "Motif : toux.",
+      times: 2,
+    });
+    for (let i = 0; i < 2; i++) {
+      expect((await env.api.post(RESTRUCTURE, { transcript: "toux" }, auth)).json).toEqual({
+        text: "Motif : toux.",
+      });
+    }
+    expect((await env.api.post(RESTRUCTURE, { transcript: "toux" }, auth)).json).toEqual({
+      text: "toux",
+    });
+  });
+
+  it("script edits in their wire form, and rewrites of documents too", async () => {
+    const auth = await asUser();
+    await env.api.post("/__test/ai-answers", {
+      operation: "ai.edits",
+      edits: [{ old_text: "a", new_text: "b" }],
+    });
+    await env.api.post("/__test/ai-answers", { operation: "ai.restructure", text: "Réécrit." });
+    expect((await env.api.post(EDITS, { window: "a", instruction: "x" }, auth)).json).toEqual({
+      edits: [{ anchor_before: "", old_text: "a", new_text: "b" }],
+    });
+    expect(
+      (await env.api.post(RESTRUCTURE, { transcript: "améliore", document: "a" }, auth)).json,
+    ).toEqual({ text: "Réécrit." });
+  });
+
+  it("leave failures to the faults, under the operations' names", async () => {
+    const auth = await asUser();
+    await env.api.post("/__test/faults", { operation: "ai.restructure", status: 404 });
+    await env.api.post("/__test/faults", { operation: "ai.edits", status: 503 });
+    expect((await env.api.post(RESTRUCTURE, { transcript: "a" }, auth)).status).toBe(404);
+    expect((await env.api.post(EDITS, { window: "a", instruction: "b" }, auth)).status).toBe(503);
+  });
+
+  it.each([
+    ["an unknown operation", { operation: "chat.title", text: "a" }],
+    ["a restructure without text", { operation: "ai.restructure" }],
+    ["edits that are not a list", { operation: "ai.edits", edits: "a" }],
+    ["an edit member that is not text", { operation: "ai.edits", edits: [{ old_text: 1 }] }],
+    ["times below one", { operation: "ai.restructure", text: "a", times: 0 }],
+  ])("refuse %s", async (_name, body) => {
+    expect((await env.api.post("/__test/ai-answers", body)).status).toBe(422);
+  });
+});
+
+describe("parseInstruction", () => {
+  it.each([
+    ["remplace a par b", { find: "a", replaceBy: "b" }],
+    ["Remplacer « le  chat » par « le chien ».", { find: "le  chat", replaceBy: "le chien" }],
+    ["supprime « la ligne »", { find: "la ligne", replaceBy: "" }],
+    ["supprime", null],
+    ["remplace « » par b", null],
+    ["corrige a", null],
+  ])("%j", (text, expected) => {
+    expect(parseInstruction(text)).toEqual(expected);
+  });
+});
