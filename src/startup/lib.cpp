@@ -1,6 +1,7 @@
 #include "startup/lib.hpp"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -251,6 +252,8 @@ deep_text::Desktop edit_desktop(delivery::Facilities& facilities) {
 
 void run(const StartOptions& options) {
   if (!log::install_from_environment()) shell::fail_start(texts::kLoggerFailure);
+  // The name the desktop shows beside our notifications; the default is the program's file name.
+  g_set_application_name(std::string(config::kProductName).c_str());
 
   // The plugins' facilities and the context live as long as the process.
   static std::optional<Desktop> desktop;
