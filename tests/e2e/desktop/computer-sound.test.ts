@@ -13,14 +13,10 @@ import {
   TEST_SINK,
   type TestPulse,
 } from "../../../scripts/harness/pulse";
-import {
-  AttachedDriver,
-  invoke,
-  type Session,
-} from "../../../scripts/harness/webdriver";
+import { AttachedDriver, invoke, type Session } from "../../../scripts/harness/webdriver";
 import { loadShellClient, withClient } from "./shell-client-page";
+import { startedProgram } from "./support";
 
-const STARTED = "Vantrel Orvane démarré avec succès";
 const fakeNotifications = resolve(
   process.env.ORVANE_BUILD ?? resolve(repoRoot, "build"),
   "tests/native/orvane-fake-notifications",
@@ -30,19 +26,7 @@ interface Level {
   sysLevel: number;
 }
 
-async function started(env: NodeJS.ProcessEnv = {}): Promise<{
-  driver: AttachedDriver;
-  page: Session;
-}> {
-  const driver = await AttachedDriver.start(env);
-  await driver.program.waitForOutput(STARTED);
-  const page = await driver.connect();
-  return { driver, page };
-}
-
-async function timedPermission(
-  page: Session,
-): Promise<{ answer: unknown; ms: number }> {
+async function timedPermission(page: Session): Promise<{ answer: unknown; ms: number }> {
   const asked = Date.now();
   const answer = await invoke(page, "request_system_audio_permission");
   return { answer, ms: Date.now() - asked };
@@ -74,7 +58,7 @@ describe("the computer's sound on the sound server", () => {
   afterAll(() => pulse?.stop());
 
   it("answers the permission check true with the sound server up", async () => {
-    const { driver, page } = await started();
+    const { driver, page } = await startedProgram();
     try {
       const { answer } = await timedPermission(page);
       expect(answer).toEqual({ ok: true, value: true });
@@ -84,7 +68,7 @@ describe("the computer's sound on the sound server", () => {
   });
 
   it("answers false within 8 s without a sound server", async () => {
-    const { driver, page } = await started({
+    const { driver, page } = await startedProgram({
       PULSE_SERVER: `unix:${join(pulse.dir, "none")}`,
     });
     try {
@@ -97,7 +81,7 @@ describe("the computer's sound on the sound server", () => {
   });
 
   it("hears a tone on the default output in the capture's levels, the output left as it was", async () => {
-    const { driver, page } = await started();
+    const { driver, page } = await startedProgram();
     let player: ReturnType<typeof spawn> | undefined;
     try {
       await loadShellClient(page);
@@ -113,6 +97,7 @@ describe("the computer's sound on the sound server", () => {
         }),
       ).toEqual({ ok: true, value: null });
       const levels = () => page.execute<Level[]>("return window.__levels;");
+      const duck = () => invoke(page, "apply_system_audio_ducking", { mode: "duck" });
       const waitLevels = async (atLeast: number) => {
         const deadline = Date.now() + 10_000;
         while ((await levels()).length < atLeast && Date.now() < deadline)
@@ -133,28 +118,16 @@ describe("the computer's sound on the sound server", () => {
       expect(heard).toBeGreaterThan(0);
 
       // The recording is taken after the output's volume: a dictation's ducking changes nothing.
-      expect(
-        await invoke(page, "apply_system_audio_ducking", { mode: "duck" }),
-      ).toEqual({
-        ok: true,
-        value: null,
-      });
+      expect(await duck()).toEqual({ ok: true, value: null });
       expect(sinkPercents()).toEqual([60, 60]);
-      expect(driver.program.stdout + driver.program.stderr).not.toContain(
-        "native-audio-warning",
-      );
+      expect(driver.program.stdout + driver.program.stderr).not.toContain("native-audio-warning");
       expect(await invoke(page, "stop_native_capture")).toEqual({
         ok: true,
         value: null,
       });
 
       // Without the computer's sound, the dictation lowers the output again.
-      expect(
-        await invoke(page, "apply_system_audio_ducking", { mode: "duck" }),
-      ).toEqual({
-        ok: true,
-        value: null,
-      });
+      expect(await duck()).toEqual({ ok: true, value: null });
       expect(sinkPercents()).toEqual([20, 20]);
       expect(await invoke(page, "restore_system_audio")).toEqual({
         ok: true,
@@ -177,22 +150,15 @@ describe("the computer's sound on the sound server", () => {
     try {
       await server.waitForOutput("ready");
       await monitor.waitForOutput("NameAcquired");
-      const app = await started();
+      const app = await startedProgram();
       driver = app.driver;
       // Granted from the start: the finished consultation notifies without a user gesture.
-      expect(
-        await app.page.execute<string>("return Notification.permission;"),
-      ).toBe("granted");
+      expect(await app.page.execute<string>("return Notification.permission;")).toBe("granted");
       await app.page.execute(
         `new Notification("Téléconsultation", { body: "Observation livrée dans le document" });`,
       );
-      await monitor.waitForOutput(
-        "Observation livrée dans le document",
-        10_000,
-      );
-      const calls = monitor.stdout
-        .split("method call")
-        .filter((c) => c.includes("member=Notify"));
+      await monitor.waitForOutput("Observation livrée dans le document", 10_000);
+      const calls = monitor.stdout.split("method call").filter((c) => c.includes("member=Notify"));
       expect(calls).toHaveLength(1);
       expect(calls[0]).toContain('string "Vantrel Orvane"');
       expect(calls[0]).toContain('string "Téléconsultation"');
