@@ -62,6 +62,7 @@ std::string NativeAudioState::holder() {
 
 Result<void> stop_capture(NativeAudioState& state) {
   state.running->store(false);
+  state.computer_sound->store(false);
   {
     std::lock_guard lock(state.session_mutex_);
     state.holder_.clear();
@@ -122,13 +123,16 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
   if (capture_system_audio) {
     auto [sys_tx, sys_rx] = LoopbackChannel::make();
     auto once = std::make_shared<std::atomic<bool>>(false);
-    auto report_unavailable = [&app, once](const std::string& text) {
+    auto report_unavailable = [&app, once, recording = state.computer_sound](const std::string& text) {
+      recording->store(false);
       if (once->exchange(true)) return;
       log_line(LogLevel::warn, texts::log_loopback_unavailable(text));
       emit_message_event(app, "native-audio-warning", text);
     };
     std::string failure;
     if (state.options_.system_audio) {
+      // Before the thread starts, so that a failure it reports at once is not overwritten.
+      state.computer_sound->store(true);
       try {
         auto started = state.options_.system_audio(
             SystemAudioStart{app, std::move(sys_tx), state.running, std::move(report_unavailable)});
@@ -144,6 +148,7 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
       log_line(LogLevel::info, texts::kLogLoopbackStarted);
       loopback = std::move(sys_rx);
     } else {
+      state.computer_sound->store(false);
       std::string message(texts::kScreenCapturePermission);
       if (!failure.empty()) message += " (" + failure + ")";
       log_line(LogLevel::warn, texts::log_loopback_unavailable(message));
@@ -159,6 +164,7 @@ Result<void> start_native_capture(shell::AppHandle& app, NativeAudioState& state
                                         dropped, mic_rate})]() mutable { audio_emitter_loop(std::move(*args)); });
   } catch (const std::system_error& e) {
     state.running->store(false);
+    state.computer_sound->store(false);
     if (stream_thread.joinable()) stream_thread.join();
     if (system_audio_thread && system_audio_thread->joinable()) system_audio_thread->join();
     return Error{std::string(texts::kEmitThreadPrefix) + e.code().message()};

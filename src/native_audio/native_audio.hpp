@@ -83,6 +83,9 @@ class NativeAudioState {
 
   const Flag running = std::make_shared<std::atomic<bool>>(false);
   const Flag paused = std::make_shared<std::atomic<bool>>(false);
+  // Set while the running capture records the computer's sound: from the start of its
+  // recording until the capture stops or the recording fails for good.
+  const Flag computer_sound = std::make_shared<std::atomic<bool>>(false);
 
   // Queues a command body for the capture worker, behind those already queued.
   void post(std::function<void()> job);

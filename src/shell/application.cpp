@@ -1,4 +1,5 @@
 #include "shell/application.hpp"
+#include "shell/web_permissions.hpp"
 
 #include <glib-unix.h>
 #include <unistd.h>
@@ -160,6 +161,7 @@ Application::Application(Builder builder, ShellContext context)
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "orvane");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "orvane");
+  grant_own_notifications(web_context_);
 
   if (automation_) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);

@@ -45,4 +45,21 @@ gboolean answer_permission_request(WebKitWebView* view, WebKitPermissionRequest*
   return TRUE;
 }
 
+namespace {
+
+void initialize_notification_permissions(WebKitWebContext* context, gpointer) {
+  WebKitSecurityOrigin* own = webkit_security_origin_new_for_uri(std::string(kOwnPages).c_str());
+  GList* allowed = g_list_append(nullptr, own);
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free(allowed);
+  webkit_security_origin_unref(own);
+}
+
+}  // namespace
+
+void grant_own_notifications(WebKitWebContext* context) {
+  g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(initialize_notification_permissions),
+                   nullptr);
+}
+
 }  // namespace vantrel_orvane_lib::shell

@@ -17,4 +17,8 @@ bool permission_allowed(PermissionKind kind, std::string_view page_uri);
 // request nobody answers).
 gboolean answer_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer);
 
+// Our own pages start with notifications granted: the engine asks only from a user gesture,
+// and a notification of a finished consultation comes without one.
+void grant_own_notifications(WebKitWebContext* context);
+
 }  // namespace vantrel_orvane_lib::shell

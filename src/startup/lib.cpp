@@ -1,6 +1,7 @@
 #include "startup/lib.hpp"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -221,6 +222,18 @@ native_audio::SystemAudioStarter system_audio_starter(std::shared_ptr<platform::
 
 }  // namespace
 
+bool manage_sound_states(shell::ManagedStates& states, SoundFacilities facilities) {
+  if (!states.manage<native_audio::NativeAudioState>(
+          std::move(facilities.microphone),
+          native_audio::CaptureOptions{.system_audio = system_audio_starter(facilities.computer_sound)}))
+    return false;
+  // The flag outlives whichever of the two states goes first.
+  auto recorded = states.get<native_audio::NativeAudioState>()->computer_sound;
+  return states.manage<system_audio::SystemSoundState>(std::move(facilities.computer_sound)) &&
+         states.manage<system::SystemAudioState>(std::move(facilities.output),
+                                                 [recorded = std::move(recorded)] { return recorded->load(); });
+}
+
 deep_text::Desktop edit_desktop(delivery::Facilities& facilities) {
   deep_text::Desktop desktop;
   desktop.accessibility = facilities.accessibility;
@@ -239,6 +252,8 @@ deep_text::Desktop edit_desktop(delivery::Facilities& facilities) {
 
 void run(const StartOptions& options) {
   if (!log::install_from_environment()) shell::fail_start(texts::kLoggerFailure);
+  // The name the desktop shows beside our notifications; the default is the program's file name.
+  g_set_application_name(std::string(config::kProductName).c_str());
 
   // The plugins' facilities and the context live as long as the process.
   static std::optional<Desktop> desktop;
@@ -254,12 +269,9 @@ void run(const StartOptions& options) {
   speechmike::ListenerEnv speechmike_env;
   speechmike_env.hid = options.hid ? options.hid() : platform::make_hid_backend();
   builder.states().manage<speechmike::SpeechMikeState>(std::move(speechmike_env));
-  builder.states().manage<system::SystemAudioState>(
-      std::shared_ptr<platform::OutputVolume>(platform::make_output_volume()));
-  auto sound = platform::system_sound();
-  builder.states().manage<system_audio::SystemSoundState>(sound);
-  builder.states().manage<native_audio::NativeAudioState>(
-      platform::system_audio_input(), native_audio::CaptureOptions{.system_audio = system_audio_starter(sound)});
+  manage_sound_states(builder.states(), SoundFacilities{.output = platform::make_output_volume(),
+                                                        .microphone = platform::system_audio_input(),
+                                                        .computer_sound = platform::system_sound()});
   builder.states().manage<floating_windows::FloatingWindowsState>(platform::make_work_area());
   builder.states().manage<delivery::DeliveryState>(
       delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "core/app_handle.hpp"
+#include "platform/audio_input.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/hid.hpp"
+#include "platform/output_volume.hpp"
+#include "platform/system_sound.hpp"
 #include "platform/tray.hpp"
 #include "shell/exit_steps.hpp"
 
@@ -62,6 +65,18 @@ inline constexpr std::string_view kSystemAudioNotRestored = "Son du système non
 deep_text::Desktop edit_desktop(delivery::Facilities& facilities);
 // Edits in other applications, on text delivery's facilities and worker (managed before).
 bool manage_deep_text(shell::ManagedStates& states);
+
+// The sound facilities: the output lowered during a dictation, the microphone, the computer's
+// sound recorded for a teleconsultation.
+struct SoundFacilities {
+  std::shared_ptr<platform::OutputVolume> output;
+  std::shared_ptr<platform::AudioInput> microphone;
+  std::shared_ptr<platform::SystemSound> computer_sound;
+};
+// The native capture with its recording of the computer's sound, the permission check, and the
+// ducking, which leaves the output alone while the capture records the computer's sound.
+// False when one of them was managed already.
+bool manage_sound_states(shell::ManagedStates& states, SoundFacilities facilities);
 
 // The tray menu: `show`, `toggle_rec`, the disabled line `sep`, `quit`.
 std::vector<platform::TrayMenuItem> tray_menu();

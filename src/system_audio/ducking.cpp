@@ -19,10 +19,12 @@ void queue(SystemAudioState& state, dispatch::Reply<void> reply, Body body) {
 
 }  // namespace
 
-SystemAudioState::SystemAudioState(std::shared_ptr<platform::OutputVolume> volume)
-    : volume_(std::move(volume)), worker_(std::make_unique<SerialWorker>("system-audio", [](std::string_view text) {
-        log::error(kTarget, "system-audio : " + std::string(text));
-      })) {}
+SystemAudioState::SystemAudioState(std::shared_ptr<platform::OutputVolume> volume,
+                                   std::function<bool()> computer_sound_recorded)
+    : volume_(std::move(volume)),
+      computer_sound_recorded_(std::move(computer_sound_recorded)),
+      worker_(std::make_unique<SerialWorker>(
+          "system-audio", [](std::string_view text) { log::error(kTarget, "system-audio : " + std::string(text)); })) {}
 
 SystemAudioState::~SystemAudioState() { worker_.reset(); }
 
@@ -37,6 +39,10 @@ std::vector<std::uint32_t> ducked_channels(const std::vector<std::uint32_t>& cha
 
 Result<void> apply_system_audio_ducking(SystemAudioState& state, const std::string& mode) {
   if (mode != "mute" && mode != "duck") return {};
+  if (state.computer_sound_recorded()) {
+    log::info(kTarget, "Son de l’ordinateur enregistré : sortie son laissée telle quelle");
+    return {};
+  }
   std::lock_guard lock(state.mutex);
   if (!state.saved) {
     auto found = state.volume().read_default();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,7 +36,10 @@ inline constexpr double kDuckedShare = 0.20;
 // Registered at start-up; lives as long as the application.
 class SystemAudioState {
  public:
-  explicit SystemAudioState(std::shared_ptr<platform::OutputVolume> volume);
+  // `computer_sound_recorded` answers whether the computer's sound is being recorded right now
+  // (a teleconsultation); none: never.
+  explicit SystemAudioState(std::shared_ptr<platform::OutputVolume> volume,
+                            std::function<bool()> computer_sound_recorded = {});
   ~SystemAudioState();  // runs the queued commands first
   SystemAudioState(const SystemAudioState&) = delete;
   SystemAudioState& operator=(const SystemAudioState&) = delete;
@@ -43,6 +47,7 @@ class SystemAudioState {
   // Queues a job behind the commands already queued.
   void post(std::function<void()> job);
   platform::OutputVolume& volume() { return *volume_; }
+  bool computer_sound_recorded() const { return computer_sound_recorded_ && computer_sound_recorded_(); }
 
   // Held by a command from its first read to its last change.
   std::mutex mutex;
@@ -50,6 +55,7 @@ class SystemAudioState {
 
  private:
   std::shared_ptr<platform::OutputVolume> volume_;
+  std::function<bool()> computer_sound_recorded_;
   std::unique_ptr<SerialWorker> worker_;
 };
 
@@ -58,7 +64,9 @@ std::vector<std::uint32_t> ducked_channels(const std::vector<std::uint32_t>& cha
 
 // "duck" lowers, "mute" mutes, any other mode (exactly as written) does nothing. The first
 // change of a series saves the output found; a read failure saves and changes nothing; a
-// failed change keeps what was saved.
+// failed change keeps what was saved. While the computer's sound is recorded nothing changes
+// and the answer is a success: the recording is taken after the output's volume, so lowering
+// it would lower, or mute, the remote party of the teleconsultation.
 Result<void> apply_system_audio_ducking(SystemAudioState& state, const std::string& mode);
 // Puts back the saved volume, then the mute flag, on the saved output; forgets the saved
 // values whatever happens. Nothing saved: nothing to do.

@@ -7,10 +7,14 @@
 #include <system_error>
 
 #include "platform/fake/fake_app_handle.hpp"
+#include "platform/fake/fake_audio_input.hpp"
 #include "platform/fake/fake_hid.hpp"
+#include "platform/fake/fake_output_volume.hpp"
+#include "platform/fake/fake_system_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "shell/application.hpp"
 #include "speechmike/speechmike.hpp"
+#include "support/call.hpp"
 
 namespace vantrel_orvane_lib {
 namespace {
@@ -163,6 +167,38 @@ TEST(HideOnClose, RefusesEveryCloseAndHidesTheWindow) {
     EXPECT_FALSE(app.window_visible(label)) << label;
   }
   EXPECT_FALSE(app.exit_status());
+}
+
+TEST(SoundStates, DuckingLeavesTheOutputAloneWhileTheCaptureRecordsTheComputersSound) {
+  fake::FakeAppHandle app;
+  auto output = std::make_shared<fake::FakeOutputVolume>();
+  output->add_sink("speakers", {{39322, 39322}, false});
+  auto computer = std::make_shared<fake::FakeSystemSound>();
+  ASSERT_TRUE(manage_sound_states(app.states(),
+                                  SoundFacilities{output, fake::FakeAudioInput::with_default_microphone(), computer}));
+  EXPECT_FALSE(manage_sound_states(app.states(), SoundFacilities{output, nullptr, computer}));
+  const auto muted = [&] { return output->sink("speakers")->muted; };
+
+  ASSERT_EQ(testing::call(app, "start_native_capture", R"({"captureSystemAudio":true})"), "resolve null");
+  ASSERT_TRUE(computer->wait_until_recording(true));
+  EXPECT_EQ(testing::call(app, "apply_system_audio_ducking", R"({"mode":"mute"})"), "resolve null");
+  EXPECT_FALSE(muted());
+  EXPECT_TRUE(output->calls().empty());
+
+  // The recording failed for good: the teleconsultation goes on with the microphone alone.
+  ASSERT_TRUE(computer->fail({platform::SystemSoundFailure::unavailable, "Connection terminated"}));
+  ASSERT_TRUE(app.wait_for("native-audio-warning", 1, 5000));
+  EXPECT_EQ(testing::call(app, "apply_system_audio_ducking", R"({"mode":"mute"})"), "resolve null");
+  EXPECT_TRUE(muted());
+  EXPECT_EQ(testing::call(app, "restore_system_audio", "{}"), "resolve null");
+
+  // A dictation's capture, microphone only.
+  ASSERT_EQ(testing::call(app, "start_native_capture", R"({"captureSystemAudio":false})"), "resolve null");
+  EXPECT_EQ(testing::call(app, "apply_system_audio_ducking", R"({"mode":"mute"})"), "resolve null");
+  EXPECT_TRUE(muted());
+  EXPECT_EQ(testing::call(app, "restore_system_audio", "{}"), "resolve null");
+  EXPECT_EQ(testing::call(app, "stop_native_capture", "{}"), "resolve null");
+  EXPECT_FALSE(muted());
 }
 
 TEST(StartOptions, OnlyAutomationIsRecognised) {

@@ -324,6 +324,41 @@ TEST_F(CaptureTest, SystemSoundIsMixedWhenItsThreadStarts) {
   EXPECT_EQ(logged(na::LogLevel::info).back(), "loopback système lancé (async, le micro n’attend pas)");
 }
 
+TEST_F(CaptureTest, TheComputersSoundCountsAsRecordedFromItsStartUntilTheStopOrItsFailure) {
+  auto fail_now = std::make_shared<std::atomic<bool>>(false);
+  na::CaptureOptions options;
+  options.system_audio = [fail_now](na::SystemAudioStart start) -> Result<std::thread> {
+    return std::thread([s = std::make_shared<na::SystemAudioStart>(std::move(start)), fail_now] {
+      while (s->running->load()) {
+        if (fail_now->exchange(false)) s->report_unavailable("Connection terminated");
+        std::this_thread::sleep_for(2ms);
+      }
+    });
+  };
+  make_state(std::move(options));
+  ASSERT_EQ(start(std::nullopt, false), std::nullopt);
+  EXPECT_FALSE(state->computer_sound->load()) << "the microphone alone";
+  ASSERT_EQ(start(std::nullopt, true), std::nullopt);
+  EXPECT_TRUE(state->computer_sound->load());
+  ASSERT_TRUE(na::stop_capture(*state));
+  EXPECT_FALSE(state->computer_sound->load());
+
+  ASSERT_EQ(start(std::nullopt, true), std::nullopt);
+  fail_now->store(true);
+  ASSERT_TRUE(app.wait_for("native-audio-warning", 1, 5000));
+  EXPECT_FALSE(state->computer_sound->load()) << "failed for good: nothing of the computer is recorded";
+  ASSERT_TRUE(na::stop_capture(*state));
+
+  // A recording that cannot start, or no recording built at all.
+  na::CaptureOptions refusing;
+  refusing.system_audio = [](na::SystemAudioStart) -> Result<std::thread> { return Error{"no thread"}; };
+  for (auto* chosen : {&refusing, static_cast<na::CaptureOptions*>(nullptr)}) {
+    make_state(chosen ? std::move(*chosen) : na::CaptureOptions{});
+    ASSERT_EQ(start(std::nullopt, true), std::nullopt);
+    EXPECT_FALSE(state->computer_sound->load());
+  }
+}
+
 TEST_F(CaptureTest, ThreadsThatCannotStart) {
   for (std::string refused : {"native-audio-stream", "native-audio-emit"}) {
     SCOPED_TRACE(refused);

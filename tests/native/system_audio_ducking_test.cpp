@@ -1,6 +1,7 @@
 // Lowering and putting back the sound output, on the fake sound server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 
@@ -139,6 +140,32 @@ TEST_F(Ducking, TheSavedOutputIsRestoredByNameWhateverTheDefaultIsThen) {
   server_->remove_sink("headset");
   EXPECT_EQ(text(system::restore_system_audio(state_)), "No such entity");
   EXPECT_FALSE(state_.saved);
+}
+
+TEST(DuckingWhileRecording, TheOutputIsLeftAloneWhileTheComputersSoundIsRecorded) {
+  auto server = std::make_shared<FakeOutputVolume>();
+  server->add_sink("speakers", {{k60, k60}, false});
+  auto recorded = std::make_shared<std::atomic<bool>>(true);
+  system::SystemAudioState state(server, [recorded] { return recorded->load(); });
+
+  for (const char* mode : {"duck", "mute"}) EXPECT_TRUE(system::apply_system_audio_ducking(state, mode)) << mode;
+  EXPECT_TRUE(server->calls().empty()) << "not even read: nothing is saved to put back";
+  EXPECT_FALSE(state.saved);
+  ASSERT_TRUE(system::restore_system_audio(state));
+  EXPECT_TRUE(server->calls().empty());
+
+  // A dictation's series begun before the recording keeps what it saved, and is put back.
+  recorded->store(false);
+  ASSERT_TRUE(system::apply_system_audio_ducking(state, "duck"));
+  recorded->store(true);
+  ASSERT_TRUE(system::apply_system_audio_ducking(state, "mute"));
+  EXPECT_FALSE(server->sink("speakers")->muted);
+  ASSERT_TRUE(system::restore_system_audio(state));
+  EXPECT_EQ(server->sink("speakers")->channels, (Channels{k60, k60}));
+
+  recorded->store(false);
+  ASSERT_TRUE(system::apply_system_audio_ducking(state, "mute"));
+  EXPECT_TRUE(server->sink("speakers")->muted) << "the recording over, ducking works again";
 }
 
 class DuckingCommands : public Ducking {

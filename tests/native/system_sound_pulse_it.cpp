@@ -1,6 +1,11 @@
 // The computer's sound recorded from a private PulseAudio: a tone played into the default sink
 // reaches the capture, also after the default output changes.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <mutex>
 #include <thread>
@@ -129,6 +134,24 @@ TEST_F(SystemSoundPulse, WithoutASoundServerTheCaptureSaysSoOnceAndTheCheckAnswe
   }
   sa::SystemSoundState state(platform::system_sound());
   EXPECT_FALSE(state.can_record());
+}
+
+TEST_F(SystemSoundPulse, AServerThatNeverAnswersCostsTheCheckItsBoundOnly) {
+  // A socket that takes connections and never speaks.
+  const auto path = dir / "silent";
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  setenv("PULSE_SERVER", ("unix:" + path.string()).c_str(), 1);
+  sa::SystemSoundState state(platform::system_sound(), 500ms);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(state.can_record());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 700ms);
+  close(listener);
 }
 
 TEST_F(SystemSoundPulse, TheCheckAnswersTrueWithTheServerUp) {

@@ -3,7 +3,7 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll } from "vitest";
 
-import { Driver, type Session } from "../../../scripts/harness/webdriver";
+import { AttachedDriver, Driver, type Session } from "../../../scripts/harness/webdriver";
 
 // `env` may be a function, read when the program starts (after the hooks declared before).
 export function useProgram(env: NodeJS.ProcessEnv | (() => NodeJS.ProcessEnv) = {}): {
@@ -41,4 +41,14 @@ export function programPid(driverPid: number): number {
     }
   }
   throw new Error("the program is not running");
+}
+
+/** The program started by the test and attached to, once it has started, with its main page. */
+export async function startedProgram(
+  env: NodeJS.ProcessEnv = {},
+): Promise<{ driver: AttachedDriver; page: Session }> {
+  const driver = await AttachedDriver.start(env);
+  await driver.program.waitForOutput("Vantrel Orvane démarré avec succès");
+  const page = await driver.connect();
+  return { driver, page };
 }

@@ -10,9 +10,8 @@ import {
   TEST_SINK,
   type TestPulse,
 } from "../../../scripts/harness/pulse";
-import { AttachedDriver, invoke, type Session } from "../../../scripts/harness/webdriver";
-
-const STARTED = "Vantrel Orvane démarré avec succès";
+import { type AttachedDriver, invoke } from "../../../scripts/harness/webdriver";
+import { startedProgram } from "./support";
 
 // The sound output lowered during a dictation, and put back however the program ends.
 describe("system sound ducking on the sound server", () => {
@@ -27,15 +26,8 @@ describe("system sound ducking on the sound server", () => {
     pactl("set-sink-mute", TEST_SINK, "0");
   });
 
-  async function started(): Promise<{ driver: AttachedDriver; page: Session }> {
-    const driver = await AttachedDriver.start();
-    await driver.program.waitForOutput(STARTED);
-    const page = await driver.connect();
-    return { driver, page };
-  }
-
   it("ducks and restores through the commands, in the order they were sent", async () => {
-    const { driver, page } = await started();
+    const { driver, page } = await startedProgram();
     try {
       expect(driver.program.stdout + driver.program.stderr).toContain(
         "preventsActivation posé (classe conservée)",
@@ -93,7 +85,7 @@ describe("system sound ducking on the sound server", () => {
   ];
 
   it.each(endings)("puts the volume back after %s while ducked, exiting with 0", async (_, end) => {
-    const { driver, page } = await started();
+    const { driver, page } = await startedProgram();
     try {
       expect((await invoke(page, "apply_system_audio_ducking", { mode: "duck" })).ok).toBe(true);
       expect(sinkPercents()).toEqual([20, 20]);
