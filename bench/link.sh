@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-node bench/support/build-link-page.mjs "$tmp/link-page.js"
+node bench/support/build-page-script.mjs bench/support/link-page.ts "$tmp/link-page.js"
 ORVANE_BENCH_OUT="$tmp/figures" ORVANE_LINK_PAGE="$tmp/link-page.js" scripts/harness/with-desktop.sh bash -c \
   "cd tests/e2e && npx vitest run desktop/link-figures --testTimeout=300000 --hookTimeout=300000 >/dev/null"
 (cd web && ORVANE_BENCH_OUT="$tmp/figures" npx vitest run -c vitest.service.config.ts dictation/link-figures >/dev/null)

@@ -57,3 +57,9 @@ export function commandName(pid: number): string {
     return "?";
   }
 }
+
+// CPU time used so far (user and system), in milliseconds (clock ticks of 10 ms); 0 when gone.
+export function cpuTimeMs(pid: number): number {
+  const fields = stat(pid);
+  return fields ? (Number(fields[11]) + Number(fields[12])) * 10 : 0;
+}

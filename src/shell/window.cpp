@@ -115,6 +115,7 @@ Window::Window(const config::WindowDefinition& def, Options options)
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
 
   webkit_web_view_load_uri(view_, page_address(address_).c_str());
   if (def.visible) {
@@ -195,6 +196,30 @@ gboolean Window::on_window_state(GtkWidget* widget, GdkEventWindowState* event, 
       (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED))
     gtk_window_unmaximize(GTK_WINDOW(widget));
   return FALSE;
+}
+
+gboolean Window::on_map(GtkWidget*, GdkEvent*, gpointer self) {
+  // The window manager frames the window when it maps it, and copies the input shape onto its
+  // frame only when told of a change: a shape set before, while withdrawn, leaves the frame
+  // taking the clicks.
+  auto* window = static_cast<Window*>(self);
+  if (window->click_through_) window->apply_input_shape();
+  return FALSE;
+}
+
+void Window::set_click_through(bool on) {
+  click_through_ = on;
+  apply_input_shape();
+}
+
+void Window::apply_input_shape() {
+  if (click_through_) {
+    cairo_region_t* empty = cairo_region_create();
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), empty);
+    cairo_region_destroy(empty);
+  } else {
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nullptr);
+  }
 }
 
 gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

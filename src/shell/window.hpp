@@ -53,6 +53,8 @@ class Window {
   void focus();
   // Takes effect on a hidden window when it is next shown.
   void set_hint(WindowHint hint);
+  // Every click passes to the window below (an empty input shape), shown or hidden.
+  void set_click_through(bool on);
 
   static std::string page_address(std::string_view url);
 
@@ -65,6 +67,8 @@ class Window {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer self);
+  void apply_input_shape();
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void attach_view(WebKitWebContext* context, WebKitWebView* related, WebKitSettings* settings, gboolean automation);
@@ -79,6 +83,7 @@ class Window {
   GdkWMFunction disabled_functions_ = GdkWMFunction(0);
   bool maximizable_ = true;
   bool all_workspaces_ = false;  // kept on every workspace, also after being hidden
+  bool click_through_ = false;
   std::function<bool(Window&)> on_close_request_;
   std::function<void(Window&, WebKitWebProcessTerminationReason)> on_web_process_ended_;
   std::function<void(Window&)> on_page_reloaded_;

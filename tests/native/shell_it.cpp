@@ -184,6 +184,31 @@ class X11 {
     return a;
   }
 
+  // The window the window manager framed `window` in (the root when it is not framed).
+  ::Window parent(::Window window) {
+    ::Window root_return = 0, parent_return = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, window, &root_return, &parent_return, &children, &count);
+    if (children) XFree(children);
+    return parent_return;
+  }
+
+  // The root's child that a click at the centre of `window` would go to: the server goes by
+  // input shapes. 0 when no window takes it.
+  ::Window under_centre_of(::Window window) {
+    const XWindowAttributes a = attributes(window);
+    int x = 0, y = 0;
+    ::Window ignored = 0;
+    XTranslateCoordinates(display_, window, root(), a.width / 2, a.height / 2, &x, &y, &ignored);
+    XWarpPointer(display_, 0, root(), 0, 0, 0, 0, x, y);
+    ::Window root_return = 0, child = 0;
+    int root_x, root_y, win_x, win_y;
+    unsigned mask;
+    XQueryPointer(display_, root(), &root_return, &child, &root_x, &root_y, &win_x, &win_y, &mask);
+    return child;
+  }
+
  private:
   Display* display_;
 };
@@ -382,6 +407,21 @@ TEST_F(ShellIt, WorkAreaInsetsFollowPanelStruts) {
   EXPECT_TRUE(settles_at(R"({"top":0,"right":0,"bottom":0,"left":48})")) << insets();
   x_.destroy(panel);
   EXPECT_TRUE(settles_at(R"({"top":0,"right":0,"bottom":0,"left":0})")) << insets();
+}
+
+TEST_F(ShellIt, AClickThroughWindowLetsClicksPassItsFrameToo) {
+  Window* overlay = app_->window("overlay");
+  overlay->set_click_through(true);  // while withdrawn, as the overlay's page asks before showing it
+  app_->handle().show_window("overlay");
+  ASSERT_TRUE(pump_until([&] { return x_.attributes(xid(overlay)).map_state == IsViewable; }));
+  const ::Window frame = x_.parent(xid(overlay));
+  ASSERT_NE(frame, x_.root()) << "openbox frames every window";
+  EXPECT_TRUE(pump_until([&] { return x_.under_centre_of(xid(overlay)) != frame; }, 5s));
+
+  overlay->set_click_through(false);
+  EXPECT_TRUE(pump_until([&] { return x_.under_centre_of(xid(overlay)) == frame; }, 5s));
+  app_->handle().hide_window("overlay");
+  ASSERT_TRUE(pump_until([&] { return x_.attributes(xid(overlay)).map_state == IsUnmapped; }));
 }
 
 TEST_F(ShellIt, ClosingAWindowOnlyHidesIt) {

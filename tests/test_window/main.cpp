@@ -3,7 +3,8 @@
 // text (the default): an entry above a text view; none: a label only, nothing reads the
 // clipboard; password: a password entry above the text view. Every line on stdout is one JSON
 // object: {"event":"ready"} once it has the keyboard focus, {"event":"focus","widget":"entry"} when a field takes
-// the focus, {"event":"changed","widget":"entry","text":"..."} after each change.
+// the focus, {"event":"changed","widget":"entry","text":"..."} after each change,
+// {"event":"click","x":X,"y":Y} (root coordinates) for each button press that reaches it.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -50,6 +51,16 @@ gboolean on_window_focus(GtkWidget*, GdkEvent*, gpointer) {
   if (!said) say({{"event", "ready"}});
   said = true;
   return FALSE;
+}
+
+// Seen before any widget handles the press: a click reaches the window wherever it lands in it.
+void on_any_event(GdkEvent* event, gpointer) {
+  if (event->type == GDK_BUTTON_PRESS) {
+    say({{"event", "click"},
+         {"x", static_cast<int>(event->button.x_root)},
+         {"y", static_cast<int>(event->button.y_root)}});
+  }
+  gtk_main_do_event(event);
 }
 
 }  // namespace
@@ -101,6 +112,7 @@ int main(int argc, char** argv) {
   }
   g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), first);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_window_focus), nullptr);
+  gdk_event_handler_set(on_any_event, nullptr, nullptr);
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

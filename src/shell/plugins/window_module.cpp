@@ -111,15 +111,7 @@ WindowModule::WindowModule() : CommandTable("window") {
     return nullptr;
   });
   add("set_ignore_cursor_events", [this](const Args& a, dispatch::CommandCall& c) -> Json {
-    GtkWidget* w = GTK_WIDGET(target(a, c).gtk_window());
-    // An empty input shape lets every click through to the window below.
-    if (flag(a)) {
-      cairo_region_t* empty = cairo_region_create();
-      gtk_widget_input_shape_combine_region(w, empty);
-      cairo_region_destroy(empty);
-    } else {
-      gtk_widget_input_shape_combine_region(w, nullptr);
-    }
+    target(a, c).set_click_through(flag(a));
     return nullptr;
   });
   add("set_size", [this](const Args& a, dispatch::CommandCall& c) -> Json {

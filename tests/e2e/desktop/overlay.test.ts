@@ -10,13 +10,14 @@ import { programPid, useProgram } from "./support";
 // The GTK test window of the native tests, as the application in use.
 const testWindowBinary = resolve(appBinary, "../../tests/test_window/orvane-test-window");
 
+const x11 = (command: string, ...args: string[]) =>
+  execFileSync(command, args, { encoding: "utf8" });
+
 const activeWindow = () =>
-  /window id # (0x[0-9a-f]+)/.exec(
-    execFileSync("xprop", ["-root", "_NET_ACTIVE_WINDOW"], { encoding: "utf8" }),
-  )?.[1];
+  /window id # (0x[0-9a-f]+)/.exec(x11("xprop", "-root", "_NET_ACTIVE_WINDOW"))?.[1];
 
 function origin(id: string): { x: number; y: number } {
-  const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
+  const info = x11("xwininfo", "-id", id);
   return {
     x: Number(/Absolute upper-left X:\s+(-?\d+)/.exec(info)?.[1]),
     y: Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(info)?.[1]),
@@ -58,12 +59,30 @@ describe("the overlay on the desktop", () => {
 
   const appPid = () => programPid(program.driver.process.pid);
 
-  it("with always visible on, shows the card at the bottom centre without taking the focus", async () => {
+  it("with always visible on, shows the card above a 70 px panel, keeps the focus and lets clicks through", async () => {
     testWindow = new Process(testWindowBinary, []);
     await testWindow.waitForOutput('{"event":"ready"}');
     const inUse = await waitFor("the test window active", () => {
       const active = activeWindow();
       return active && active !== "0x0" ? active : undefined;
+    });
+    // The application in use doubles as a 70 px bottom panel, and lies under the card's place.
+    x11(
+      "xprop",
+      "-id",
+      inUse,
+      "-f",
+      "_NET_WM_STRUT_PARTIAL",
+      "32c",
+      "-set",
+      "_NET_WM_STRUT_PARTIAL",
+      "0,0,0,70,0,0,0,0,0,0,0,1919",
+    );
+    x11("xdotool", "windowmove", inUse, "720", "640");
+    await page.switchToWindow(handles.get("main")!);
+    await waitFor("the work area above the panel", async () => {
+      const insets = await invoke(page, "screen_work_area_insets");
+      return insets.ok && (insets.value as { bottom: number }).bottom === 70 ? true : undefined;
     });
 
     // Written from the overlay's page: the main window follows the record through the storage
@@ -75,15 +94,16 @@ describe("the overlay on the desktop", () => {
       return w?.mapped ? w : undefined;
     });
     expect(shown).toMatchObject({ width: 260, height: 64 });
-
-    // The primary monitor's work area, as the native side answers it (zeros without a panel).
-    await page.switchToWindow(handles.get("main")!);
-    const insets = await invoke(page, "screen_work_area_insets");
-    const bottom = insets.ok ? (insets.value as { bottom: number }).bottom : 0;
+    // Centred, 24 px above the work area's bottom: 1080 - 70 - 24 - 64.
     await waitFor("the overlay in place", () => {
       const at = origin(shown.id);
-      return at.x === 830 && at.y === 1080 - bottom - 24 - 64 ? at : undefined;
+      return at.x === 830 && at.y === 922 ? at : undefined;
     });
+    expect(activeWindow()).toBe(inUse);
+
+    // The card's centre: the press goes to the window below, which keeps the focus.
+    x11("xdotool", "mousemove", "960", "954", "click", "1");
+    await testWindow.waitForOutput('{"event":"click","x":960,"y":954}', 5_000);
     expect(activeWindow()).toBe(inUse);
   });
 

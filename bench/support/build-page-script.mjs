@@ -1,12 +1,15 @@
-// Builds link-page.ts into one script for the desktop page, with the web build's settings:
-//   node bench/support/build-link-page.mjs <output file>
+// Builds a script of bench/support (link-page.ts, overlay-page.ts) into one script for the
+// desktop page, with the web build's settings:
+//   node bench/support/build-page-script.mjs <entry .ts> <output file>
 import { createRequire } from "node:module";
 import { basename, dirname, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const web = resolve(here, "../../web");
-const out = resolve(process.argv[2] ?? "link-page.js");
+const [entry, output] = process.argv.slice(2);
+if (!entry || !output) throw new Error("usage: build-page-script.mjs <entry .ts> <output file>");
+const out = resolve(output);
 const vite = createRequire(resolve(web, "package.json")).resolve("vite");
 const { build } = await import(pathToFileURL(vite).href);
 
@@ -22,10 +25,12 @@ await build({
     emptyOutDir: false,
     minify: false,
     lib: {
-      entry: resolve(here, "link-page.ts"),
+      entry: resolve(entry),
       formats: ["iife"],
-      name: "orvaneLinkPage",
+      name: "orvaneBenchPage",
       fileName: () => basename(out),
     },
+    // One script: the web code's lazy imports are inlined.
+    rollupOptions: { output: { codeSplitting: false } },
   },
 });
