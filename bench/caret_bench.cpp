@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
   if (!window.ready()) return std::fprintf(stderr, "the test window did not start\n"), 1;
   if (run({"xdotool", "key", "Tab"}) != 0) return std::fprintf(stderr, "xdotool failed\n"), 1;
   // Reads only: no paste.
-  deep_text::Desktop desktop{facilities.accessibility, [&] { return delivery::focused_element(facilities); }, {}};
+  deep_text::Desktop desktop;
+  desktop.accessibility = facilities.accessibility;
+  desktop.focused_element = [&] { return delivery::focused_element(facilities); };
   const std::string text = french_report(20000);
   if (!eventually([&] { return !window.events("focus").empty() && window.events("focus").back()["widget"] == "view"; }))
     return std::fprintf(stderr, "the text view did not take the focus\n"), 1;
