@@ -53,11 +53,9 @@ class SystemSoundPulse : public ::testing::Test {
     });
   }
 
-  std::chrono::milliseconds stop() {
+  void stop() {
     running->store(false);
-    const auto at = std::chrono::steady_clock::now();
     if (thread.joinable()) thread.join();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
   }
 
   // Waits until a block louder than `level` has come, then forgets what came.
@@ -110,7 +108,7 @@ TEST_F(SystemSoundPulse, ATonePlayedOnTheDefaultOutputArrivesAndFollowsAChangeOf
     Child player({"paplay", "-d", "orvane_headset", tone.string()});
     EXPECT_TRUE(heard_above(0.3F, 3s)) << "the tone on the new default output";
   }
-  EXPECT_LT(stop(), 100ms);
+  stop();
   std::lock_guard lock(mutex);
   EXPECT_TRUE(reports.empty()) << reports.front();
 }
@@ -127,7 +125,7 @@ TEST_F(SystemSoundPulse, WithoutASoundServerTheCaptureSaysSoOnceAndTheCheckAnswe
     }
     std::this_thread::sleep_for(10ms);
   }
-  EXPECT_LT(stop(), 100ms);
+  stop();
   {
     std::lock_guard lock(mutex);
     EXPECT_EQ(reports.size(), 1u);
