@@ -334,6 +334,9 @@ describe("dictating into another application", () => {
         : undefined,
     );
     const before = new Set((await view.recordings()).map((r) => r.session_id));
+    // The dialog may have brought the main window forward: the practitioner is back in the other
+    // application when the dictation starts and when it ends.
+    await activateTestWindow();
     await page().execute(
       `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Continuer").click();`,
     );
@@ -342,6 +345,7 @@ describe("dictating into another application", () => {
     );
     expect((await classicOccupant())?.workstation_id).not.toBe("ws-web-desktop");
     await view.script("Reprise.");
+    await activateTestWindow();
     await clickTray("Démarrer la dictée");
     await waitFor("the text in the entry", () =>
       entryText(window!)?.endsWith("Reprise.") ? true : undefined,
