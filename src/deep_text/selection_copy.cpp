@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::string_view kTarget = "vantrel_orvane_lib::deep_text";
 
-constexpr std::string_view kAccessibilityDenied = "ACCESSIBILITY_DENIED";
-constexpr std::string_view kClipboardOpenFailed = "CLIPBOARD_OPEN_FAILED: ";
-constexpr std::string_view kClipboardSetFailed = "CLIPBOARD_SET_FAILED: ";
+using platform::kAccessibilityDenied;
+using platform::kClipboardOpenFailed;
+using platform::kClipboardSetFailed;
 constexpr std::string_view kInputInitFailed = "INPUT_INIT_FAILED: ";
 constexpr std::string_view kCopyKeyFailed = "COPY_KEY_FAILED: ";
 constexpr std::string_view kNoSyntheticInput = "aucune saisie synthétique possible";

@@ -2,13 +2,16 @@
 
 #include <string_view>
 
+#include "platform/accessibility.hpp"
+#include "platform/clipboard.hpp"
+
 // The error texts of text delivery. The web UI recognises a failure by the code at the start.
 namespace vantrel_orvane_lib::delivery::texts {
 
-inline constexpr std::string_view kAccessibilityDenied = "ACCESSIBILITY_DENIED";
+using platform::kAccessibilityDenied;
 inline constexpr std::string_view kNoFocusedElement = "NO_FOCUSED_ELEMENT";
-inline constexpr std::string_view kClipboardOpenFailed = "CLIPBOARD_OPEN_FAILED: ";
-inline constexpr std::string_view kClipboardSetFailed = "CLIPBOARD_SET_FAILED: ";
+using platform::kClipboardOpenFailed;
+using platform::kClipboardSetFailed;
 // Codes the web UI already knows: no synthetic input at all, and no key for V.
 inline constexpr std::string_view kEventSourceFailed = "CG_EVENT_SOURCE_FAILED";
 inline constexpr std::string_view kKeyboardEventFailed = "CG_KEYBOARD_EVENT_FAILED";

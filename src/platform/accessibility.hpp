@@ -11,6 +11,10 @@
 
 namespace vantrel_orvane_lib::platform {
 
+// The code of a refusal because synthetic input or the accessibility registry is out of reach;
+// the web UI recognises it.
+inline constexpr std::string_view kAccessibilityDenied = "ACCESSIBILITY_DENIED";
+
 // What kind of element has the keyboard focus, as far as delivery cares.
 enum class Role { other, text, password_text, terminal };
 

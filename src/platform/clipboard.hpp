@@ -35,6 +35,11 @@
 
 namespace vantrel_orvane_lib::platform {
 
+// The codes a failed save and a failed set are reported under, followed by the facility's text;
+// the web UI recognises them.
+inline constexpr std::string_view kClipboardOpenFailed = "CLIPBOARD_OPEN_FAILED: ";
+inline constexpr std::string_view kClipboardSetFailed = "CLIPBOARD_SET_FAILED: ";
+
 // One format of the clipboard's content: the target's name as the owner announced it
 // ("UTF8_STRING", "image/png", ...) and its bytes.
 struct ClipboardItem {

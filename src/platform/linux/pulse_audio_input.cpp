@@ -167,20 +167,9 @@ class PulseHost : public AudioHost {
     std::string name;
     {
       PulseConnection::Lock lock(*connection_);
-      struct Query {
-        PulseConnection* connection;
-        std::string name;
-      } q{connection_.get(), {}};
-      auto* op = pa_context_get_server_info(
-          connection_->context(),
-          [](pa_context*, const pa_server_info* info, void* userdata) {
-            auto* query = static_cast<Query*>(userdata);
-            if (info && info->default_source_name) query->name = info->default_source_name;
-            query->connection->signal();
-          },
-          &q);
-      if (!connection_->run(op)) return std::nullopt;
-      name = q.name;
+      auto defaults = connection_->defaults();
+      if (!defaults) return std::nullopt;
+      name = std::move(defaults->source);
     }
     if (name.empty()) return std::nullopt;
     auto source = source_by_name(name);

@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vantrel_orvane_lib::platform::linux_impl {
@@ -103,6 +104,31 @@ class PulseConnection {
     const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
     pa_operation_unref(op);
     return finished && done;
+  }
+
+  struct Defaults {
+    std::string sink;
+    std::string source;
+  };
+
+  // Locked. The server's default output and input (empty names when it has none); nothing when
+  // it did not answer.
+  std::optional<Defaults> defaults() {
+    struct Query {
+      PulseConnection* connection;
+      Defaults names;
+    } q{this, {}};
+    auto* op = pa_context_get_server_info(
+        context_,
+        [](pa_context*, const pa_server_info* info, void* userdata) {
+          auto* query = static_cast<Query*>(userdata);
+          if (info && info->default_sink_name) query->names.sink = info->default_sink_name;
+          if (info && info->default_source_name) query->names.source = info->default_source_name;
+          query->connection->signal();
+        },
+        &q);
+    if (!run(op)) return std::nullopt;
+    return q.names;
   }
 
  private:

@@ -37,27 +37,16 @@ class PulseOutputVolume : public OutputVolume {
     if (!connection->ready()) return Error{connection->error()};
     PulseConnection::Lock lock(*connection);
 
-    struct ServerQuery {
-      PulseConnection* connection;
-      std::string sink;
-    } server{connection, {}};
-    auto* op = pa_context_get_server_info(
-        connection->context(),
-        [](pa_context*, const pa_server_info* info, void* userdata) {
-          auto* query = static_cast<ServerQuery*>(userdata);
-          if (info && info->default_sink_name) query->sink = info->default_sink_name;
-          query->connection->signal();
-        },
-        &server);
-    if (!connection->run(op)) return failure(*connection, op);
-    if (server.sink.empty()) return Error{pa_strerror(PA_ERR_NOENTITY)};
+    auto defaults = connection->defaults();
+    if (!defaults) return failure(*connection);
+    if (defaults->sink.empty()) return Error{pa_strerror(PA_ERR_NOENTITY)};
 
     struct SinkQuery {
       PulseConnection* connection;
       std::optional<OutputState> state;
     } sink{connection, std::nullopt};
-    op = pa_context_get_sink_info_by_name(
-        connection->context(), server.sink.c_str(),
+    auto* op = pa_context_get_sink_info_by_name(
+        connection->context(), defaults->sink.c_str(),
         [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
           auto* query = static_cast<SinkQuery*>(userdata);
           if (eol == 0 && info) {
@@ -111,6 +100,9 @@ class PulseOutputVolume : public OutputVolume {
   // Locked. The text of an operation that did not end well: a timeout, or the server's error.
   static Error failure(PulseConnection& connection, pa_operation* op) {
     if (!op) return Error{connection.last_error()};
+    return failure(connection);
+  }
+  static Error failure(PulseConnection& connection) {
     if (!connection.connected()) return Error{connection.last_error()};
     return Error{pa_strerror(PA_ERR_TIMEOUT)};
   }

@@ -27,11 +27,6 @@ SoundSampleKind kind_of(pa_sample_format_t format) {
   }
 }
 
-struct ServerQuery {
-  PulseConnection* connection;
-  std::string name;
-};
-
 class PulseRecording : public SystemSoundRecording {
  public:
   PulseRecording(std::shared_ptr<PulseConnection> connection, SystemSoundCallbacks callbacks)
@@ -87,16 +82,9 @@ class PulseRecording : public SystemSoundRecording {
 
   // Locked. Empty when the server has no default sink; nothing when it did not answer.
   std::optional<std::string> default_sink() {
-    ServerQuery q{connection_.get(), {}};
-    auto* op = pa_context_get_server_info(connection_->context(), &PulseRecording::on_server_info, &q);
-    if (!connection_->run(op)) return std::nullopt;
-    return q.name;
-  }
-
-  static void on_server_info(pa_context*, const pa_server_info* info, void* userdata) {
-    auto* query = static_cast<ServerQuery*>(userdata);
-    if (info && info->default_sink_name) query->name = info->default_sink_name;
-    query->connection->signal();
+    auto defaults = connection_->defaults();
+    if (!defaults) return std::nullopt;
+    return std::move(defaults->sink);
   }
 
   // The default output may have changed: follow it without waiting (we run on the loop).
