@@ -290,7 +290,11 @@ export class AmbientController {
     try {
       const model = this.model();
       const systemAudio = await this.deps.loadTeleconsultation();
-      this.state.startListening(model.name || AMBIENT_TEXTS.autoModelName, systemAudio);
+      this.state.startListening(
+        model.name || AMBIENT_TEXTS.autoModelName,
+        systemAudio,
+        this.deps.now(),
+      );
       const settings = this.deps.settings();
       await startAmbientListening(this.deps.services, {
         language: settings.language,
