@@ -300,7 +300,10 @@ export class AmbientController {
         language: settings.language,
         deviceId: settings.audioInputDeviceId,
         systemAudio,
-        onAudioLevel: (level, channels) => this.state.setAudioLevel(level, channels),
+        // Late level events of a stopping capture would light the bars of a finished listening.
+        onAudioLevel: (level, channels) => {
+          if (this.state.status === "listening") this.state.setAudioLevel(level, channels);
+        },
         onError: this.onListeningError,
         onConnectionStatus: (connection) => {
           const notice =
