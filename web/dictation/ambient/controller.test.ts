@@ -221,6 +221,51 @@ describe("AmbientController", () => {
     expect(h.state().status).toBe(asks ? "listening" : "idle");
   });
 
+  it.each([
+    ["shows the widget, which starts it", async () => undefined, ["show true false"], "idle"],
+    [
+      "starts here when the widget cannot show",
+      async () => Promise.reject(new Error("x")),
+      ["show true false"],
+      "listening",
+    ],
+  ])("in the main window, the toggle %s", async (_name, show, calls, status) => {
+    const shown: string[] = [];
+    const h = harness(
+      {},
+      {
+        inMainWindow: () => true,
+        widget: () => ({
+          show: (options) => {
+            shown.push(`show ${options.autoStart} ${options.forcePosition}`);
+            return show();
+          },
+          deliverToMain: () => undefined,
+        }),
+      },
+    );
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    await h.controller.toggle();
+    expect(shown).toEqual(calls);
+    expect(h.state().status).toBe(status);
+  });
+
+  it("switches the computer's sound while listening, and says when it cannot", async () => {
+    const h = harness();
+    await h.controller.start();
+    await h.controller.setTeleconsult(true);
+    expect(h.state().listeningSystemAudio).toBe(true);
+    expect(h.log.at(-1)).toBe("capture start default true");
+    vi.mocked(h.services.audioCapture.start).mockRejectedValueOnce(new Error(""));
+    await h.controller.setTeleconsult(true);
+    expect(h.state().listeningSystemAudio).toBe(false);
+    expect(h.toasts.at(-1)).toEqual({
+      title: "Téléconsultation",
+      description: "Impossible de capter le son de l’ordinateur. Réessayez.",
+      variant: "destructive",
+    });
+  });
+
   it("comes back in error with the kept recording after a reload", () => {
     sessionStorage.setItem(
       "orvane:ambient-recover",
