@@ -151,6 +151,7 @@ export {
   ACTIVITY_KIND_LABELS,
   ActivityStore,
   LIVE_ACTIVITY_SUMMARY,
+  summaryOf,
   useActivityStore,
   type ActivityItemStatus,
   type ActivityStoreState,
@@ -214,6 +215,7 @@ export {
 export {
   AssistantOutputRejectedError,
   createAssistantClient,
+  isAssistantOutputRejectedError,
   editFromWire,
   mainAssistantClient,
   toAssistantRejection,
@@ -231,3 +233,14 @@ export {
   type DictationOutcome,
   type RetryOutcome,
 } from "./text-finishing";
+export {
+  AssistantSessionStore,
+  orbStateOf,
+  setAssistantStage,
+  useAssistantSessionStore,
+  useOrbState,
+  type AssistantSession,
+  type AssistantSessionState,
+  type AssistantStageName,
+} from "./assistant-session";
+export { htmlBlocksToText, looksLikeHtml, toEditorHtml } from "./ai-text";
