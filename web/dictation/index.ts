@@ -244,3 +244,23 @@ export {
   type AssistantStageName,
 } from "./assistant-session";
 export { htmlBlocksToText, looksLikeHtml, toEditorHtml } from "./ai-text";
+export {
+  DocumentToolRail,
+  type DocumentToolRailProps,
+  type RailTab,
+} from "./panels/document-tool-rail";
+export {
+  ConsultationStartButton,
+  DocumentDictationDock,
+  type ConsultationStatus,
+  type DocumentDictationDockProps,
+} from "./panels/document-dictation-dock";
+export { MobileOrbButton, type MobileOrbButtonProps } from "./panels/mobile-orb-button";
+export type { DictationControlProps, OrbActions } from "./panels/orb-actions";
+export {
+  dictationTabTexts,
+  formatClock,
+  liveCaption,
+  PANEL_TEXTS,
+  type DictationTabTexts,
+} from "./panels/texts";
