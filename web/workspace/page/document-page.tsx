@@ -14,6 +14,7 @@ import {
   requestAutoTitle,
   setOpenDocumentHandle,
   getOpenDocumentHandle,
+  summaryOf,
   useActivityStore,
   useDictationStore,
   useInAppControlsDisabled,
@@ -58,8 +59,6 @@ export interface DocumentRouteState {
   retryMode?: ActivityMode;
 }
 
-const SUMMARY_LENGTH = 140;
-
 function routeState(value: unknown): DocumentRouteState {
   return value && typeof value === "object" ? (value as DocumentRouteState) : {};
 }
@@ -75,8 +74,6 @@ export function documentReadErrorText(error: unknown): string {
 const byCreatedAtDescending = (a: ActivitySummary, b: ActivitySummary) =>
   a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0;
 
-const collapse = (text: string) => text.replace(/\s+/g, " ").trim().slice(0, SUMMARY_LENGTH);
-
 /** The side panel's list: the coordinator's activities of the document, then its stored links. */
 export function documentActivities(documentId: string, activities: Activity[]): ActivitySummary[] {
   const summaries: ActivitySummary[] = activities.map((activity) => {
@@ -87,7 +84,7 @@ export function documentActivities(documentId: string, activities: Activity[]): 
       kind: modeToRecordKind(activity.mode),
       summary: live
         ? LIVE_ACTIVITY_SUMMARY
-        : collapse(activity.committedText || activity.liveText) || PAGE_TEXTS.dictationSummary,
+        : summaryOf(activity.committedText || activity.liveText) || PAGE_TEXTS.dictationSummary,
       createdAt: activity.startedAt,
       status: live ? "live" : "done",
       ...(historyRecordId ? { historyRecordId } : {}),
@@ -100,7 +97,7 @@ export function documentActivities(documentId: string, activities: Activity[]): 
     summaries.push({
       id: link.activityId || link.historyId,
       kind: link.kind || "voice_dictation",
-      summary: collapse(link.summary || "") || PAGE_TEXTS.dictationSummary,
+      summary: summaryOf(link.summary || "") || PAGE_TEXTS.dictationSummary,
       createdAt: link.createdAt || "",
       status: "done",
       historyRecordId: link.historyId,
