@@ -47,7 +47,7 @@ export function DocumentToolRail(props: DocumentToolRailProps) {
   return (
     <section
       aria-label={PANEL_TEXTS.toolsLabel}
-      className="flex w-80 shrink-0 flex-col gap-phi-3 overflow-y-auto border-l border-border p-phi-3"
+      className="hidden w-72 shrink-0 flex-col gap-phi-3 overflow-y-auto border-l border-border p-phi-3 md:flex"
     >
       <div role="tablist" aria-label={PANEL_TEXTS.toolsLabel} className="flex gap-1">
         {TABS.map(({ id, label }) => (
