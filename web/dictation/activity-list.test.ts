@@ -5,6 +5,12 @@ import { documentLinkOf } from "../workspace";
 import type { Activity } from "./activity";
 import { ActivityStore } from "./activity-list";
 import { finishLiveAiActivity, finishLiveDictation } from "./live-activity";
+import {
+  setDocumentAssistantClient,
+  setOpenDocumentHandle,
+  type AssistantClient,
+  type OpenDocumentHandle,
+} from "./open-document";
 import type { RecordingCoordinator } from "./recording-coordinator";
 
 const list = () => ActivityStore.getState();
@@ -142,5 +148,106 @@ describe("ending a live activity with its text", () => {
     expect(await finishLiveDictation("texte", "rec", coordinatorWith(null).coordinator)).toBe(
       false,
     );
+  });
+});
+
+describe("ending an assistant or consultation activity", () => {
+  const BODY = "Motif : toux. Examen normal.";
+  const ANSWER = `Motif : toux sèche. ${"Auscultation claire. ".repeat(10)}`;
+
+  function openEditor(documentId: string, text: string) {
+    const proposed: [unknown, string][] = [];
+    const handle = {
+      documentId,
+      getPlainText: () => text,
+      proposeDiffs: (edits: unknown, label: string) => proposed.push([edits, label]),
+    } as unknown as OpenDocumentHandle;
+    setOpenDocumentHandle(handle);
+    return proposed;
+  }
+
+  function assistantProposing(edits: AssistantClient["proposeEdits"]) {
+    const client = { proposeEdits: vi.fn(edits), editDocument: vi.fn() };
+    setDocumentAssistantClient(client as AssistantClient);
+    return client;
+  }
+
+  beforeEach(() => {
+    vi.stubGlobal("fetch", async () => new Response("{}"));
+    return () => {
+      setOpenDocumentHandle(null);
+      setDocumentAssistantClient(null);
+    };
+  });
+
+  const located = { anchorBefore: "Motif : ", oldText: "toux", newText: "toux sèche" };
+
+  // mode, instruction, expected proposal (edits, label); a located proposal asks the AI
+  it.each<[Activity["mode"], string, unknown, string]>([
+    ["assistant", "remplace toux par toux sèche", [located], "remplace toux par toux sèche"],
+    [
+      "assistant",
+      " ",
+      [{ anchorBefore: "", oldText: BODY, newText: ANSWER.trim() }],
+      ANSWER.trim(),
+    ],
+    [
+      "consultation",
+      "ignorée",
+      [{ anchorBefore: "", oldText: BODY, newText: ANSWER.trim() }],
+      "Consultation ambiante",
+    ],
+  ])(
+    "a %s into a document with text (instruction %j) is proposed, never written",
+    async (mode, instruction, edits, label) => {
+      const { coordinator, applied, stopped } = coordinatorWith({ mode });
+      const proposed = openEditor("doc-1", BODY);
+      const client = assistantProposing(async () => ({ edits: [located], origin: "edits" }));
+      list().startLiveActivity("assistant", "act-1");
+      expect(await finishLiveAiActivity(ANSWER, "rec-3", { instruction }, coordinator)).toBe(true);
+      expect(applied).toEqual([]);
+      expect(stopped).toEqual(["act-1"]);
+      expect(proposed).toEqual([[edits, label]]);
+      expect(client.proposeEdits.mock.calls).toEqual(
+        label === instruction ? [[{ window: BODY }, instruction]] : [],
+      );
+      const item = list().activities[0]!;
+      expect(item).toMatchObject({ status: "done", historyRecordId: "rec-3" });
+      expect(item.summary).toBe(ANSWER.replace(/\s+/g, " ").trim().slice(0, 140));
+      expect(documentLinkOf("rec-3")).toMatchObject({ documentId: "doc-1", summary: item.summary });
+    },
+  );
+
+  // editor document, editor text: each fills the activity's document instead
+  it.each<[string, string | null, string]>([
+    ["no editor", null, ""],
+    ["an empty document", "doc-1", " \u00A0\n"],
+    ["another document's editor", "doc-2", BODY],
+  ])("with %s the answer fills the document", async (_name, editorDocument, text) => {
+    const { coordinator, applied } = coordinatorWith({ mode: "assistant" });
+    const proposed = editorDocument ? openEditor(editorDocument, text) : [];
+    list().startLiveActivity("assistant", "act-1");
+    expect(
+      await finishLiveAiActivity(` ${ANSWER}`, "rec-4", { instruction: "x" }, coordinator),
+    ).toBe(true);
+    expect(applied).toEqual([[ANSWER.trim(), "generated"]]);
+    expect(proposed).toEqual([]);
+    expect(list().activities[0]).toMatchObject({ status: "done" });
+  });
+
+  it("swallows a failed proposal and still closes the item", async () => {
+    const { coordinator } = coordinatorWith({ mode: "assistant" });
+    openEditor("doc-1", BODY);
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    assistantProposing(async () => {
+      throw new TypeError("fetch failed");
+    }).editDocument = vi.fn(async () => {
+      throw new TypeError("fetch failed");
+    });
+    list().startLiveActivity("assistant", "act-1");
+    await expect(
+      finishLiveAiActivity(ANSWER, null, { instruction: "ajoute X" }, coordinator),
+    ).resolves.toBe(true);
+    expect(list().activities[0]).toMatchObject({ status: "done" });
   });
 });

@@ -34,6 +34,13 @@ export const ACTIVITY_KIND_LABELS: Record<RecordKind, string> = {
 
 export const LIVE_ACTIVITY_SUMMARY = "En cours…";
 
+const SUMMARY_LENGTH = 140;
+
+/** A list item's words for a text: white space collapsed, at most 140 characters, no ellipsis. */
+export function summaryOf(text: string): string {
+  return text.replace(/\s+/g, " ").trim().slice(0, SUMMARY_LENGTH);
+}
+
 export interface ActivityStoreState {
   activities: ActivitySummary[];
   liveActivityId: string | null;

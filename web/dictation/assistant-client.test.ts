@@ -4,6 +4,7 @@ import { classifyAssistFailure } from "../delivery";
 import {
   AssistantOutputRejectedError,
   createAssistantClient,
+  isAssistantOutputRejectedError,
   toAssistantRejection,
 } from "./assistant-client";
 
@@ -47,6 +48,11 @@ describe("toAssistantRejection", () => {
     const rejection = toAssistantRejection(error);
     expect(rejection).toBeInstanceOf(AssistantOutputRejectedError);
     expect(rejection).toMatchObject(expected);
+    expect(rejection?.message).toBe(
+      `Sortie du modèle refusée par le garde-fou (${expected.reason}, réf. ${expected.reference})`,
+    );
+    expect(isAssistantOutputRejectedError(rejection)).toBe(true);
+    expect(isAssistantOutputRejectedError(error)).toBe(false);
     expect(classifyAssistFailure(rejection)).toBe("refused");
   });
 

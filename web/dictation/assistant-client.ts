@@ -14,8 +14,14 @@ export class AssistantOutputRejectedError extends Error {
     readonly reason: string,
     readonly reference: string,
   ) {
-    super(`${OUTPUT_REJECTED}: ${reason}`);
+    super(`Sortie du modèle refusée par le garde-fou (${reason}, réf. ${reference})`);
   }
+}
+
+export function isAssistantOutputRejectedError(
+  error: unknown,
+): error is AssistantOutputRejectedError {
+  return error instanceof Error && error.name === OUTPUT_REJECTED_ERROR_NAME;
 }
 
 const asObject = (value: unknown): Record<string, unknown> =>

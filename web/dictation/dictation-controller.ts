@@ -31,14 +31,10 @@ import {
 } from "./capture-pipeline";
 import { DictationStore } from "./dictation-store";
 import { markDictationStage } from "./stage-marks";
-import {
-  applyLivePartial,
-  finishLiveAiActivity,
-  finishLiveDictation,
-  summaryOf,
-} from "./live-activity";
+import { applyLivePartial, finishLiveAiActivity, finishLiveDictation } from "./live-activity";
+import { summaryOf } from "./activity-list";
 import { OccupancyPromptStore } from "./occupancy-prompt";
-import { setAssistantStage } from "./pending/assistant-stage";
+import { setAssistantStage } from "./assistant-session";
 import {
   assistantWarningText,
   finishDictationText,

@@ -151,6 +151,7 @@ export {
   ACTIVITY_KIND_LABELS,
   ActivityStore,
   LIVE_ACTIVITY_SUMMARY,
+  summaryOf,
   useActivityStore,
   type ActivityItemStatus,
   type ActivityStoreState,
@@ -275,6 +276,7 @@ export {
 export {
   AssistantOutputRejectedError,
   createAssistantClient,
+  isAssistantOutputRejectedError,
   editFromWire,
   mainAssistantClient,
   toAssistantRejection,
@@ -292,3 +294,34 @@ export {
   type DictationOutcome,
   type RetryOutcome,
 } from "./text-finishing";
+export {
+  AssistantSessionStore,
+  orbStateOf,
+  setAssistantStage,
+  useAssistantSessionStore,
+  useOrbState,
+  type AssistantSession,
+  type AssistantSessionState,
+  type AssistantStageName,
+} from "./assistant-session";
+export { htmlBlocksToText, looksLikeHtml, toEditorHtml } from "./ai-text";
+export {
+  DocumentToolRail,
+  type DocumentToolRailProps,
+  type RailTab,
+} from "./panels/document-tool-rail";
+export {
+  ConsultationStartButton,
+  DocumentDictationDock,
+  type ConsultationStatus,
+  type DocumentDictationDockProps,
+} from "./panels/document-dictation-dock";
+export { MobileOrbButton, type MobileOrbButtonProps } from "./panels/mobile-orb-button";
+export type { DictationControlProps, OrbActions } from "./panels/orb-actions";
+export {
+  dictationTabTexts,
+  formatClock,
+  liveCaption,
+  PANEL_TEXTS,
+  type DictationTabTexts,
+} from "./panels/texts";

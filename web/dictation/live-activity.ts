@@ -1,9 +1,16 @@
 import { linkRecordToDocument, modeToRecordKind } from "../workspace";
 import type { Activity, LiveTextPhase } from "./activity";
-import { ActivityStore } from "./activity-list";
+import { ActivityStore, summaryOf } from "./activity-list";
+import {
+  getOpenDocumentHandle,
+  isBlankText,
+  OPEN_DOCUMENT_TEXTS,
+  proposeDocumentEdits,
+  proposeLocatedEdits,
+  proposeWholeTextDiff,
+  type OpenDocumentHandle,
+} from "./open-document";
 import { getRecordingCoordinator, type RecordingCoordinator } from "./recording-coordinator";
-
-const SUMMARY_LENGTH = 140;
 
 /** The list's words for an activity that ended without text. */
 export const ENDING_FAILURES = {
@@ -11,10 +18,6 @@ export const ENDING_FAILURES = {
   assistant: "Assistant sans transcription",
   consultation: "Consultation sans observation",
 } as const;
-
-export function summaryOf(text: string): string {
-  return text.replace(/\s+/g, " ").trim().slice(0, SUMMARY_LENGTH);
-}
 
 /** The live in-app dictation (not assistant) activity gets the partial text. */
 export async function applyLivePartial(
@@ -24,6 +27,18 @@ export async function applyLivePartial(
   const live = coordinator.getLiveInAppClassic();
   if (!live || live.mode !== "dictation") return;
   await coordinator.applyLiveText(live.id, text, "partial");
+}
+
+function linkRecord(activity: Activity, recordId: string | null | undefined, summary: string) {
+  if (!recordId || !activity.documentId) return;
+  void linkRecordToDocument(recordId, {
+    documentId: activity.documentId,
+    documentTitle: "",
+    activityId: activity.id,
+    kind: modeToRecordKind(activity.mode),
+    summary,
+    createdAt: activity.startedAt,
+  });
 }
 
 /**
@@ -50,16 +65,7 @@ async function endWithText(
   await coordinator.stop(activity.id);
   const summary = summaryOf(trimmed);
   list.completeLiveActivity(summary, recordId ?? undefined);
-  if (recordId && activity.documentId) {
-    void linkRecordToDocument(recordId, {
-      documentId: activity.documentId,
-      documentTitle: "",
-      activityId: activity.id,
-      kind: modeToRecordKind(activity.mode),
-      summary,
-      createdAt: activity.startedAt,
-    });
-  }
+  linkRecord(activity, recordId, summary);
 }
 
 /** Ends the live in-app dictation activity; false when there is none or it is an assistant one. */
@@ -74,22 +80,51 @@ export async function finishLiveDictation(
   return true;
 }
 
+/** The open editor of the activity's document, when it already holds text. */
+function editorWithText(activity: Activity): OpenDocumentHandle | null {
+  const handle = getOpenDocumentHandle();
+  if (!handle || isBlankText(handle.getPlainText())) return null;
+  // Another document's editor is not where this activity's text belongs.
+  if (activity.documentId && handle.documentId !== activity.documentId) return null;
+  return handle;
+}
+
 /**
- * Ends the live in-app assistant activity, else the live consultation. With no document editor
- * open the text replaces the document's; the review of a change to an open editor lands with
- * the delivery into the open document.
+ * Ends the live in-app assistant activity, else the live consultation. A document that already
+ * has text is never overwritten: the change is offered for review; an empty one is filled.
  */
 export async function finishLiveAiActivity(
   text: string,
   recordId?: string | null,
-  _options: { instruction?: string } = {},
+  options: { instruction?: string } = {},
   coordinator: RecordingCoordinator = getRecordingCoordinator(),
 ): Promise<boolean> {
   const classic = coordinator.getLiveInAppClassic();
   const live = classic?.mode === "assistant" ? classic : coordinator.getLiveInAppAmbient();
   if (!live) return false;
-  const failure =
-    live.mode === "assistant" ? ENDING_FAILURES.assistant : ENDING_FAILURES.consultation;
-  await endWithText(coordinator, live, text, recordId, "generated", failure);
+  const assistant = live.mode === "assistant";
+  const failure = assistant ? ENDING_FAILURES.assistant : ENDING_FAILURES.consultation;
+  const trimmed = text.trim();
+  const handle = trimmed ? editorWithText(live) : null;
+  if (!handle) {
+    await endWithText(coordinator, live, text, recordId, "generated", failure);
+    return true;
+  }
+  await coordinator.stop(live.id);
+  const summary = summaryOf(trimmed) || trimmed;
+  ActivityStore.getState().completeLiveActivity(summary, recordId ?? undefined);
+  linkRecord(live, recordId, summary);
+  const instruction = options.instruction?.trim() ?? "";
+  try {
+    if (assistant && instruction) {
+      const edits = await proposeDocumentEdits(instruction, handle.getPlainText());
+      proposeLocatedEdits(handle, edits, instruction);
+    } else {
+      const label = assistant ? trimmed : OPEN_DOCUMENT_TEXTS.consultationLabel;
+      proposeWholeTextDiff(trimmed, label, handle.getPlainText());
+    }
+  } catch {
+    // The proposal reports its own failures; the document stays as it was.
+  }
   return true;
 }

@@ -8,7 +8,7 @@ import {
   type DocumentRecordKind,
   type EditInput,
 } from "../workspace";
-import { summaryOf } from "./live-activity";
+import { summaryOf } from "./activity-list";
 
 /** What the open document page offers to dictations, the assistant and consultations. */
 export interface OpenDocumentHandle {

@@ -92,19 +92,30 @@ describe("finishDictationText", () => {
     },
   );
 
-  it.each(["ok", "404", "offline"] as Answer[])(
-    "dictation mode never asks the assistant nor saves (answer %s)",
-    async (answer) => {
+  const EVERY_ANSWER: Answer[] = ["ok", "empty", "422", "500", "404", "offline"];
+  it.each(
+    EVERY_ANSWER.flatMap(
+      (answer) =>
+        [
+          [answer, "rec"],
+          [answer, null],
+        ] as const,
+    ),
+  )(
+    "dictation mode never asks the assistant nor saves (answer %s, record %s)",
+    async (answer, recordId) => {
       const client = clientFor(answer);
       const restructure = vi.spyOn(client, "restructure");
       const persist = vi.fn(async () => null);
+      const stage = vi.fn();
       const outcome = await finishDictationText(
-        { recordId: "rec", mode: "dictation", rawText: RAW },
-        { client, persist, stage: vi.fn(), bumpHistoryVersion: vi.fn() },
+        { recordId, mode: "dictation", rawText: RAW },
+        { client, persist, stage, bumpHistoryVersion: vi.fn() },
       );
-      expect(outcome).toEqual({ document: T, recordId: "rec", delta: T, warning: null });
+      expect(outcome).toEqual({ document: T, recordId, delta: T, warning: null });
       expect(restructure).not.toHaveBeenCalled();
       expect(persist).not.toHaveBeenCalled();
+      expect(stage.mock.calls).toEqual([["done"]]);
     },
   );
 

@@ -10,7 +10,7 @@ import {
 } from "./assistant-client";
 import { DictationStore } from "./dictation-store";
 import { getOpenDocumentHandle, proposeLocatedEdits } from "./open-document";
-import { setAssistantStage, type AssistantStageName } from "./pending/assistant-stage";
+import { setAssistantStage, type AssistantStageName } from "./assistant-session";
 
 export type AssistantWarning =
   | "assistant-empty"

@@ -7,6 +7,7 @@ import { join, resolve } from "node:path";
 
 import { appBinary, Process, repoRoot, waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
+import { windowsOf } from "../../../scripts/harness/x11";
 import type { TestUser } from "../../../service/testing/launch";
 import { startTestService, type TestService } from "../support/service";
 
@@ -301,3 +302,47 @@ export async function startDictationProgram(
 }
 
 export { startTestService, type TestService };
+
+/**
+ * F5 in the focused main window of the program `pid`, the microphone playing for a second, F5
+ * again; the new recording's id.
+ */
+export async function dictateWithF5(
+  view: ServiceView,
+  mic: TestMic,
+  pid: number,
+  text: string,
+): Promise<string> {
+  const main = windowsOf(pid).get("main")!;
+  xdotool("windowactivate", "--sync", main.id);
+  await view.script(text);
+  const before = new Set((await view.recordings()).map((r) => r.session_id));
+  xdotool("key", "F5");
+  const recording = await waitFor("a recording at the service", async () =>
+    (await view.recordings()).find((r) => !before.has(r.session_id)),
+  );
+  await mic.play(1).exited;
+  xdotool("key", "F5");
+  return recording.session_id;
+}
+
+/** The text of the open document's editor, or null when none is shown. */
+export function editorText(page: Session): Promise<string | null> {
+  return page.execute<string | null>(
+    `const e = document.querySelector(".orvane-doc-content"); return e ? e.innerText.trim() : null;`,
+  );
+}
+
+/** Clicks the button of the latest toast that shows `label`. */
+export async function clickToastAction(page: Session, label: string): Promise<void> {
+  const clicked = await page.execute<boolean>(
+    `const buttons = [...document.querySelectorAll("li[data-state] button")]
+       .filter((b) => b.textContent.trim() === arguments[0]);
+     const last = buttons[buttons.length - 1];
+     if (!last) return false;
+     last.click();
+     return true;`,
+    [label],
+  );
+  if (!clicked) throw new Error(`no toast action "${label}"`);
+}

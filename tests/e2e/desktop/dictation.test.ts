@@ -18,6 +18,7 @@ import {
   activateTestWindow,
   captureThreadRunning,
   clipboard,
+  dictateWithF5 as dictateWithF5In,
   entryText,
   isWholeRun,
   mainPageReady,
@@ -180,20 +181,7 @@ describe("dictating into another application", () => {
     expect((await toasts(page())).filter((t) => t.destructive)).toEqual([]);
   });
 
-  /** F5 in the focused main window, the microphone playing, F5 again; the recording's id. */
-  async function dictateWithF5(text: string): Promise<string> {
-    const main = windowsOf(programPid()).get("main")!;
-    xdotool("windowactivate", "--sync", main.id);
-    await view.script(text);
-    const before = new Set((await view.recordings()).map((r) => r.session_id));
-    xdotool("key", "F5");
-    const recording = await waitFor("a recording at the service", async () =>
-      (await view.recordings()).find((r) => !before.has(r.session_id)),
-    );
-    await mic.play(1).exited;
-    xdotool("key", "F5");
-    return recording.session_id;
-  }
+  const dictateWithF5 = (text: string) => dictateWithF5In(view, mic, programPid(), text);
 
   it("F5 in the focused main window dictates into a new document", async () => {
     const text = "Examen clinique sans particularité.";

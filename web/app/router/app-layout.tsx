@@ -10,6 +10,7 @@ import {
   setDocumentAssistantClient,
   setOpenActivityHandler,
   useAmbientConsultation,
+  useAssistantSessionStore,
   useDictationStore,
   useGlobalShortcuts,
   usePushToTalk,
@@ -81,6 +82,7 @@ export function AppLayout() {
   const ambient = useAmbientConsultation();
   const status = useDictationStore((s) => s.status);
   const awaitingText = useDictationStore((s) => s.status === "processing" && !s.partialTranscript);
+  const assistantStage = useAssistantSessionStore((s) => s.stage);
   useScreenWakeLock(status === "recording" || ambient.status === "listening");
 
   // Until the settings dialog exists, the settings entry and command open the settings page.
@@ -134,7 +136,9 @@ export function AppLayout() {
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
           </ViewTransition>
-          {awaitingText ? <AwaitingTranscriptLoader label={processingLabel(null)} /> : null}
+          {awaitingText ? (
+            <AwaitingTranscriptLoader label={processingLabel(assistantStage)} />
+          ) : null}
         </main>
         {phone && !detail ? <MobileTabBar /> : null}
       </div>

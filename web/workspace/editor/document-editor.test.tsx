@@ -1,6 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { createRef } from "react";
 import { describe, expect, it, vi } from "vitest";
+import { toEditorHtml } from "../../dictation";
 import { renderDiffHtml } from "./diff-html";
 import { DocumentEditor, type DocumentEditorHandle } from "./document-editor";
 
@@ -32,6 +33,19 @@ describe("DocumentEditor", () => {
     );
     expect(handle().getHtml()).toBe("<p>a<strong>b</strong></p>");
     expect(onChange).toHaveBeenLastCalledWith("<p>a<strong>b</strong></p>", "ab");
+  });
+
+  it.each([
+    [
+      "an HTML answer",
+      '<p onclick="x()">Motif<script>y()</script></p><img src=x onerror="z()">',
+      "<p>Motif</p>",
+    ],
+    ["a plain answer", "a < b\nc\n\nd", "<p>a &lt; b<br>c</p><p>d</p>"],
+  ])("shows the assistant's converted text through its schema (%s)", (_name, answer, html) => {
+    const { handle } = mount();
+    act(() => handle().applyHtml(toEditorHtml(answer)));
+    expect(handle().getHtml()).toBe(html);
   });
 
   it.each([

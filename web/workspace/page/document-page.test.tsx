@@ -1,9 +1,16 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { Editor } from "@tiptap/core";
-import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
+import { MemoryRouter, Outlet, Route, Routes, useNavigate } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../account";
-import { getOpenDocumentHandle, type Activity } from "../../dictation";
+import {
+  ActivityStore,
+  getOpenDocumentHandle,
+  getRecordingCoordinator,
+  type Activity,
+} from "../../dictation";
+import type { LayoutCommands } from "../../shared/layout-commands";
+import { SettingsStore } from "../../shared/settings";
 import type { DocumentRecord } from "../records";
 import { documentRepository } from "../repository";
 import { DocumentPage, documentActivities, mergeDocumentActivities } from "./document-page";
@@ -25,13 +32,15 @@ function Leaver() {
   return <button onClick={() => void navigate("/")}>quitter</button>;
 }
 
-function openPage() {
+function openPage(commands: LayoutCommands = {}) {
   return render(
     <MemoryRouter initialEntries={["/documents/d1"]}>
       <Leaver />
       <Routes>
         <Route path="/" element={<p>accueil</p>} />
-        <Route path="/documents/:id" element={<DocumentPage />} />
+        <Route element={<Outlet context={commands} />}>
+          <Route path="/documents/:id" element={<DocumentPage />} />
+        </Route>
       </Routes>
     </MemoryRouter>,
   );
@@ -93,6 +102,35 @@ describe("DocumentPage", () => {
     });
     expect(getOpenDocumentHandle()).toBeNull();
   });
+});
+
+describe("the tool rail's round button", () => {
+  // mode → the activity started for this document, its seed and its list item's kind
+  it.each([
+    ["dictation", "dictation", "Texte", "voice_dictation"],
+    ["assistant", "assistant", "", "assistant"],
+  ] as const)(
+    "in %s mode starts a %s for this document, then toggles",
+    async (mode, started, seed, kind) => {
+      SettingsStore.setState({ mode });
+      vi.spyOn(documentRepository, "get").mockResolvedValue(stored());
+      const startInApp = vi
+        .spyOn(getRecordingCoordinator(), "startInApp")
+        .mockResolvedValue({ status: "started", activityId: "a9" });
+      const toggle = vi.fn();
+      openPage({ toggle, switchMode: vi.fn() });
+      const tools = await screen.findByRole("region", { name: "Outils du document" });
+      fireEvent.click(within(tools).getByRole("button", { name: "Démarrer la dictée" }));
+      await waitFor(() => expect(toggle).toHaveBeenCalledTimes(1));
+      expect(startInApp).toHaveBeenCalledWith(started, { documentId: "d1", seedText: seed });
+      expect(ActivityStore.getState()).toMatchObject({ liveActivityId: "a9" });
+      expect(ActivityStore.getState().activities[0]).toMatchObject({
+        id: "a9",
+        kind,
+        status: "live",
+      });
+    },
+  );
 });
 
 describe("documentActivities and mergeDocumentActivities", () => {

@@ -4,16 +4,26 @@ import { ApiError, useAuthStore } from "../../account";
 import {
   ActivityStore,
   activityTexts,
+  ConsultationStartButton,
+  DictationStore,
+  DocumentDictationDock,
+  DocumentToolRail,
   getRecordingCoordinator,
   isBlankText,
   onGeneratedTitle,
   requestAutoTitle,
   setOpenDocumentHandle,
   getOpenDocumentHandle,
+  summaryOf,
   useActivityStore,
   useDictationStore,
+  useInAppControlsDisabled,
+  useOrbState,
   useStartSession,
   LIVE_ACTIVITY_SUMMARY,
+  type DictationControlProps,
+  type OrbActions,
+  type RailTab,
   type Activity,
   type ActivitySummary,
   type ActivityMode,
@@ -49,8 +59,6 @@ export interface DocumentRouteState {
   retryMode?: ActivityMode;
 }
 
-const SUMMARY_LENGTH = 140;
-
 function routeState(value: unknown): DocumentRouteState {
   return value && typeof value === "object" ? (value as DocumentRouteState) : {};
 }
@@ -66,8 +74,6 @@ export function documentReadErrorText(error: unknown): string {
 const byCreatedAtDescending = (a: ActivitySummary, b: ActivitySummary) =>
   a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0;
 
-const collapse = (text: string) => text.replace(/\s+/g, " ").trim().slice(0, SUMMARY_LENGTH);
-
 /** The side panel's list: the coordinator's activities of the document, then its stored links. */
 export function documentActivities(documentId: string, activities: Activity[]): ActivitySummary[] {
   const summaries: ActivitySummary[] = activities.map((activity) => {
@@ -78,7 +84,7 @@ export function documentActivities(documentId: string, activities: Activity[]): 
       kind: modeToRecordKind(activity.mode),
       summary: live
         ? LIVE_ACTIVITY_SUMMARY
-        : collapse(activity.committedText || activity.liveText) || PAGE_TEXTS.dictationSummary,
+        : summaryOf(activity.committedText || activity.liveText) || PAGE_TEXTS.dictationSummary,
       createdAt: activity.startedAt,
       status: live ? "live" : "done",
       ...(historyRecordId ? { historyRecordId } : {}),
@@ -91,7 +97,7 @@ export function documentActivities(documentId: string, activities: Activity[]): 
     summaries.push({
       id: link.activityId || link.historyId,
       kind: link.kind || "voice_dictation",
-      summary: collapse(link.summary || "") || PAGE_TEXTS.dictationSummary,
+      summary: summaryOf(link.summary || "") || PAGE_TEXTS.dictationSummary,
       createdAt: link.createdAt || "",
       status: "done",
       historyRecordId: link.historyId,
@@ -205,6 +211,10 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   const dictationStatus = useDictationStore((s) => s.status);
   const partialTranscript = useDictationStore((s) => s.partialTranscript);
   const dictationError = useDictationStore((s) => (s.status === "error" ? s.errorMessage : null));
+  const { orbState, level } = useOrbState();
+  const inAppDisabled = useInAppControlsDisabled();
+  const startSession = useStartSession();
+  const [railTab, setRailTab] = useState<RailTab>(state.railTab ?? "dictation");
 
   const [record, setRecord] = useState<DocumentRecord | null>(null);
   const [title, setTitleState] = useState(UNTITLED_TITLE);
@@ -452,6 +462,41 @@ function OpenedDocument({ documentId }: { documentId: string }) {
     };
   }, [loaded, documentId, followActivity, refreshActivities]);
 
+  // The round button: a running dictation stops; otherwise one starts for this document and
+  // then goes on through the given step (the toggle, or the push-to-talk press).
+  const startHere = useCallback(
+    async (then: () => void) => {
+      if (DictationStore.getState().status === "recording") return then();
+      if (inAppDisabled || !recordRef.current) return;
+      const assistant = mode === "assistant";
+      const result = await startSession(assistant ? "assistant" : "dictation", {
+        documentId,
+        seedText: assistant ? "" : plainText(),
+      });
+      if (result.status === "started") {
+        followedRef.current = result.activityId;
+        setFollowedId(result.activityId);
+        ActivityStore.getState().startLiveActivity(
+          assistant ? "assistant" : "voice_dictation",
+          result.activityId,
+        );
+        then();
+      } else if (result.status === "already-recording") then();
+    },
+    [inAppDisabled, mode, startSession, documentId, plainText],
+  );
+  const pushToTalk = commands?.unifiedPushToTalk;
+  const orb: OrbActions = {
+    onClick: () => void startHere(() => commands?.toggle?.()),
+    ...(pushToTalk
+      ? {
+          onPressStart: () => void startHere(() => pushToTalk.press()),
+          onPressEnd: () => pushToTalk.release(),
+          onPressCancel: () => pushToTalk.cancel(),
+        }
+      : {}),
+  };
+
   // Without a followed activity, the dictation's partial transcript is the live partial.
   useEffect(() => {
     if (!loaded || followedId) return;
@@ -539,6 +584,18 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   if (!record) return <Skeleton />;
 
   const untitled = isUntitled(title);
+  const dictationBusy = dictationStatus === "recording" || dictationStatus === "processing";
+  // The consultation's own views and states come with the ambient controller.
+  const startConsultation = () => commands?.ambient?.toggle();
+  const dictationControls: DictationControlProps = {
+    mode,
+    onSwitchMode: () => commands?.switchMode?.("ui"),
+    modeLocked: dictationBusy,
+    orbState,
+    level,
+    orb,
+    orbDisabled: inAppDisabled,
+  };
   const back =
     state.from === "history" ? "/history" : state.from === "documents" ? "/documents" : "/";
   const placeholder =
@@ -603,6 +660,18 @@ function OpenedDocument({ documentId }: { documentId: string }) {
             titleSlot={titleField}
             {...(placeholder ? { placeholder } : {})}
           />
+          {phone ? (
+            <DocumentDictationDock
+              phone
+              {...dictationControls}
+              consultationStatus="idle"
+              elapsedSeconds={0}
+              systemSound={false}
+              onStartConsultation={startConsultation}
+              onFinishConsultation={startConsultation}
+              onCancelConsultation={startConsultation}
+            />
+          ) : null}
           {pendingDiffs ? (
             <DiffConfirmBar
               compact={phone}
@@ -613,23 +682,14 @@ function OpenedDocument({ documentId }: { documentId: string }) {
           ) : null}
         </div>
         {phone ? null : (
-          <aside
-            aria-label={PAGE_TEXTS.activitiesLabel}
-            className="hidden w-72 shrink-0 flex-col gap-phi-2 overflow-y-auto border-l border-border p-phi-3 md:flex"
-          >
-            <h2 className="text-sm font-semibold">{PAGE_TEXTS.activitiesLabel}</h2>
-            {entries.length === 0 ? (
-              <p className="text-sm text-muted-foreground">{PAGE_TEXTS.activitiesEmpty}</p>
-            ) : (
-              <ul className="flex flex-col gap-phi-2">
-                {entries.map((entry) => (
-                  <li key={entry.id} className="rounded-phi-md bg-secondary p-phi-2 text-sm">
-                    {entry.summary}
-                  </li>
-                ))}
-              </ul>
-            )}
-          </aside>
+          <DocumentToolRail
+            tab={railTab}
+            onTabChange={setRailTab}
+            {...dictationControls}
+            partialText={partialTranscript}
+            activities={entries}
+            consultation={<ConsultationStartButton onStart={startConsultation} />}
+          />
         )}
       </div>
     </div>

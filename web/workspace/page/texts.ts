@@ -11,8 +11,6 @@ export const PAGE_TEXTS = {
   copiedText: "Document copié dans le presse-papier",
   copyFailedTitle: "Erreur",
   copyFailedText: "Copie impossible",
-  activitiesLabel: "Activités du document",
-  activitiesEmpty: "Aucune activité pour ce document.",
   inProgress: "En cours…",
   dictationSummary: "Dictée",
   diffBarLabel: "Valider ou annuler la suggestion",

@@ -1,0 +1,113 @@
+// The assistant end to end: the real program, the local service in test mode with the
+// restructuring failing and then answering, the test microphone playing a French sentence.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { waitFor } from "../../../scripts/harness/app";
+import { commandName, processTree } from "../../../scripts/harness/proc";
+import type { Driver, Session } from "../../../scripts/harness/webdriver";
+import {
+  clickToastAction,
+  dictateWithF5,
+  editorText,
+  mainPageReady,
+  ServiceView,
+  startDictationProgram,
+  startTestService,
+  TestMic,
+  toasts,
+  watchToasts,
+  type TestService,
+} from "./dictation-support";
+
+const TRANSCRIPT = "Douleur thoracique depuis ce matin, sans fièvre.";
+const ANSWER = "Motif : douleur thoracique depuis ce matin. Pas de fièvre.";
+
+describe("an assistant dictation into a new document", () => {
+  let mic: TestMic;
+  let service: TestService;
+  let view: ServiceView;
+  let driver: Driver;
+  const home = mkdtempSync(join(tmpdir(), "orvane-assistant-"));
+  const page = (): Session => driver.session;
+  const programPid = () =>
+    processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
+
+  beforeAll(async () => {
+    mic = TestMic.start();
+    service = await startTestService();
+    view = new ServiceView(service);
+    driver = await startDictationProgram(service, mic, home);
+    await mainPageReady(page());
+    await watchToasts(page());
+  });
+
+  afterAll(async () => {
+    await driver?.stop();
+    await service?.stop();
+    mic?.stop();
+    // The web processes may still write their caches for a moment after the program ends.
+    await waitFor("the program's homes removed", () => {
+      try {
+        rmSync(home, { recursive: true, force: true });
+        return true;
+      } catch {
+        return undefined;
+      }
+    });
+  });
+
+  const shown = (selector: string) =>
+    page()
+      .execute<boolean>(`return !!document.querySelector(arguments[0]);`, [selector])
+      .then((found) => (found ? true : undefined));
+
+  it("keeps the transcript when the restructuring is missing, and Relancer offers the answer for review", async () => {
+    // A new document, then the rail's switch into the assistant mode.
+    await page().click(await page().findElement("header button"));
+    await waitFor("the new document's editor", () => shown(".orvane-doc-content"));
+    await page().click(await page().findElement('[aria-label="Mode de dictée"] [role="switch"]'));
+    await waitFor("the assistant mode", () =>
+      shown('[aria-label="Mode de dictée"] [role="switch"][aria-checked="true"]'),
+    );
+
+    await service.control("POST", "/faults", { operation: "ai.restructure", status: 404 });
+    await dictateWithF5(view, mic, programPid(), TRANSCRIPT);
+
+    await waitFor("the transcript in the document", async () =>
+      (await editorText(page())) === TRANSCRIPT ? true : undefined,
+    );
+    await waitFor("the failure's toast", async () =>
+      (await toasts(page())).some((t) => t.text.includes("Mise en forme IA indisponible"))
+        ? true
+        : undefined,
+    );
+    expect(await editorText(page())).not.toMatch(/Antécédents/);
+    expect((await view.requests("ai.restructure")).map((r) => r.status)).toEqual([404]);
+
+    await service.control("POST", "/ai-answers", { operation: "ai.restructure", text: ANSWER });
+    await clickToastAction(page(), "Relancer");
+    await waitFor("the answer proposed in the editor", async () =>
+      (await shown(".orvane-doc-content del.diff-del")) &&
+      (await shown(".orvane-doc-content ins.diff-ins"))
+        ? true
+        : undefined,
+    );
+    const confirm = await page().execute<boolean>(
+      `const bar = document.querySelector('[role="toolbar"][aria-label="Valider ou annuler la suggestion"]');
+       const b = bar && [...bar.querySelectorAll("button")].find((x) => x.textContent.trim() === "Valider");
+       if (!b) return false;
+       b.click();
+       return true;`,
+    );
+    expect(confirm).toBe(true);
+    await waitFor("the answer as the document's text", async () =>
+      (await editorText(page())) === ANSWER ? true : undefined,
+    );
+    expect(await shown('[role="toolbar"][aria-label="Valider ou annuler la suggestion"]')).toBe(
+      undefined,
+    );
+  });
+});

@@ -1,4 +1,0 @@
-export type AssistantStageName = "idle" | "transcribing" | "structuring" | "done";
-
-/** The assistant stage's progress; nothing follows it until the stage lands. */
-export function setAssistantStage(_stage: AssistantStageName): void {}
