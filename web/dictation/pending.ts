@@ -2,5 +2,4 @@
 // does nothing (or the neutral answer) until its subsystem lands and replaces it.
 export * as assistantStage from "./pending/assistant-stage";
 export * as voiceEdits from "./pending/voice-edits";
-export * as dataSync from "./pending/data-sync";
 export * as ambientController from "./pending/ambient-controller";
