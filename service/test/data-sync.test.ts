@@ -90,7 +90,7 @@ describe("posted events", () => {
 });
 
 describe("occupancy pushes", () => {
-  it("tell the account's devices who holds a slot, and when it is free", async () => {
+  it("tell the account's devices who holds a slot, who took it over, and when it is free", async () => {
     const user = await createUser(env.url);
     const socket = await openSocket(tokenQuery(user));
     const auth = env.api.bearer(user.access_token);
@@ -103,22 +103,27 @@ describe("occupancy pushes", () => {
     };
     const slot = "/api/v1/voice-recognition/occupancy/classic";
     await env.api.call("PUT", slot, claim, auth);
-    await env.api.call("PUT", slot, { ...claim, workstation_id: "ws-2" }, auth); // refused
+    const other = { ...claim, workstation_id: "ws-2", activity_id: "act-2" };
+    await env.api.call("PUT", slot, other, auth); // refused
     await env.api.call("DELETE", `${slot}?workstation_id=ws-2`, undefined, auth); // not the holder
-    await env.api.call("DELETE", `${slot}?workstation_id=ws-1`, undefined, auth);
+    await env.api.call("PUT", slot, { ...other, steal: true }, auth); // taken over
+    await env.api.call("DELETE", `${slot}?workstation_id=ws-1`, undefined, auth); // no longer
+    await env.api.call("DELETE", `${slot}?workstation_id=ws-2`, undefined, auth);
     await settle();
-    expect(parsed(socket)).toEqual([
-      {
-        type: "occupancy.changed",
-        slot: "classic",
-        occupant: {
-          workstationId: "ws-1",
-          workstationKind: "tauri",
-          mode: "assistant",
-          surface: "in-app",
-          activityId: "act-1",
-        },
+    const holder = (workstationId: string, activityId: string) => ({
+      type: "occupancy.changed",
+      slot: "classic",
+      occupant: {
+        workstationId,
+        workstationKind: "tauri",
+        mode: "assistant",
+        surface: "in-app",
+        activityId,
       },
+    });
+    expect(parsed(socket)).toEqual([
+      holder("ws-1", "act-1"),
+      holder("ws-2", "act-2"),
       { type: "occupancy.changed", slot: "classic", occupant: null },
     ]);
     socket.ws.close();
