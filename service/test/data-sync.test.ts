@@ -60,11 +60,15 @@ describe("posted events", () => {
   it("reach every data socket of the account and no other", async () => {
     const alice = await createUser(env.url);
     const bob = await createUser(env.url);
+    // The phone signed in on its own: another token pair of the same account.
+    const alicePhone = (await env.api.post(`/__test/users/${alice.user_id}/sign-in`))
+      .json as TestUser;
+    expect(alicePhone.access_token).not.toBe(alice.access_token);
     const desk = await openSocket(tokenQuery(alice));
-    const phone = await openSocket(tokenQuery(alice));
+    const phone = await openSocket(tokenQuery(alicePhone));
     const other = await openSocket(tokenQuery(bob));
     const event = { type: "document.updated", document: { id: "d1", title: "Bilan" } };
-    const posted = await env.api.post(EVENTS, event, env.api.bearer(alice.access_token));
+    const posted = await env.api.post(EVENTS, event, env.api.bearer(alicePhone.access_token));
     expect(posted.status).toBe(202);
     await settle();
     expect(parsed(desk)).toEqual([event]);
@@ -140,8 +144,13 @@ describe("test controls of the data sockets", () => {
       env.api.post("/__test/data-sockets/push", { user_id: user.user_id, frame });
     expect((await push("not json")).json).toEqual({ sent: 1 });
     expect((await push([1, 2])).json).toEqual({ sent: 1 });
+    const burst = await env.api.post("/__test/data-sockets/push", {
+      user_id: user.user_id,
+      frames: ["a", { type: "b" }],
+    });
+    expect(burst.json).toEqual({ sent: 2 });
     await settle();
-    expect(socket.frames).toEqual(["not json", "[1,2]"]);
+    expect(socket.frames).toEqual(["not json", "[1,2]", "a", '{"type":"b"}']);
     const closed = await env.api.post("/__test/data-sockets/close", {
       user_id: user.user_id,
       code: 1012,
