@@ -55,7 +55,10 @@ function setup(running: Activity[] = [], known: string[] = []) {
     getDocument,
     scope: () => scope,
     notify,
+    schedule: (flush) => (flushes.push(flush), undefined),
   });
+  const flushes: (() => void)[] = [];
+  const flush = () => flushes.splice(0).forEach((f) => f());
   const apply = (frame: unknown) => applyDataSyncEvent(parseDataSyncEvent(frame)!, sink);
   return {
     sink,
@@ -65,6 +68,7 @@ function setup(running: Activity[] = [], known: string[] = []) {
     listDocuments,
     getDocument,
     apply,
+    flush,
     switchAccount: () => (scope = "user:2"),
   };
 }
@@ -92,25 +96,45 @@ describe("the main window's sink", () => {
     ["without document", undefined, [], []],
     ["that this page runs itself (its echo)", "open", ["theirs"], []],
   ])("shows an activity %s only when it belongs there", (_name, documentId, known, shown) => {
-    const { apply } = setup([], known);
+    const { apply, flush } = setup([], known);
     const activity = { ...live("assistant", "theirs"), documentId, status: "stopped" };
     apply({ type: "activity.updated", activity });
+    flush();
     expect(ActivityStore.getState().activities.map((a) => a.id)).toEqual(shown);
   });
 
-  it("moves an updated activity to the top, replacing its older entry", () => {
-    const { apply } = setup();
+  it("moves an updated activity to the top, replacing its older entry, once per burst", () => {
+    const { apply, flush } = setup();
     const first = { ...live("dictation", "one"), workstationId: "ws-web-mobile" };
+    const done: Activity = { ...first, status: "stopped", committedText: "fin" };
+    const renders = vi.fn();
+    const unsubscribe = ActivityStore.subscribe(renders);
     apply({ type: "activity.created", activity: first });
     apply({ type: "activity.created", activity: { ...first, id: "two" } });
+    apply({ type: "activity.updated", activity: done });
+    expect(renders).not.toHaveBeenCalled();
+    flush();
+    unsubscribe();
+    const expected = [activitySummaryOf(done), activitySummaryOf({ ...first, id: "two" })];
+    expect(ActivityStore.getState().activities).toEqual(expected);
+    // Applied one after the other, the same events give the same list.
+    ActivityStore.getState().resetForDocument();
+    for (const activity of [first, { ...first, id: "two" }, done]) {
+      apply({ type: "activity.updated", activity });
+      flush();
+    }
+    expect(ActivityStore.getState().activities).toEqual(expected);
+  });
+
+  it("drops gathered activities of a document closed before they are applied", () => {
+    const { apply, flush } = setup();
     apply({
       type: "activity.updated",
-      activity: { ...first, status: "stopped", committedText: "fin" },
+      activity: { ...live("dictation", "x"), workstationId: "w" },
     });
-    expect(ActivityStore.getState().activities).toEqual([
-      activitySummaryOf({ ...first, status: "stopped", committedText: "fin" }),
-      activitySummaryOf({ ...first, id: "two" }),
-    ]);
+    DocumentStore.getState().setOpenDocumentId("another");
+    flush();
+    expect(ActivityStore.getState().activities).toEqual([]);
   });
 
   it.each([

@@ -35,7 +35,12 @@ export interface SinkDeps {
   getDocument?: (id: string) => Promise<DocumentRecord>;
   scope?: () => unknown;
   notify?: (message: Toast) => void;
+  /** Runs the application of the activities gathered meanwhile; defaults to a short timer. */
+  schedule?: (flush: () => void) => void;
 }
+
+/** Activity changes are gathered this long, so that a burst costs one render, not one each. */
+export const ACTIVITY_FLUSH_MS = 16;
 
 export function createDataSyncSink(deps: SinkDeps = {}): DataSyncSink {
   const documents = deps.documents ?? DocumentStore;
@@ -48,6 +53,18 @@ export function createDataSyncSink(deps: SinkDeps = {}): DataSyncSink {
   const getDocument = deps.getDocument ?? ((id: string) => documentRepository.get(id));
   const scope = deps.scope ?? currentStorageScope;
   const notify = deps.notify ?? toast;
+  const schedule =
+    deps.schedule ?? ((flush: () => void) => void setTimeout(flush, ACTIVITY_FLUSH_MS));
+
+  // In arrival order of their latest change: an update moves its activity to the end.
+  const gathered = new Map<string, { item: ActivitySummary; documentId: string }>();
+  const flush = () => {
+    const items = [...gathered.values()];
+    gathered.clear();
+    const openId = documents.getState().openDocumentId;
+    const list = activities.getState();
+    for (const { item, documentId } of items) if (documentId === openId) list.addActivity(item);
+  };
 
   const liveInAppOf = (slot: OccupancySlot): Activity | null =>
     slot === "ambient" ? coordinator().getLiveInAppAmbient() : coordinator().getLiveInAppClassic();
@@ -71,7 +88,9 @@ export function createDataSyncSink(deps: SinkDeps = {}): DataSyncSink {
       // the service, possibly out of order, would set a finished item back to live.
       if (coordinator().getActivity(summary.id)) return;
       const { id, kind, summary: text, createdAt, status } = summary;
-      activities.getState().addActivity({ id, kind, summary: text, createdAt, status });
+      if (gathered.size === 0) schedule(flush);
+      gathered.delete(id);
+      gathered.set(id, { item: { id, kind, summary: text, createdAt, status }, documentId });
     },
     occupancyChanged,
     resynchronise: () => {
