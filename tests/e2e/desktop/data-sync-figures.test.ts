@@ -3,17 +3,11 @@
 // service closing the account's data socket (1012) to the link open again; and a burst of 1,000
 // `activity.updated` frames for the open document: the page's time in the socket's handler,
 // the burst's first frame to the frame painted after the last, and none lost.
-import { appendFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { appendFileSync } from "node:fs";
+import { describe, expect, it } from "vitest";
 
-import type { TestUser } from "../../../service/testing/launch";
 import { waitFor } from "../../../scripts/harness/app";
-import type { Session } from "../../../scripts/harness/webdriver";
-import { startTestService, type TestService } from "../support/service";
-import { mainPageReady, signIn, STARTED_LINE } from "./dictation-support";
-import { useProgram } from "./support";
+import { useSignedInProgram } from "./data-sync-support";
 
 const out = process.env.ORVANE_BENCH_OUT;
 const report = (line: string) => appendFileSync(out!, line + "\n");
@@ -51,39 +45,17 @@ const TAP_SOCKETS = `
   });`;
 
 describe.skipIf(!out)("data-synchronisation figures", () => {
-  const home = mkdtempSync(join(tmpdir(), "orvane-data-sync-figures-"));
-  const homes: Record<string, string> = {};
-  for (const name of ["data", "config", "cache"]) {
-    const dir = join(home, name);
-    mkdirSync(dir, { recursive: true });
-    homes[`XDG_${name.toUpperCase()}_HOME`] = dir;
-  }
-  let service: TestService | undefined;
-  afterAll(async () => {
-    await service?.stop();
-    rmSync(home, { recursive: true, force: true });
-  });
-  beforeAll(async () => {
-    service = await startTestService();
-  });
-  const program = useProgram(() => ({ ORVANE_API_BASE_URL: service?.url ?? "", ...homes }));
-  let user: TestUser;
-  const page = (): Session => program.page;
-  const counts = async () =>
-    (await service!.control("GET", `/data-sockets?user_id=${user.user_id}`)) as {
-      open: number;
-      opened: number;
-    };
-  const pageToken = () =>
-    page().execute<string | null>(
-      `return JSON.parse(localStorage.getItem("orvane-auth") ?? "{}").state?.accessToken ?? null;`,
-    );
+  const program = useSignedInProgram();
+  const service = () => program.service;
+  const page = () => program.page;
+  const counts = () => program.counts();
+  const user = () => program.user;
 
   /** Closes the account's socket with 1012; ms from the order to the link open again. */
   async function closeAndReopen(): Promise<number> {
     const { opened } = await counts();
     const started = performance.now();
-    await service!.control("POST", "/data-sockets/close", { user_id: user.user_id, code: 1012 });
+    await service().control("POST", "/data-sockets/close", { user_id: user().user_id, code: 1012 });
     for (;;) {
       const now = await counts();
       if (now.open === 1 && now.opened > opened) return performance.now() - started;
@@ -91,21 +63,6 @@ describe.skipIf(!out)("data-synchronisation figures", () => {
       await new Promise((r) => setTimeout(r, 5));
     }
   }
-
-  beforeAll(async () => {
-    await program.driver.process.waitForOutput(STARTED_LINE);
-    await mainPageReady(page());
-    user = (await service!.control("POST", "/users", { first_name: "Anne" })) as TestUser;
-    await signIn(page(), user);
-    await waitFor("the workspace's token", async () => {
-      const token = await pageToken();
-      return token && token !== user.access_token ? true : undefined;
-    });
-    await waitFor("the data socket", async () => {
-      const { open, opened } = await counts();
-      return open === 1 && opened >= 2 ? true : undefined;
-    });
-  });
 
   it("service-side close to link open again", async () => {
     const times: number[] = [];
@@ -161,8 +118,8 @@ describe.skipIf(!out)("data-synchronisation figures", () => {
       await page().execute(
         `Object.assign(window.__dataTap, { times: [], first: null, last: null });`,
       );
-      const sent = await service!.control("POST", "/data-sockets/push", {
-        user_id: user.user_id,
+      const sent = await service().control("POST", "/data-sockets/push", {
+        user_id: user().user_id,
         frames,
       });
       expect(sent).toEqual({ sent: ACTIVITIES * UPDATES });
