@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LinkSocket } from "../dictation";
+import { act, renderHook } from "@testing-library/react";
+import { AuthStore } from "../account";
 import { publishLocalEvent } from "../workspace";
 import type { DataSyncEvent, DataSyncSink } from "./events";
 import { DATA_SYNC_LOG, DataSyncLink, reconnectDelay, type DataSyncLinkOptions } from "./link";
-import { startDataSync } from "./use-data-sync";
+import { startDataSync, useDataSync } from "./use-data-sync";
 
 class FakeSocket implements LinkSocket {
   readyState = 0;
@@ -255,5 +257,25 @@ describe("startDataSync", () => {
     expect(t.sink.removeDocument.mock.calls).toEqual([["d1"]]);
     expect(t.posted).toEqual([{ type: "document.deleted", documentId: "d1" }]);
     expect(t.sockets[0]!.closedWith).toBe(1000);
+  });
+});
+
+describe("useDataSync", () => {
+  it("at a token change during a wait opens one socket with the new token, and none later", async () => {
+    const t = setup({ accessToken: () => AuthStore.getState().accessToken });
+    act(() => AuthStore.setState({ accessToken: "jeton-secret" }));
+    const view = renderHook(() => useDataSync(t.link, () => t.sink));
+    t.last().accept();
+    t.last().drop(1006);
+    await vi.advanceTimersByTimeAsync(500);
+    act(() => AuthStore.setState({ accessToken: "jeton-neuf" }));
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(t.sockets.map((s) => s.url.split("?")[1])).toEqual([
+      "token=jeton-secret",
+      "token=jeton-neuf",
+    ]);
+    view.unmount();
+    expect(t.sockets[1]!.closedWith).toBe(1000);
+    act(() => AuthStore.setState({ accessToken: null }));
   });
 });

@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { useAuthStore } from "../account";
 import { setLocalEventPublisher } from "../workspace";
 import { dataSyncLink, type DataSyncLink } from "./link";
+import type { DataSyncSink } from "./events";
 import { createDataSyncSink } from "./sink";
 
 /** Starts the link with a fresh sink; the returned function tears both down. */
@@ -18,7 +19,10 @@ export function startDataSync(
 }
 
 /** The main window's link, built again at each change of the access token. */
-export function useDataSync(): void {
+export function useDataSync(
+  link: DataSyncLink = dataSyncLink,
+  makeSink: () => DataSyncSink = createDataSyncSink,
+): void {
   const accessToken = useAuthStore((state) => state.accessToken);
-  useEffect(() => startDataSync(), [accessToken]);
+  useEffect(() => startDataSync(link, makeSink()), [accessToken, link, makeSink]);
 }
