@@ -60,11 +60,15 @@ describe("posted events", () => {
   it("reach every data socket of the account and no other", async () => {
     const alice = await createUser(env.url);
     const bob = await createUser(env.url);
+    // The phone signed in on its own: another token pair of the same account.
+    const alicePhone = (await env.api.post(`/__test/users/${alice.user_id}/sign-in`))
+      .json as TestUser;
+    expect(alicePhone.access_token).not.toBe(alice.access_token);
     const desk = await openSocket(tokenQuery(alice));
-    const phone = await openSocket(tokenQuery(alice));
+    const phone = await openSocket(tokenQuery(alicePhone));
     const other = await openSocket(tokenQuery(bob));
     const event = { type: "document.updated", document: { id: "d1", title: "Bilan" } };
-    const posted = await env.api.post(EVENTS, event, env.api.bearer(alice.access_token));
+    const posted = await env.api.post(EVENTS, event, env.api.bearer(alicePhone.access_token));
     expect(posted.status).toBe(202);
     await settle();
     expect(parsed(desk)).toEqual([event]);
@@ -90,7 +94,7 @@ describe("posted events", () => {
 });
 
 describe("occupancy pushes", () => {
-  it("tell the account's devices who holds a slot, and when it is free", async () => {
+  it("tell the account's devices who holds a slot, who took it over, and when it is free", async () => {
     const user = await createUser(env.url);
     const socket = await openSocket(tokenQuery(user));
     const auth = env.api.bearer(user.access_token);
@@ -103,22 +107,27 @@ describe("occupancy pushes", () => {
     };
     const slot = "/api/v1/voice-recognition/occupancy/classic";
     await env.api.call("PUT", slot, claim, auth);
-    await env.api.call("PUT", slot, { ...claim, workstation_id: "ws-2" }, auth); // refused
+    const other = { ...claim, workstation_id: "ws-2", activity_id: "act-2" };
+    await env.api.call("PUT", slot, other, auth); // refused
     await env.api.call("DELETE", `${slot}?workstation_id=ws-2`, undefined, auth); // not the holder
-    await env.api.call("DELETE", `${slot}?workstation_id=ws-1`, undefined, auth);
+    await env.api.call("PUT", slot, { ...other, steal: true }, auth); // taken over
+    await env.api.call("DELETE", `${slot}?workstation_id=ws-1`, undefined, auth); // no longer
+    await env.api.call("DELETE", `${slot}?workstation_id=ws-2`, undefined, auth);
     await settle();
-    expect(parsed(socket)).toEqual([
-      {
-        type: "occupancy.changed",
-        slot: "classic",
-        occupant: {
-          workstationId: "ws-1",
-          workstationKind: "tauri",
-          mode: "assistant",
-          surface: "in-app",
-          activityId: "act-1",
-        },
+    const holder = (workstationId: string, activityId: string) => ({
+      type: "occupancy.changed",
+      slot: "classic",
+      occupant: {
+        workstationId,
+        workstationKind: "tauri",
+        mode: "assistant",
+        surface: "in-app",
+        activityId,
       },
+    });
+    expect(parsed(socket)).toEqual([
+      holder("ws-1", "act-1"),
+      holder("ws-2", "act-2"),
       { type: "occupancy.changed", slot: "classic", occupant: null },
     ]);
     socket.ws.close();
@@ -135,8 +144,13 @@ describe("test controls of the data sockets", () => {
       env.api.post("/__test/data-sockets/push", { user_id: user.user_id, frame });
     expect((await push("not json")).json).toEqual({ sent: 1 });
     expect((await push([1, 2])).json).toEqual({ sent: 1 });
+    const burst = await env.api.post("/__test/data-sockets/push", {
+      user_id: user.user_id,
+      frames: ["a", { type: "b" }],
+    });
+    expect(burst.json).toEqual({ sent: 2 });
     await settle();
-    expect(socket.frames).toEqual(["not json", "[1,2]"]);
+    expect(socket.frames).toEqual(["not json", "[1,2]", "a", '{"type":"b"}']);
     const closed = await env.api.post("/__test/data-sockets/close", {
       user_id: user.user_id,
       code: 1012,

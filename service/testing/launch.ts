@@ -37,6 +37,8 @@ export interface LaunchedService {
   /** Calls a test control under /__test/ and gives its JSON answer. */
   control(method: string, path: string, body?: unknown): Promise<unknown>;
   stop(): Promise<void>;
+  /** Everything the service has printed on its standard output so far. */
+  output(): string;
 }
 
 /** Calls the test controls of the service at `url`. */
@@ -57,7 +59,9 @@ export function testControls(url: string): LaunchedService["control"] {
  * The service in test mode, in a process of its own on a free port with a fresh data
  * directory; `stop` ends it by its process id and removes the directory.
  */
-export async function launchTestService(): Promise<LaunchedService> {
+export async function launchTestService(
+  options: { log?: "debug" | "info" | "warn" | "error" } = {},
+): Promise<LaunchedService> {
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-test-service-"));
   const child = spawn(process.execPath, ["--import", "tsx", "src/main.ts", "--test-mode"], {
     cwd: SERVICE_DIR,
@@ -65,11 +69,13 @@ export async function launchTestService(): Promise<LaunchedService> {
       ...process.env,
       ORVANE_SERVICE_PORT: "0",
       ORVANE_SERVICE_DATA_DIR: dataDir,
-      ORVANE_SERVICE_LOG: "warn",
+      ORVANE_SERVICE_LOG: options.log ?? "warn",
     },
     stdio: ["ignore", "pipe", "inherit"],
   });
   const exited = new Promise<void>((done) => child.once("exit", () => done()));
+  let printed = "";
+  child.stdout!.on("data", (chunk: Buffer) => (printed += chunk.toString()));
   const stop = async () => {
     child.kill("SIGTERM");
     const killer = setTimeout(() => child.kill("SIGKILL"), 10_000);
@@ -91,7 +97,7 @@ export async function launchTestService(): Promise<LaunchedService> {
       });
       void exited.then(() => fail(new Error(`service exited: ${output}`)));
     });
-    return { url, control: testControls(url), stop };
+    return { url, control: testControls(url), stop, output: () => printed };
   } catch (error) {
     await stop();
     throw error;

@@ -13,6 +13,7 @@ export {
 export {
   buildConnectUrl,
   DEVICE_INSTANCE_KEY,
+  serviceSocketUrl,
   getDeviceInstanceId,
   voiceRecognitionSocketUrl,
   type ConnectCredentials,
@@ -111,6 +112,7 @@ export {
   OccupancyStealDialog,
   useOccupancyPromptStore,
 } from "./occupancy-prompt";
+export { publishActivityEvent, type ActivityEvent } from "./activity-events";
 export {
   buildRecordingCoordinator,
   getRecordingCoordinator,

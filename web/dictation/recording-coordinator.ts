@@ -23,7 +23,7 @@ import {
 } from "./activity";
 import { OccupancyClient, type OccupancyClaim } from "./occupancy";
 import { requestAutoTitle } from "./auto-title";
-import { publishActivityEvent } from "./pending/data-sync";
+import { publishActivityEvent } from "./activity-events";
 import { COORDINATOR_TEXTS, OCCUPANCY_CONFLICT_TEXT } from "./texts";
 
 export type StartActivityResult =
@@ -251,7 +251,7 @@ export class CoreRecordingCoordinator implements RecordingCoordinator {
   }
 }
 
-export type { ActivityEvent } from "./pending/data-sync";
+export type { ActivityEvent } from "./activity-events";
 
 /** Announces every start, stop and text change to the page and to the account's other devices. */
 export function withActivityEvents(

@@ -6,15 +6,23 @@ export const DEVICE_INSTANCE_KEY = "orvane_device_instance_id";
 const LOOPBACK_BASE = "http://localhost:8000";
 
 /**
- * The dictation socket's address: the API base, else the page's origin, else the loopback
+ * A service socket's address: the API base, else the page's origin, else the loopback
  * service; "http" becomes "ws" (https gives wss).
  */
-export function voiceRecognitionSocketUrl(
+export function serviceSocketUrl(
+  path: string,
   base: string = apiSocketBaseUrl(),
   pageOrigin: string | null = pageOriginOrNull(),
 ): string {
   const root = base.trim() || (pageOrigin && /^https?:/.test(pageOrigin) ? pageOrigin : "");
-  return `${(root || LOOPBACK_BASE).replace(/\/$/, "").replace(/^http/, "ws")}${VOICE_SOCKET_PATH}`;
+  return `${(root || LOOPBACK_BASE).replace(/\/$/, "").replace(/^http/, "ws")}${path}`;
+}
+
+export function voiceRecognitionSocketUrl(
+  base: string = apiSocketBaseUrl(),
+  pageOrigin: string | null = pageOriginOrNull(),
+): string {
+  return serviceSocketUrl(VOICE_SOCKET_PATH, base, pageOrigin);
 }
 
 function pageOriginOrNull(): string | null {

@@ -70,7 +70,13 @@ export {
   type CreateDocumentOptions,
   type DocumentsView,
 } from "./hooks";
-export { publishLocalEvent, type LocalEvent } from "./local-events";
+export {
+  publishLocalEvent,
+  setLocalEventPublisher,
+  type LocalActivity,
+  type LocalEvent,
+  type LocalEventPublisher,
+} from "./local-events";
 // History records and their document links.
 export { isRecordKind, RECORD_KINDS, type RecordKind } from "./history/kinds";
 export {

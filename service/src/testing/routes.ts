@@ -123,6 +123,13 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
       };
     }),
 
+    // Another device of an existing account signs in: a token pair of its own.
+    route("POST", "/users/:id/sign-in", ({ params }) => {
+      const user = ctx.accounts.userById(params.id ?? "");
+      if (!user) throw HttpError.of(404, "NOT_FOUND", "user_id");
+      return { body: { user_id: user.id, ...ctx.sessions.signIn(user, null, "orvane") } };
+    }),
+
     route("POST", "/faults", ({ body }) => {
       const b = bodyObject(body);
       const status = optionalInteger(b, "status", 100, 599);
@@ -188,11 +195,17 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
     }),
 
     // A frame exactly as given (a text as it is, anything else as JSON): malformed ones included.
+    // `frames` sends several in order at once, as a burst.
     route("POST", "/data-sockets/push", ({ body }) => {
       const b = bodyObject(body);
-      if (b.frame === undefined) throw HttpError.of(422, "MISSING_FIELD", "frame");
-      const frame = typeof b.frame === "string" ? b.frame : JSON.stringify(b.frame);
-      return { body: { sent: ctx.events.send(`u:${requireText(b, "user_id")}`, frame) } };
+      const frames = Array.isArray(b.frames) ? b.frames : b.frame === undefined ? null : [b.frame];
+      if (!frames) throw HttpError.of(422, "MISSING_FIELD", "frame");
+      const owner = `u:${requireText(b, "user_id")}`;
+      let sent = 0;
+      for (const frame of frames) {
+        sent += ctx.events.send(owner, typeof frame === "string" ? frame : JSON.stringify(frame));
+      }
+      return { body: { sent } };
     }),
 
     route("POST", "/acks", ({ body }) => {

@@ -9,8 +9,10 @@ export interface TestService extends LaunchedService {
 }
 
 /** The local service in test mode on a free port, with a data directory of its own. */
-export async function startTestService(): Promise<TestService> {
-  const service = await launchTestService();
+export async function startTestService(
+  options: Parameters<typeof launchTestService>[0] = {},
+): Promise<TestService> {
+  const service = await launchTestService(options);
   return {
     ...service,
     anonymousSessions: async () =>

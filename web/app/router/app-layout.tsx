@@ -19,6 +19,7 @@ import {
   useTrayToggle,
 } from "../../dictation";
 import { useCreateDocument } from "../../workspace";
+import { useDataSync } from "../../data-sync";
 import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
@@ -67,6 +68,7 @@ export function AppLayout() {
   // 18 useUpdateCheckOnStart              silent update check (desktop shell)
   // 19 tray-toggle-recording listener     the tray's dictation toggle (desktop shell)
 
+  useDataSync();
   useEffect(() => {
     setOpenActivityHandler(
       (documentId, state) => void navigate(`/documents/${documentId}`, { state }),
