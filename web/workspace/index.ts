@@ -172,3 +172,22 @@ export {
   type RichClipboardPlatform,
 } from "./editor/copy-rich-text";
 export { typewriterReveal, TYPEWRITER_INTERVAL_MS, type TypewriterReveal } from "./page/typewriter";
+export {
+  historyErrorText,
+  NETWORK_FAILURE_TEXT,
+  SERVICE_UNAVAILABLE_TEXT,
+  SESSION_INVALID_TEXT,
+} from "./history/error-text";
+// The account's dictionary on the service; its page is in pages.ts.
+export {
+  CorrectionApi,
+  correctionApi,
+  VocabularyApi,
+  vocabularyApi,
+  type CorrectionEntry,
+  type CorrectionInput,
+  type VocabularyInput,
+  type VocabularyTerm,
+} from "./dictionary/api";
+export { dictionaryErrorText, useCorrections, useVocabulary } from "./dictionary/hooks";
+export { DICTIONARY_TEXTS, DICTIONARY_UNAVAILABLE_TEXT } from "./dictionary/texts";

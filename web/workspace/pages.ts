@@ -4,3 +4,4 @@ export { DocumentsPage } from "./page/documents-page";
 export { DocumentsLibraryList } from "./page/documents-page";
 export { AnonymousDocumentAlert } from "./page/anonymous-document-alert";
 export { DiffConfirmBar } from "./page/diff-confirm-bar";
+export { DictionaryPage } from "./dictionary/dictionary-page";

@@ -4,6 +4,7 @@ import { aiFamily } from "./ai.js";
 import { authFamily } from "./auth.js";
 import { chatFamily } from "./chat.js";
 import { dataSyncFamily } from "./data-sync.js";
+import { dictionaryFamily } from "./dictionary.js";
 import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
 import { occupancyFamily } from "./occupancy.js";
@@ -20,4 +21,5 @@ export const FAMILIES: Family[] = [
   aiFamily,
   chatFamily,
   dataSyncFamily,
+  dictionaryFamily,
 ];

@@ -18,6 +18,12 @@ export interface TranscriptionListener {
  */
 export class Transcriber {
   private readonly running = new Set<string>();
+  /** The account's own finishing of a transcript (its dictionary); the text as it is by default. */
+  finishText: (owner: string, rawText: string, processedText: string) => string = (
+    _owner,
+    _raw,
+    processedText,
+  ) => processedText;
 
   constructor(
     private readonly recordings: RecordingStore,
@@ -76,9 +82,10 @@ export class Transcriber {
         ),
         limit,
       ]);
-      recordings.finishRecord(recordId, "success", result.rawText, result.processedText);
+      const finalText = this.finishText(session.owner, result.rawText, result.processedText);
+      recordings.finishRecord(recordId, "success", result.rawText, finalText);
       log.info(`voice: transcription of ${session.id} completed (record ${recordId})`);
-      listener.completed?.(result.rawText, result.processedText);
+      listener.completed?.(result.rawText, finalText);
     } catch (err) {
       if (err instanceof TranscriptionAborted) {
         recordings.finishRecord(recordId, "failed", err.partialText, err.partialText);

@@ -11,6 +11,9 @@ import { PendingPage } from "./pending-page";
 // when the feature lands.
 const DocumentPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentPage));
 const DocumentsPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentsPage));
+const DictionaryPage = lazyPage(() =>
+  import("../../workspace/pages").then((m) => m.DictionaryPage),
+);
 const HistoryOverviewPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const HistoryRecordPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
@@ -35,7 +38,7 @@ export function MainRouter() {
               </ErrorBoundary>
             }
           />
-          <Route path="dictionary" element={<PendingPage />} />
+          <Route path="dictionary" element={<DictionaryPage />} />
           <Route path="history" element={<HistoryOverviewPage />} />
           <Route path="history/:id" element={<HistoryRecordPage />} />
           <Route path="documents" element={<DocumentsPage />} />

@@ -1,4 +1,5 @@
 import type { DictationMode } from "../../shared/settings";
+export { observeInsertedText } from "../../deep-text";
 
 /** Voice edits of other applications' text: no transcript is an edit until they land. */
 export function parseSpokenMode(text: string): { mode: DictationMode | null; text: string } {
@@ -9,4 +10,3 @@ export function isEditInstruction(_text: string): boolean {
 }
 export function prefetchCapture(): void {}
 export function dropCapture(): void {}
-export function observeInsertedText(_text: string): void {}
