@@ -132,6 +132,7 @@ export {
   getDictationController,
   mainAudioCapture,
   mainTextInjector,
+  mainEditConfirmation,
   mainTranscriptionLink,
   openActivityDocument,
   saveDeepTextEditSummary,
@@ -169,6 +170,12 @@ export {
   type OrbState,
 } from "./controls";
 export { useScreenWakeLock } from "./wake-lock";
+export {
+  createDeepTextCapture,
+  useDeepTextCapture,
+  type DeepTextCapture,
+  type DeepTextCaptureDeps,
+} from "./deep-text-capture";
 export {
   OBSERVATION_DELIVERY_TEXTS,
   useObservationDeliveryToDocument,
