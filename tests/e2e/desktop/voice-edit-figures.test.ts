@@ -12,7 +12,7 @@ import { describe, it } from "vitest";
 import type { TestUser } from "../../../service/testing/launch";
 import { waitFor, type Process } from "../../../scripts/harness/app";
 import { commandName, processTree } from "../../../scripts/harness/proc";
-import type { Driver } from "../../../scripts/harness/webdriver";
+import { invoke, type Driver } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import {
   fillEntry,
@@ -37,6 +37,7 @@ const PREVIEW_MIN_WIDTH = 400;
 /** Times (epoch ms) at which the window took a size at least `width` wide, as xev prints them. */
 function watchWidths(id: string) {
   const wide: number[] = [];
+  const seen: string[] = [];
   const xev = spawn(
     "stdbuf",
     ["-oL", "xev", "-id", id, "-event", "structure"],
@@ -50,11 +51,12 @@ function watchWidths(id: string) {
     const lines = (partial + chunk).split("\n");
     partial = lines.pop()!;
     for (const line of lines) {
+      seen.push(line);
       const width = Number(/width (\d+), height/.exec(line)?.[1] ?? 0);
       if (width >= PREVIEW_MIN_WIDTH) wide.push(at);
     }
   });
-  return { wide, stop: () => xev.kill() };
+  return { wide, lines: seen, stop: () => xev.kill() };
 }
 
 describe.skipIf(!out)("voice-edit figures", () => {
@@ -72,6 +74,8 @@ describe.skipIf(!out)("voice-edit figures", () => {
       await useAssistantPreview(driver.session);
       const user = (await service.control("POST", "/users", {})) as TestUser;
       await signIn(driver.session, user);
+      // The focus tracker runs before the test window takes the focus (voice-edits.test.ts).
+      await invoke(driver.session, "accessibility_permission_granted", {});
       window = await startTestWindow();
       const program = processTree(driver.process.pid).find(
         (pid) => commandName(pid) === "main",
@@ -100,14 +104,27 @@ describe.skipIf(!out)("voice-edit figures", () => {
           (await view.recordings()).map((r) => r.session_id),
         );
         const shown = watch.wide.length;
+        await waitFor("main without the focus", async () => {
+          const focused = await invoke(driver!.session, "plugin:window|is_focused", {
+            label: "main",
+          });
+          return focused.ok && focused.value === false ? true : undefined;
+        });
         xdotool("keydown", "ctrl+alt+d");
-        await new Promise((r) => setTimeout(r, 1000));
+        await waitFor("the instruction's recording", async () =>
+          (await view.recordings()).some((r) => !before.has(r.session_id)) ? true : undefined,
+        );
+        await mic.play(1).exited;
         const keyUp = Date.now();
         xdotool("keyup", "d", "alt", "ctrl");
-        const mapped = await waitFor(
-          "the preview",
-          () => watch!.wide[shown],
-          20_000,
+        const mapped = await waitFor("the preview", () => watch!.wide[shown], 20_000).catch(
+          async (error: unknown) => {
+            const journal = await driver!.session.execute<string>(
+              `return (localStorage.getItem("orvane-deep-text-diagnostics") + " " + document.body.innerText.slice(0, 400)).replace(/\\s+/g, " ");`,
+            );
+            const tail = watch!.lines.slice(-6).join(" | ");
+            throw new Error(`${String(error)}; journal ${journal}; xev ${tail}`);
+          },
         );
         toPreview.push(mapped - keyUp);
         // The keys are armed before the listening recording starts.
