@@ -219,13 +219,18 @@ describe("confirmHint", () => {
   it.each([
     [
       "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)",
+      true,
       "⌘⏎ appliquer · ⌘. annuler · SpeechMike F1/F2 · ou dites « applique » / « annule »",
     ],
     [
       "Mozilla/5.0 (X11; Linux x86_64)",
+      false,
       "Ctrl+⏎ appliquer · Ctrl+. annuler · SpeechMike F1/F2 · ou dites « applique » / « annule »",
     ],
-  ])("for %s", (agent, hint) => expect(confirmHint(isApplePlatform(agent))).toBe(hint));
+  ])("for %s", (agent, apple, hint) => {
+    expect(isApplePlatform(agent)).toBe(apple);
+    expect(confirmHint(apple)).toBe(hint);
+  });
 });
 
 describe("OverlayPage in the shell", () => {
