@@ -22,7 +22,7 @@ export function emitConfirmDecision(decision: ConfirmDecision): void {
     try {
       listener(decision);
     } catch (error) {
-      console.warn("[orvane:deep-text] décision de confirmation non traitée", error);
+      console.warn("[orvane:deep-text] listener confirm bus KO", error);
     }
   }
 }

@@ -25,3 +25,17 @@ export {
   type AssistFailureDetails,
   type AssistFailureKind,
 } from "./failures";
+export {
+  DEEP_TEXT_CONFIRM_MODE_OPTIONS,
+  DEEP_TEXT_ISSUE_LABELS,
+  DEEP_TEXT_JOURNAL_KEY,
+  DeepTextDiagnosticsStore,
+  issueLabel,
+  MAX_JOURNAL_EVENTS,
+  recordDeepTextIssue,
+  setJournalClock,
+  useDeepTextDiagnosticsStore,
+  type DeepTextDiagnosticsState,
+  type JournalEvent,
+} from "./deep-text-journal";
+export { DeepTextConfirmModeChoice, DeepTextDiagnosticsPanel } from "./deep-text-journal-panel";

@@ -239,3 +239,49 @@ describe("assistant mode", () => {
     ]);
   });
 });
+
+describe("voice edits out of the application", () => {
+  it.each([
+    ["preview", "finish:remplace toux par fièvre:preview"],
+    ["direct", "finish:remplace toux par fièvre:direct"],
+  ] as const)(
+    "an instruction in assistant mode is run as an edit (%s), never typed",
+    async (confirmMode, finish) => {
+      const t = dictationHarness({ mode: "assistant", confirmMode });
+      await t.dictate("remplace toux par fièvre");
+      expect(t.deepTextCalls).toEqual(["prefetch", "resolve", finish]);
+      expect(t.savedSummaries).toEqual([
+        { recordId: "rec-1", instruction: "remplace toux par fièvre" },
+      ]);
+      expect(t.injected).toEqual([]);
+      expect(t.documents.created).toEqual([]);
+      expect(t.status()).toBe("idle");
+      expect(t.local.get("classic")).toBeNull();
+    },
+  );
+
+  it("a spoken mode switch before the instruction runs the edit in that mode", async () => {
+    const t = dictationHarness({ mode: "dictation" });
+    await t.dictate("Mode assistant, corrige la phrase");
+    expect(t.deepTextCalls).toEqual(["abort", "resolve", "finish:corrige la phrase:preview"]);
+    expect(t.injected).toEqual([]);
+  });
+
+  it("without a capture the instruction is dropped", async () => {
+    const t = dictationHarness({ mode: "assistant", captured: null });
+    await t.dictate("corrige la conclusion");
+    expect(t.deepTextCalls).toEqual(["prefetch", "resolve"]);
+    expect(t.injected).toEqual([]);
+    expect(t.savedSummaries).toEqual([]);
+  });
+
+  it.each([
+    ["dictation mode", { mode: "dictation" as const }, "corrige la conclusion"],
+    ["in the application", { mode: "dictation" as const, focused: true }, "corrige"],
+  ])("%s drops any capture and delivers as text", async (_, options, text) => {
+    const t = dictationHarness(options);
+    await t.dictate(text);
+    expect(t.deepTextCalls).toEqual(["abort", "abort"]);
+    expect(t.savedSummaries).toEqual([]);
+  });
+});

@@ -49,16 +49,26 @@ import {
   emitOverlayLevel,
   followOverlaySettings,
   notifyOverlayModeSwitch,
+  currentOverlayState,
   showOverlayError,
   syncOverlay,
 } from "./overlay";
 import {
-  dropCapture,
+  armConfirmShortcuts,
+  armVoiceConfirm,
+  buildEditPreview,
+  CONFIRM_TIMEOUT_MS,
+  createAbandonListening,
   isEditInstruction,
   observeInsertedText,
+  onConfirmBus,
   parseSpokenMode,
-  prefetchCapture,
-} from "./pending/voice-edits";
+  runEditConfirmation,
+  summarizeEdits,
+  type ConfirmEdits,
+} from "../deep-text";
+import { hideOverlayConfirmPreview, showOverlayConfirmPreview } from "../windows";
+import { createDeepTextCapture, type DeepTextCapture } from "./deep-text-capture";
 import {
   getRecordingCoordinator,
   railTabForMode,
@@ -107,7 +117,31 @@ export function discardPipeline(
     await link.discardRecording().catch(() => undefined);
   };
 }
-export const discardMainPipeline = discardPipeline(mainAudioCapture, mainTranscriptionLink);
+export const discardMainPipeline = createAbandonListening(mainAudioCapture, mainTranscriptionLink);
+
+/** The preview-and-confirm step of a voice edit, over the main window's overlay and pipeline. */
+export function mainEditConfirmation(
+  settings: Pick<DictationSettings, "audioInputDeviceId" | "language">,
+): ConfirmEdits {
+  return (edits, windowText) => {
+    const state = () => ({ ...currentOverlayState(), status: "idle" as const });
+    return runEditConfirmation(edits, {
+      summarize: summarizeEdits,
+      showPreview: (summary) =>
+        showOverlayConfirmPreview(state(), summary, buildEditPreview(edits, windowText)),
+      hidePreview: () => hideOverlayConfirmPreview(state()),
+      armKeys: (decide) => armConfirmShortcuts(decide),
+      armVoice: (decide) =>
+        armVoiceConfirm(decide, settings.audioInputDeviceId ?? undefined, settings.language, {
+          start: startMainPipeline,
+          discard: discardMainPipeline,
+          stopCapture: () => mainAudioCapture.stop(),
+        }),
+      armBus: onConfirmBus,
+      timeoutMs: CONFIRM_TIMEOUT_MS,
+    });
+  };
+}
 
 export interface DocumentCreator {
   create(input: DocumentInput): Promise<DocumentRecord>;
@@ -196,8 +230,18 @@ export interface ControllerDeps {
   caretInjection: () => boolean;
   settings: () => Pick<
     DictationSettings,
-    "mode" | "language" | "audioInputDeviceId" | "dictationSounds" | "systemAudioMode"
+    | "mode"
+    | "language"
+    | "audioInputDeviceId"
+    | "dictationSounds"
+    | "systemAudioMode"
+    | "deepTextConfirmMode"
   > & { setMode: (mode: DictationMode) => void; toggleMode: () => void };
+  deepText: DeepTextCapture;
+  confirmation: (
+    settings: Pick<DictationSettings, "audioInputDeviceId" | "language">,
+  ) => ConfirmEdits;
+  saveEditSummary: typeof saveDeepTextEditSummary;
 }
 
 function pageDeps(): ControllerDeps {
@@ -210,6 +254,9 @@ function pageDeps(): ControllerDeps {
     isAppFocused,
     caretInjection: () => FeatureFlags.caretInjection,
     settings: () => SettingsStore.getState(),
+    deepText: createDeepTextCapture({ overlayState: currentOverlayState }),
+    confirmation: mainEditConfirmation,
+    saveEditSummary: saveDeepTextEditSummary,
   };
 }
 
@@ -355,8 +402,9 @@ export class DictationController {
     store.clearError();
     store.setStatus("recording");
     syncOverlay();
-    if (outOfApp && mode === "assistant" && this.deps.caretInjection()) prefetchCapture();
-    else dropCapture();
+    if (outOfApp && mode === "assistant" && this.deps.caretInjection())
+      void this.deps.deepText.prefetchCapture();
+    else this.deps.deepText.abort();
     if (this.sounds()) playStartSound();
     void applySystemAudioDucking(settings.systemAudioMode).catch(() => undefined);
 
@@ -418,7 +466,7 @@ export class DictationController {
     const wasRecording = generation === this.generation && this.status === "recording";
     const store = DictationStore.getState();
     store.setError(message);
-    dropCapture();
+    this.deps.deepText.abort();
     if (this.sounds()) playErrorSound();
     destructive(DICTATION_TEXTS.errorTitle, message);
     void restoreSystemAudio().catch(() => undefined);
@@ -500,11 +548,12 @@ export class DictationController {
         this.deps.caretInjection() &&
         isEditInstruction(text)
       ) {
-        // Voice edits land with their own subsystem.
-        store.setStatus("idle");
+        // The edit shows its own lines on the overlay.
+        overlayShown = true;
+        await this.runVoiceEdit(text, settings);
         return;
       }
-      dropCapture();
+      this.deps.deepText.abort();
       if (!text.trim()) {
         store.bumpHistoryVersion();
         await this.endLiveInApp("");
@@ -594,6 +643,23 @@ export class DictationController {
       if (!overlayShown) syncOverlay();
     }
   };
+
+  /** An instruction for the focused application's text: never delivered as text. */
+  private async runVoiceEdit(
+    instruction: string,
+    settings: ReturnType<ControllerDeps["settings"]>,
+  ): Promise<void> {
+    console.info(DICTATION_LOG.voiceEditDetected);
+    const recordId = this.deps.link.getLastDictationRecordId();
+    const captured = await this.deps.deepText.resolveCapture();
+    if (!captured) return;
+    DictationStore.getState().setStatus("idle");
+    const confirm =
+      settings.deepTextConfirmMode === "preview" ? this.deps.confirmation(settings) : undefined;
+    const outcome = await this.deps.deepText.finish(captured, instruction, confirm);
+    if (outcome.status === "applied" && outcome.edits)
+      await this.deps.saveEditSummary(recordId, instruction, outcome.edits);
+  }
 
   /** Leaves the page: nothing keeps recording. */
   dispose(): void {

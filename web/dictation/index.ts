@@ -134,6 +134,7 @@ export {
   getDictationController,
   mainAudioCapture,
   mainTextInjector,
+  mainEditConfirmation,
   mainTranscriptionLink,
   openActivityDocument,
   saveDeepTextEditSummary,
@@ -233,6 +234,12 @@ export {
   type OrbState,
 } from "./controls";
 export { useScreenWakeLock } from "./wake-lock";
+export {
+  createDeepTextCapture,
+  useDeepTextCapture,
+  type DeepTextCapture,
+  type DeepTextCaptureDeps,
+} from "./deep-text-capture";
 export {
   OBSERVATION_DELIVERY_TEXTS,
   useObservationDeliveryToDocument,

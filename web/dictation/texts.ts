@@ -103,6 +103,7 @@ export const DICTATION_LOG = {
   archiveFailed: "[orvane] archivage document hors-app échoué",
   deliveryNoticeFailed: "[orvane] bilan overlay de livraison hors app KO",
   deepTextSummaryFailed: "[orvane] persistance historique modification DeepText échouée",
+  voiceEditDetected: "[orvane] intention de modification détectée → pipeline Deep Text",
 } as const;
 
 export const OCCUPANCY_CONFLICT_TEXT =

@@ -27,7 +27,15 @@ export {
   type WorkAreaInsets,
 } from "./placement";
 export { shellWindowSystem, type FloatingWindow, type WindowSystem } from "./window-seam";
-export { OVERLAY_MODE_LABELS, OVERLAY_POSITION_LABELS, EDIT_KIND_LABELS } from "./overlay-texts";
+export {
+  CANCEL_SHORTCUT,
+  CONFIRM_SHORTCUT,
+  confirmHint,
+  EDIT_KIND_LABELS,
+  isApplePlatform,
+  OVERLAY_MODE_LABELS,
+  OVERLAY_POSITION_LABELS,
+} from "./overlay-texts";
 export type {
   DeepTextNotice,
   EditPreviewItem,

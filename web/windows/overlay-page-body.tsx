@@ -10,7 +10,7 @@ import {
   PAGE_TIMER_MS,
   type OverlayPageState,
 } from "./overlay-page-state";
-import { confirmHint, OVERLAY_TEXTS } from "./overlay-texts";
+import { confirmHint, isApplePlatform, OVERLAY_TEXTS } from "./overlay-texts";
 import { OVERLAY_EVENTS, OVERLAY_LOG, type OverlayState } from "./overlay-types";
 import { previewCardHeight } from "./preview-card-height";
 
@@ -154,7 +154,7 @@ function OverlayPreview({ page, windowHeight }: { page: OverlayPageState; window
         </div>
       )}
       <footer className="shrink-0 border-t border-border px-4 py-2 text-xs text-muted-foreground">
-        {confirmHint(navigator.userAgent)}
+        {confirmHint(isApplePlatform(navigator.userAgent))}
       </footer>
     </div>
   );

@@ -6,7 +6,7 @@ import { OverlayDiffList } from "./overlay-diff-list";
 import OverlayPageBody from "./overlay-page-body";
 import { applyOverlayEvent, INITIAL_PAGE_STATE, type OverlayPageState } from "./overlay-page-state";
 import { waveBarHeights } from "./overlay-soundwave";
-import { confirmHint } from "./overlay-texts";
+import { confirmHint, isApplePlatform } from "./overlay-texts";
 import type { EditPreviewItem, OverlayState } from "./overlay-types";
 import { previewCardHeight } from "./preview-card-height";
 
@@ -219,13 +219,18 @@ describe("confirmHint", () => {
   it.each([
     [
       "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)",
+      true,
       "⌘⏎ appliquer · ⌘. annuler · SpeechMike F1/F2 · ou dites « applique » / « annule »",
     ],
     [
       "Mozilla/5.0 (X11; Linux x86_64)",
+      false,
       "Ctrl+⏎ appliquer · Ctrl+. annuler · SpeechMike F1/F2 · ou dites « applique » / « annule »",
     ],
-  ])("for %s", (agent, hint) => expect(confirmHint(agent)).toBe(hint));
+  ])("for %s", (agent, apple, hint) => {
+    expect(isApplePlatform(agent)).toBe(apple);
+    expect(confirmHint(apple)).toBe(hint);
+  });
 });
 
 describe("OverlayPage in the shell", () => {

@@ -12,7 +12,10 @@ describe("OverlayPane", () => {
 
   it("lays out the grid in reading order around an empty centre, and shows the Dock switch only in the shell", () => {
     render(<OverlayPane />);
-    const cells = screen.getAllByRole("button").map((b) => b.getAttribute("aria-label"));
+    const cells = screen
+      .getAllByRole("button")
+      .filter((b) => b.hasAttribute("aria-label"))
+      .map((b) => b.getAttribute("aria-label"));
     expect(cells).toEqual([
       "Haut gauche",
       "Haut centre",

@@ -1,4 +1,5 @@
 import { useId } from "react";
+import { DeepTextConfirmModeChoice, DeepTextDiagnosticsPanel } from "../delivery";
 import { isDesktopShell } from "../shared/platform";
 import { useSettingsStore, type OverlayPosition } from "../shared/settings";
 import { cn, Switch } from "../shared/ui";
@@ -12,6 +13,9 @@ export const OVERLAY_PANE_TEXTS = {
   alwaysVisibleHint: "Sinon, la carte n’apparaît que pendant la dictée.",
   adaptToDock: "S’adapter au Dock",
   adaptToDockHint: "Positionne la carte au-dessus du Dock (ou au ras de l’écran s’il est masqué).",
+  voiceEditTitle: "Modification vocale (mode assistant)",
+  voiceEditText:
+    "En mode assistant, hors de Orvane : dictez un texte neuf pour l’insérer au curseur, ou une consigne pour modifier le texte déjà présent.",
   note: "L’overlay reste always-on-top pendant la dictée, y compris au-dessus de Word ou du DPI. Pour le widget de consultation ambiante, ouvrez Widget ambiante — les deux fenêtres ne partagent pas la même ancre.",
 } as const;
 
@@ -110,6 +114,12 @@ export function OverlayPane() {
         />
       )}
       <p className="text-xs text-muted-foreground">{OVERLAY_PANE_TEXTS.note}</p>
+      <section className="flex flex-col gap-2">
+        <h3 className="text-sm font-semibold">{OVERLAY_PANE_TEXTS.voiceEditTitle}</h3>
+        <p className="text-sm text-muted-foreground">{OVERLAY_PANE_TEXTS.voiceEditText}</p>
+        <DeepTextConfirmModeChoice />
+        <DeepTextDiagnosticsPanel />
+      </section>
     </div>
   );
 }

@@ -35,8 +35,9 @@ export function moreEditsText(count: number): string {
   return `+${count} autre${s} modification${s} non détaillée${s}`;
 }
 
-const CONFIRM_SHORTCUT = "CmdOrCtrl+Enter";
-const CANCEL_SHORTCUT = "CmdOrCtrl+.";
+/** The preview's keys, in this order: confirm, cancel. */
+export const CONFIRM_SHORTCUT = "CmdOrCtrl+Enter";
+export const CANCEL_SHORTCUT = "CmdOrCtrl+.";
 
 function shownAccelerator(accelerator: string, apple: boolean): string {
   return apple
@@ -44,9 +45,12 @@ function shownAccelerator(accelerator: string, apple: boolean): string {
     : accelerator.replace("CmdOrCtrl", "Ctrl").replace("Enter", "⏎");
 }
 
+export function isApplePlatform(userAgent: string): boolean {
+  return /Mac|iPhone|iPad/.test(userAgent);
+}
+
 /** The line under the preview that says how to answer it. */
-export function confirmHint(userAgent: string): string {
-  const apple = /Mac|iPhone|iPad/.test(userAgent);
+export function confirmHint(apple: boolean): string {
   return (
     `${shownAccelerator(CONFIRM_SHORTCUT, apple)} appliquer · ` +
     `${shownAccelerator(CANCEL_SHORTCUT, apple)} annuler · SpeechMike F1/F2 · ` +

@@ -56,6 +56,13 @@ export interface RequestLogEntry {
 /** Closes the live sockets that match; returns how many it closed. */
 export type SocketCloser = (code: number, reason: string, sessionId?: string) => number;
 
+/** Partial texts a recording sends while its audio arrives. */
+interface LivePartials {
+  partials: string[];
+  afterFrames: number;
+  frames: number;
+}
+
 interface Rule {
   operation: string;
   remaining: number | null;
@@ -69,6 +76,8 @@ export class TestControls {
   private log: RequestLogEntry[] = [];
   private scripts: TranscriptScript[] = [];
   private aiAnswers: AiAnswer[] = [];
+  private nextLive: LivePartials | null = null;
+  private live = new Map<string, LivePartials>();
   private ackHold: { remaining: number | null } | null = null;
   private closeOrders: CloseOrder[] = [];
   private readonly closers = new Set<SocketCloser>();
@@ -120,6 +129,28 @@ export class TestControls {
 
   addScript(script: TranscriptScript): void {
     this.scripts.push(script);
+  }
+
+  /** For the next recording started: `partials` once `afterFrames` audio frames have come. */
+  setLivePartials(partials: string[], afterFrames: number): void {
+    this.nextLive = { partials: [...partials], afterFrames, frames: 0 };
+  }
+
+  startLivePartials(sessionId: string): void {
+    if (!this.nextLive) return;
+    this.live.set(sessionId, this.nextLive);
+    this.nextLive = null;
+  }
+
+  /** The partial text a recording sends after one more audio frame, if any. */
+  livePartial(sessionId: string): string | undefined {
+    const live = this.live.get(sessionId);
+    if (!live) return undefined;
+    live.frames += 1;
+    if (live.frames < live.afterFrames) return undefined;
+    const partial = live.partials.shift();
+    if (live.partials.length === 0) this.live.delete(sessionId);
+    return partial;
   }
 
   takeScript(sessionId: string): TranscriptScript | undefined {
@@ -188,6 +219,8 @@ export class TestControls {
     this.log = [];
     this.scripts = [];
     this.aiAnswers = [];
+    this.nextLive = null;
+    this.live.clear();
     this.ackHold = null;
     this.closeOrders = [];
     for (const done of [...this.waits]) done();

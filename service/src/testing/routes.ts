@@ -167,6 +167,15 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
       return {};
     }),
 
+    // Partial texts for the next recording, while its audio arrives (voice confirmation).
+    route("POST", "/live-partials", ({ body }) => {
+      const b = bodyObject(body);
+      if (b.partials === undefined) throw HttpError.of(422, "MISSING_FIELD", "partials");
+      const partials = textList(b, "partials");
+      controls.setLivePartials(partials, optionalInteger(b, "after_frames", 1, 1_000_000) ?? 1);
+      return {};
+    }),
+
     route("POST", "/sockets/close", ({ body }) => {
       const b = bodyObject(body);
       const code = optionalInteger(b, "code", 1000, 4999) ?? 1006;

@@ -193,6 +193,7 @@ class VoiceConnection {
       FORMAT,
     );
     this.sessions.add(session.id);
+    this.ctx.controls?.startLivePartials(session.id);
     this.ctx.log.info(`voice: recording ${session.id} started (${this.device})`);
     this.send("recording_started", { session_id: session.id });
   }
@@ -228,8 +229,12 @@ class VoiceConnection {
       wav.pcm,
       typeof timestamp === "number" ? Math.round(timestamp) : null,
     );
-    if (this.ctx.controls?.withholdAck()) return;
-    this.send("audio_received", { session_id: session.id, sequence_number: ackedThrough });
+    const partial = this.ctx.controls?.livePartial(session.id);
+    if (!this.ctx.controls?.withholdAck())
+      this.send("audio_received", { session_id: session.id, sequence_number: ackedThrough });
+    // Only a scripted test recording hears words while it runs: the engine recognises none.
+    if (partial !== undefined)
+      this.send("transcription_progress", { session_id: session.id, partial_text: partial });
   }
 
   private stopRecording(fields: JsonObject): void {

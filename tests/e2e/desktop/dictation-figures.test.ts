@@ -9,8 +9,10 @@ import { describe, it } from "vitest";
 import { waitFor, type Process } from "../../../scripts/harness/app";
 import type { Driver } from "../../../scripts/harness/webdriver";
 import {
+  landing,
   mainPageReady,
   pageAnonymousId,
+  percentiles,
   ServiceView,
   startDictationProgram,
   startTestService,
@@ -34,34 +36,6 @@ function readMarks(driver: Driver): Promise<Marks> {
          marks[m.name.slice("orvane-dictation:".length)] = performance.timeOrigin + m.startTime;
      return marks;`,
   );
-}
-
-/** When the entry first printed a text ending with `text`, in milliseconds since the epoch. */
-function landing(window: Process, text: string): Promise<number> {
-  return new Promise((resolve) => {
-    let buffer = "";
-    const onData = (chunk: string) => {
-      buffer += chunk;
-      const lines = buffer.split("\n");
-      buffer = lines.pop()!;
-      for (const line of lines) {
-        if (!line.startsWith('{"event":"changed","widget":"entry"')) continue;
-        if ((JSON.parse(line) as { text: string }).text.endsWith(text)) {
-          window.child.stdout!.off("data", onData);
-          resolve(Date.now());
-          return;
-        }
-      }
-    };
-    window.child.stdout!.on("data", onData);
-  });
-}
-
-function percentiles(values: number[]): string {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (p: number) => sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)]!;
-  const f = (v: number) => v.toFixed(1).padStart(7);
-  return `p50 ${f(at(0.5))} ms  p95 ${f(at(0.95))} ms  p99 ${f(at(0.99))} ms`;
 }
 
 describe.skipIf(!out)("key-up to text figures", () => {

@@ -103,6 +103,15 @@ export async function activateTestWindow(): Promise<void> {
   await pastFocusGrace();
 }
 
+/** The test window's entry focused and holding `text` alone, typed as a user would. */
+export async function fillEntry(window: Process, text: string): Promise<void> {
+  await activateTestWindow();
+  if (entryText(window) === text) return;
+  xdotool("key", "ctrl+a", "BackSpace");
+  xdotool("type", "--delay", "5", text);
+  await waitFor("the entry filled", () => (entryText(window) === text ? true : undefined));
+}
+
 export function clipboard(): string | undefined {
   const read = spawnSync("xclip", ["-selection", "clipboard", "-o"], { encoding: "utf8" });
   return read.status === 0 ? read.stdout : undefined;
@@ -165,6 +174,65 @@ export class ServiceView {
     if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${text}`);
     return text ? JSON.parse(text) : undefined;
   }
+}
+
+/** Ctrl+Alt+D held while the microphone plays; the new recording's id. */
+export async function holdToDictate(
+  view: ServiceView,
+  mic: TestMic,
+  seconds?: number,
+): Promise<string> {
+  const before = new Set((await view.recordings()).map((r) => r.session_id));
+  xdotool("keydown", "ctrl+alt+d");
+  try {
+    const recording = await waitFor("a recording at the service", async () =>
+      (await view.recordings()).find((r) => !before.has(r.session_id)),
+    );
+    const playing = mic.play(seconds);
+    await playing.exited;
+    return recording.session_id;
+  } finally {
+    xdotool("keyup", "d", "alt", "ctrl");
+  }
+}
+
+/** When the entry first printed a text ending with `text`, in milliseconds since the epoch. */
+export function landing(window: Process, text: string): Promise<number> {
+  return new Promise((resolve) => {
+    let buffer = "";
+    const onData = (chunk: string) => {
+      buffer += chunk;
+      const lines = buffer.split("\n");
+      buffer = lines.pop()!;
+      for (const line of lines) {
+        if (!line.startsWith('{"event":"changed","widget":"entry"')) continue;
+        if ((JSON.parse(line) as { text: string }).text.endsWith(text)) {
+          window.child.stdout!.off("data", onData);
+          resolve(Date.now());
+          return;
+        }
+      }
+    };
+    window.child.stdout!.on("data", onData);
+  });
+}
+
+export function percentiles(values: number[]): string {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (p: number) => sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)]!;
+  const f = (v: number) => v.toFixed(1).padStart(7);
+  return `p50 ${f(at(0.5))} ms  p95 ${f(at(0.95))} ms  p99 ${f(at(0.99))} ms`;
+}
+
+/** Assistant mode with edits previewed, in the settings record the page reads at its next load. */
+export function useAssistantPreview(page: Session): Promise<unknown> {
+  return page.execute(
+    `const key = "orvane-settings";
+     const record = JSON.parse(localStorage.getItem(key) ?? '{"state":{},"version":15}');
+     record.state.mode = "assistant";
+     record.state.deepTextConfirmMode = "preview";
+     localStorage.setItem(key, JSON.stringify(record));`,
+  );
 }
 
 /** 1 to N, each once: what a recording sent in full leaves at the service. */

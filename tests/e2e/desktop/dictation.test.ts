@@ -20,6 +20,7 @@ import {
   clipboard,
   dictateWithF5 as dictateWithF5In,
   entryText,
+  holdToDictate as holdToDictateWith,
   isWholeRun,
   mainPageReady,
   pageAnonymousId,
@@ -81,21 +82,7 @@ describe("dictating into another application", () => {
       return focused.ok && focused.value === false ? true : undefined;
     });
 
-  /** Ctrl+Alt+D held while the microphone plays; the new recording's id. */
-  async function holdToDictate(seconds?: number): Promise<string> {
-    const before = new Set((await view.recordings()).map((r) => r.session_id));
-    xdotool("keydown", "ctrl+alt+d");
-    try {
-      const recording = await waitFor("a recording at the service", async () =>
-        (await view.recordings()).find((r) => !before.has(r.session_id)),
-      );
-      const playing = mic.play(seconds);
-      await playing.exited;
-      return recording.session_id;
-    } finally {
-      xdotool("keyup", "d", "alt", "ctrl");
-    }
-  }
+  const holdToDictate = (seconds?: number) => holdToDictateWith(view, mic, seconds);
 
   it('puts the transcript in the focused entry, gives "ancien" back, and keeps a local document', async () => {
     window = await startTestWindow();

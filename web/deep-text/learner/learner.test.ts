@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CorrectionLearner, type ObserverPorts } from "./learner";
-import { caretWindowOf, learnedDescription } from "./ports";
+import { learnedDescription } from "./ports";
 import {
   bestWordWindow,
   extractCorrections,
@@ -283,24 +283,5 @@ describe("locating the observed span", () => {
   it("prefers the first run of the span's size on equal scores", () => {
     expect(bestWordWindow("abcd abcd", "abcd")).toBe("abcd");
     expect(bestWordWindow("…", "abcd")).toBeNull();
-  });
-});
-
-describe("the caret window of the native side", () => {
-  it.each<[unknown, object | null]>([
-    [
-      { windowText: "abc", caretOffset: 2, target: "T" },
-      { windowText: "abc", caretOffset: 2, target: "T" },
-    ],
-    [
-      { windowText: 3, caretOffset: "x" },
-      { windowText: "", caretOffset: 0, target: "" },
-    ],
-    [{ caretOffset: Number.NaN }, { windowText: "", caretOffset: 0, target: "" }],
-    [null, null],
-    ["text", null],
-  ])("reads %j", (answer, read) => {
-    if (read) expect(caretWindowOf(answer)).toEqual(read);
-    else expect(() => caretWindowOf(answer)).toThrow("AX_TEXT_UNAVAILABLE");
   });
 });

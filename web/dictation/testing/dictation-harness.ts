@@ -1,9 +1,11 @@
 import type { AudioCapture, AudioErrorCallback } from "../../audio";
-import type { DictationMode } from "../../shared/settings";
+import type { CapturedContext } from "../../deep-text";
+import type { DeepTextConfirmMode, DictationMode } from "../../shared/settings";
 import { ToastStore } from "../../shared/ui";
 import type { DocumentInput, DocumentRecord } from "../../workspace";
 import { ActivityRepository } from "../activity";
 import { DictationController, type ControllerLink } from "../dictation-controller";
+import type { DeepTextCapture } from "../deep-text-capture";
 import { DictationStore } from "../dictation-store";
 import { LocalOccupancy, OccupancyClient } from "../occupancy";
 import { buildRecordingCoordinator } from "../recording-coordinator";
@@ -111,6 +113,27 @@ export interface HarnessOptions {
   focused?: boolean;
   caretInjection?: boolean;
   mode?: DictationMode;
+  confirmMode?: DeepTextConfirmMode;
+  /** What the voice edit's capture finds; null: nothing readable. */
+  captured?: CapturedContext | null;
+}
+
+/** A voice edit over nothing: it notes each call and applies what it is asked. */
+function fakeDeepText(calls: string[], captured: CapturedContext | null): DeepTextCapture {
+  return {
+    prefetchCapture: async () => void calls.push("prefetch"),
+    captureNow: async () => captured,
+    resolveCapture: async () => {
+      calls.push("resolve");
+      return captured;
+    },
+    finish: async (_captured, instruction, confirm) => {
+      calls.push(`finish:${instruction}:${confirm ? "preview" : "direct"}`);
+      const edits = [{ anchorBefore: "", oldText: "toux", newText: "fièvre" }];
+      return { status: "applied", applied: 1, edits };
+    },
+    abort: () => void calls.push("abort"),
+  };
 }
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -132,6 +155,12 @@ export function dictationHarness(options: HarnessOptions = {}) {
   let failInject: Error | null = null;
   let focused = options.focused ?? false;
   let mode: DictationMode = options.mode ?? "dictation";
+  const deepTextCalls: string[] = [];
+  const savedSummaries: { recordId: string | null | undefined; instruction: string }[] = [];
+  const captured =
+    options.captured === undefined
+      ? { context: { window: "Motif : toux.", caret: 0 }, mode: "AXValue" }
+      : options.captured;
   const controller = new DictationController({
     capture,
     link,
@@ -151,9 +180,15 @@ export function dictationHarness(options: HarnessOptions = {}) {
       audioInputDeviceId: null,
       dictationSounds: true,
       systemAudioMode: "off",
+      deepTextConfirmMode: options.confirmMode ?? "preview",
       setMode: (next) => (mode = next),
       toggleMode: () => (mode = mode === "assistant" ? "dictation" : "assistant"),
     }),
+    deepText: fakeDeepText(deepTextCalls, captured),
+    confirmation: () => async () => true,
+    saveEditSummary: async (recordId, instruction) => {
+      savedSummaries.push({ recordId, instruction });
+    },
   });
   DictationStore.setState({
     status: "idle",
@@ -171,6 +206,8 @@ export function dictationHarness(options: HarnessOptions = {}) {
     coordinator,
     local,
     injected,
+    deepTextCalls,
+    savedSummaries,
     flush,
     focus: (value: boolean) => (focused = value),
     failInjection: (error: Error | null) => (failInject = error),
