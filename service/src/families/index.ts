@@ -7,6 +7,7 @@ import { dataSyncFamily } from "./data-sync.js";
 import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
 import { occupancyFamily } from "./occupancy.js";
+import { portalFamily } from "./portal.js";
 import { workspacesFamily } from "./workspaces.js";
 
 /** Every family of the API, in the order their schema steps apply. */
@@ -20,4 +21,5 @@ export const FAMILIES: Family[] = [
   aiFamily,
   chatFamily,
   dataSyncFamily,
+  portalFamily,
 ];
