@@ -57,7 +57,7 @@ export function testControls(url: string): LaunchedService["control"] {
  * The service in test mode, in a process of its own on a free port with a fresh data
  * directory; `stop` ends it by its process id and removes the directory.
  */
-export async function launchTestService(): Promise<LaunchedService> {
+export async function launchTestService(env: Record<string, string> = {}): Promise<LaunchedService> {
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-test-service-"));
   const child = spawn(process.execPath, ["--import", "tsx", "src/main.ts", "--test-mode"], {
     cwd: SERVICE_DIR,
@@ -66,6 +66,7 @@ export async function launchTestService(): Promise<LaunchedService> {
       ORVANE_SERVICE_PORT: "0",
       ORVANE_SERVICE_DATA_DIR: dataDir,
       ORVANE_SERVICE_LOG: "warn",
+      ...env,
     },
     stdio: ["ignore", "pipe", "inherit"],
   });

@@ -9,8 +9,8 @@ export interface TestService extends LaunchedService {
 }
 
 /** The local service in test mode on a free port, with a data directory of its own. */
-export async function startTestService(): Promise<TestService> {
-  const service = await launchTestService();
+export async function startTestService(env: Record<string, string> = {}): Promise<TestService> {
+  const service = await launchTestService(env);
   return {
     ...service,
     anonymousSessions: async () =>
