@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -18,10 +18,13 @@ import { BEACON_FRAME_TITLE, DesktopAuthPage } from "./hub/desktop-auth-page";
 import { HubAuthPage } from "./hub/hub-auth-page";
 import { LoginPage } from "./hub/login-page";
 import { HistoryAuthPrompt } from "./hub/history-auth-prompt";
+import { ProfileSettings } from "./hub/profile-settings";
 import { tokenWith } from "./testing/tokens";
 import { useHubLogin } from "./use-hub-login";
 
-const fetchMock = vi.fn(() => Promise.reject(new TypeError("no network in unit tests")));
+const fetchMock = vi.fn((): Promise<Response> =>
+  Promise.reject(new TypeError("no network in unit tests")),
+);
 
 beforeEach(() => {
   localStorage.clear();
@@ -207,6 +210,29 @@ describe("the callback pages", () => {
     });
   });
 
+  it("a slow scope or workspace offers to go on, and going on leaves at once", async () => {
+    vi.useFakeTimers();
+    try {
+      fetchMock.mockImplementation(() => new Promise(() => undefined));
+      sessionStorage.setItem(AUTH_RETURN_KEY, "/documents");
+      const where = renderAt(`/hub-auth/${tokenWith({ uid: "u-3" })}/r-3`);
+      expect(screen.getByText("Connexion en cours...")).toBeTruthy();
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(10_000);
+      });
+      expect(screen.getByText(/La connexion prend plus de temps que prévu/)).toBeTruthy();
+      fireEvent.click(screen.getByRole("button", { name: "Continuer" }));
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      expect(where()).toBe("/documents");
+      expect(AuthStore.getState().refreshToken).toBe("r-3");
+    } finally {
+      fetchMock.mockImplementation(() => Promise.reject(new TypeError("no network in unit tests")));
+      vi.useRealTimers();
+    }
+  });
+
   it("the login page sends the browser to the portal with its own callback", async () => {
     const assign = vi.fn();
     vi.stubGlobal("location", { ...window.location, assign, origin: "https://app.example.test" });
@@ -225,5 +251,47 @@ describe("HistoryAuthPrompt", () => {
     await userEvent.click(screen.getByRole("button", { name: "Créer un compte" }));
     await userEvent.click(screen.getByRole("button", { name: "Se connecter" }));
     expect(open.mock.calls).toEqual([["register"], ["login"]]);
+  });
+});
+
+describe("ProfileSettings", () => {
+  it.each([
+    ["desktop", "Créez un compte pour synchroniser l’historique", "Se connecter via Vantrel Hub"],
+    ["web", "Session anonyme", "Se connecter via Hub"],
+    ["mobile", "Créez un compte", "Se connecter via Vantrel Hub"],
+  ] as const)("anonymous on %s: %s, and both ways in", async (surface, heading, signIn) => {
+    const open = vi.fn();
+    render(<ProfileSettings surface={surface} onOpenAuth={open} />);
+    expect(screen.getByRole("heading", { name: heading })).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: signIn }));
+    await userEvent.click(screen.getByRole("button", { name: "Créer un compte" }));
+    expect(open.mock.calls).toEqual([["login"], ["register"]]);
+  });
+
+  it("signed in: loads the profile once, then shows the account and signs out", async () => {
+    fetchMock.mockImplementationOnce(() =>
+      Promise.resolve(
+        new Response(
+          JSON.stringify({
+            user: { email: "ines@example.test" },
+            professional: { first_name: "Inès", last_name: "Martin" },
+          }),
+          { status: 200, headers: { "Content-Type": "application/json" } },
+        ),
+      ),
+    );
+    AuthStore.getState().initializeFromTokens(
+      tokenWith({ uid: "u-1", sub: "ines@example.test", scope: "orvane" }),
+      "r",
+    );
+    const logout = vi.fn();
+    render(<ProfileSettings surface="desktop" onOpenAuth={vi.fn()} onLogout={logout} />);
+    expect(screen.getByText("Chargement du profil")).toBeTruthy();
+    expect(await screen.findByText("Inès Martin")).toBeTruthy();
+    expect(screen.getByText("Compte Vantrel Hub")).toBeTruthy();
+    expect(screen.getByText("ines@example.test")).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: "Se déconnecter" }));
+    expect(logout).toHaveBeenCalledTimes(1);
+    expect(fetchMock).toHaveBeenCalledTimes(1);
   });
 });
