@@ -7,7 +7,10 @@ start_local_service() {
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   port="${ORVANE_SERVICE_PORT:-8000}"
   # The build calls port 8000; on another port the application is told where the service is.
-  if [ "$port" != 8000 ]; then export ORVANE_API_BASE_URL="${ORVANE_API_BASE_URL:-http://localhost:$port}"; fi
+  if [ "$port" != 8000 ]; then
+    export ORVANE_API_BASE_URL="${ORVANE_API_BASE_URL:-http://localhost:$port}"
+    export ORVANE_HUB_BASE_URL="${ORVANE_HUB_BASE_URL:-http://localhost:$port/hub}"
+  fi
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     echo "run: using the service already listening on port $port"
     return 0

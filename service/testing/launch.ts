@@ -60,7 +60,7 @@ export function testControls(url: string): LaunchedService["control"] {
  * directory; `stop` ends it by its process id and removes the directory.
  */
 export async function launchTestService(
-  options: { log?: "debug" | "info" | "warn" | "error" } = {},
+  options: { log?: "debug" | "info" | "warn" | "error"; env?: Record<string, string> } = {},
 ): Promise<LaunchedService> {
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-test-service-"));
   const child = spawn(process.execPath, ["--import", "tsx", "src/main.ts", "--test-mode"], {
@@ -70,6 +70,7 @@ export async function launchTestService(
       ORVANE_SERVICE_PORT: "0",
       ORVANE_SERVICE_DATA_DIR: dataDir,
       ORVANE_SERVICE_LOG: options.log ?? "warn",
+      ...options.env,
     },
     stdio: ["ignore", "pipe", "inherit"],
   });

@@ -34,11 +34,12 @@ void Application::create_windows() {
     auto script = plugin->page_script();
     if (!script.empty()) scripts += "\n" + script;
   }
-  // The service the pages call, when the environment names another one than the build's (the
-  // local service on another port, a test service).
-  if (const char* api = std::getenv("ORVANE_API_BASE_URL"); api != nullptr && *api != '\0') {
-    scripts += "\nwindow.__ORVANE_ENV__ = " + to_json_text(Json{{"apiBaseUrl", api}}) + ";";
-  }
+  // The service and its account portal, when the environment names others than the build's
+  // (the local service on another port, a test service).
+  Json env = Json::object();
+  if (const char* api = std::getenv("ORVANE_API_BASE_URL"); api != nullptr && *api != '\0') env["apiBaseUrl"] = api;
+  if (const char* hub = std::getenv("ORVANE_HUB_BASE_URL"); hub != nullptr && *hub != '\0') env["hubBaseUrl"] = hub;
+  if (!env.empty()) scripts += "\nwindow.__ORVANE_ENV__ = " + to_json_text(env) + ";";
   for (const auto& definition : context_.windows) {
     if (!definition.create) continue;
     // A content manager of its own per window: a message tells its sender by the manager it

@@ -6,6 +6,7 @@
 #include "deep_text/selection_copy.hpp"
 #include "delivery/delivery.hpp"
 #include "floating_windows/floating_windows.hpp"
+#include "hub_auth/hub_auth.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "speechmike/speechmike.hpp"
@@ -79,6 +80,8 @@ std::span<const dispatch::CommandEntry> table() {
       dispatch::command("speechmike_write_report", &speechmike::speechmike_queue_report,
                         dispatch::state<speechmike::SpeechMikeState>(),
                         dispatch::arg<std::vector<std::uint8_t>>("report")),
+      dispatch::command("start_hub_listener", &hub_auth::start_hub_listener, dispatch::app_handle(),
+                        dispatch::state<hub_auth::HubAuthState>()),
   };
   return entries;
 }

@@ -16,6 +16,7 @@
 #include "deep_text/selection_copy.hpp"
 #include "delivery/delivery.hpp"
 #include "floating_windows/floating_windows.hpp"
+#include "hub_auth/hub_auth.hpp"
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "native_audio/texts.hpp"
@@ -149,6 +150,11 @@ void register_exit_steps(shell::ExitSteps& steps, std::shared_ptr<platform::Clip
               if (sound && !system::restore_before_exit(*sound, deadline))
                 log::warn(kTarget, texts::kSystemAudioNotRestored);
             });
+  // A login still waiting for its browser gives its port back.
+  steps.add("connexion Hub", std::chrono::milliseconds(500),
+            [](shell::AppHandle& app, shell::ExitSteps::Clock::time_point deadline) {
+              if (auto* hub = app.states().get<hub_auth::HubAuthState>()) (void)hub->stop_all(deadline);
+            });
   steps.add("presse-papiers", std::chrono::seconds(1),
             [clipboard = std::move(clipboard)](shell::AppHandle&, shell::ExitSteps::Clock::time_point deadline) {
               const auto left =
@@ -276,6 +282,7 @@ void run(const StartOptions& options) {
   builder.states().manage<delivery::DeliveryState>(
       delivery::Facilities{platform::system_clipboard(), platform::make_keys(), platform::make_accessibility(), {}});
   manage_deep_text(builder.states());
+  builder.states().manage<hub_auth::HubAuthState>();
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)

@@ -97,6 +97,7 @@ TEST(ExitSteps, TheClipboardGoesToARunningManager) {
     const auto reports = steps.run(app);
     EXPECT_EQ(reports, (std::vector<ExitSteps::Report>{{"capture audio", Outcome::Done},
                                                        {"son du système", Outcome::Done},
+                                                       {"connexion Hub", Outcome::Done},
                                                        {"presse-papiers", Outcome::Done}}))
         << c.name;
     const auto copy = clipboard->manager_copy();

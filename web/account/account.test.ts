@@ -133,8 +133,7 @@ describe("readEnvConfig", () => {
   it("gives the local environment by default", () => {
     expect(readEnvConfig({})).toEqual({
       apiBaseUrl: "http://localhost:8000",
-      hubBaseUrl: "http://localhost:5173",
-      webAppBaseUrl: "http://localhost:4173",
+      hubBaseUrl: "http://localhost:8000/hub",
       environment: "local",
     });
     expect(readEnvConfig({ VITE_API_BASE_URL: "  " }).apiBaseUrl).toBe("http://localhost:8000");

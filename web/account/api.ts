@@ -1,4 +1,4 @@
-import { AuthStore } from "./auth-store";
+import { accountIdentity, adoptStoredAuth, AuthStore } from "./auth-store";
 import { isTokenExpiring } from "./claims";
 import { apiBaseUrl } from "./env";
 import { refreshAnonymousSession } from "./anonymous-session";
@@ -96,6 +96,7 @@ export async function apiFetch<T = unknown>(
     ...options.headers,
   };
   const state = AuthStore.getState();
+  const sender = accountIdentity(state);
   if (state.isAuthenticated && !state.accessToken) {
     state.logout();
     throw new ApiError(401, SESSION_EXPIRED_TEXT);
@@ -118,7 +119,12 @@ export async function apiFetch<T = unknown>(
   const text = await response.text();
   if (!isAuthFailure(path, response.status, text)) throw new ApiError(response.status, text);
 
-  // One new attempt with fresh credentials; its failure is final.
+  // One new attempt with fresh credentials; its failure is final. Never with another account's
+  // credentials: after a switch or a sign-out (here or in another window) the request is not
+  // sent again.
+  adoptStoredAuth();
+  const stillSender = () => accountIdentity(AuthStore.getState()) === sender;
+  if (!stillSender()) throw new ApiError(401, SESSION_EXPIRED_TEXT);
   if (!state.accessToken && state.anonId) {
     const anonId = await refreshAnonymousSession();
     if (!anonId) throw new ApiError(401, ANONYMOUS_SESSION_EXPIRED_TEXT);
@@ -126,12 +132,16 @@ export async function apiFetch<T = unknown>(
     delete headers.Authorization;
     return (await settle(await send())) as T | undefined;
   }
-  const outcome = await refreshTokens();
+  // A pair another window renewed meanwhile is tried as it is.
+  const current = AuthStore.getState().accessToken;
+  const renewed = current !== null && current !== state.accessToken && !isTokenExpiring(current);
+  const outcome = renewed ? "refreshed" : await refreshTokens();
   if (outcome === "unavailable") throw new ApiError(503, AUTH_REFRESH_UNAVAILABLE);
   if (outcome === "session-expired") {
     AuthStore.getState().logout();
     throw new ApiError(401, SESSION_EXPIRED_TEXT);
   }
+  if (!stillSender()) throw new ApiError(401, SESSION_EXPIRED_TEXT);
   headers.Authorization = `Bearer ${AuthStore.getState().accessToken}`;
   return (await settle(await send())) as T | undefined;
 }

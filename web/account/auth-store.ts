@@ -120,7 +120,10 @@ function isExpired(token: string | null): boolean {
   return claims.exp !== undefined && claims.exp * 1000 < Date.now();
 }
 
-/** The account record of this page. Each window holds its own copy, loaded at its start. */
+/**
+ * The account record of this page. Each window holds its own copy, kept in step with the
+ * others through web storage (`adoptStoredAuth`).
+ */
 export const AuthStore = create<AuthStoreState>()(
   persist(
     immer((set, get) => {
@@ -198,3 +201,43 @@ export function flagExpiredSessionAtLoad(): void {
 }
 
 flagExpiredSessionAtLoad();
+
+const sharedRecord = persistedStorage<Partial<AuthState>>();
+
+/**
+ * Takes the record as the windows last stored it: a sign-in, refresh or sign-out made in another
+ * window. A record that is missing or cannot be read changes nothing.
+ */
+export function adoptStoredAuth(): void {
+  const stored = sharedRecord.getItem(AUTH_STORAGE_KEY);
+  if (!stored || !("state" in stored) || !stored.state) return;
+  const fields = readStoredAuth(stored.state);
+  const current = AuthStore.getState();
+  if (
+    fields.accessToken === current.accessToken &&
+    fields.refreshToken === current.refreshToken &&
+    fields.isAuthenticated === current.isAuthenticated
+  ) {
+    return;
+  }
+  // A record stored signed out is settled; a stored pair is settled or not as this page was.
+  AuthStore.setState({ ...fields, authReady: current.authReady || !fields.isAuthenticated });
+}
+
+/** Who a request speaks for: the signed-in user's id, else the anonymous id. */
+export function accountIdentity(state: AuthState): string {
+  if (state.isAuthenticated) return `u:${state.user?.id ?? ""}`;
+  return `anon:${state.anonId ?? ""}`;
+}
+
+function followOtherWindows() {
+  if (typeof window === "undefined") return;
+  window.addEventListener("storage", (event) => {
+    if (event.storageArea !== window.localStorage) return;
+    if (event.key === AUTH_STORAGE_KEY) adoptStoredAuth();
+    else if (event.key === ANON_ID_KEY && event.newValue !== AuthStore.getState().anonId) {
+      AuthStore.setState({ anonId: event.newValue });
+    }
+  });
+}
+followOtherWindows();

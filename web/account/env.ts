@@ -14,8 +14,10 @@ const absoluteUrl = z.string().refine(isHttpUrl, "URL http(s) absolue attendue")
 /** The addresses of the service a build carries; the local build talks to service/. */
 export const EnvConfigSchema = z.object({
   apiBaseUrl: absoluteUrl.default("http://localhost:8000").transform((u) => u.replace(/\/$/, "")),
-  hubBaseUrl: absoluteUrl.default("http://localhost:5173"),
-  webAppBaseUrl: absoluteUrl.default("http://localhost:4173"),
+  // The local service stands in for the account portal under "/hub".
+  hubBaseUrl: absoluteUrl.default("http://localhost:8000/hub"),
+  // No default: without a web edition, the desktop login's callback is the loopback listener.
+  webAppBaseUrl: absoluteUrl.optional(),
   environment: z.enum(["local", "preview", "production"]).default("local"),
 });
 
@@ -71,7 +73,7 @@ export const appEnv: EnvConfig = readEnvConfig(
 export const apiBaseUrl = (): string => appEnv.apiBaseUrl;
 /** Base of the account portal's login and registration pages. */
 export const hubBaseUrl = (): string => appEnv.hubBaseUrl;
-/** The web edition's public address without its trailing slash. */
-export const webAppBaseUrl = (): string => appEnv.webAppBaseUrl.replace(/\/$/, "");
+/** The web edition's public address without its trailing slash; none when the build has none. */
+export const webAppBaseUrl = (): string | null => appEnv.webAppBaseUrl?.replace(/\/$/, "") ?? null;
 /** The API base with "http" turned into "ws" (https gives wss), base of the two sockets. */
 export const apiSocketBaseUrl = (): string => appEnv.apiBaseUrl.replace(/^http/, "ws");

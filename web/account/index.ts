@@ -66,3 +66,25 @@ export {
   unregisterUserScope,
   USER_SCOPE_REGISTRY_KEY,
 } from "./scoped-storage";
+export {
+  AUTH_RETURN_KEY,
+  HUB_AUTH_TOKENS_EVENT,
+  hubCallbackUrl,
+  hubLoginUrl,
+  isHubListenerPort,
+  loopbackHubAuthUrl,
+  onDesktopHubTokens,
+  saveAuthReturnPath,
+  startDesktopHubAuth,
+  takeAuthReturnPath,
+  type HubAuthPath,
+  type HubAuthTokens,
+} from "./hub-login";
+export { useHubLogin, type HubLogin } from "./use-hub-login";
+export { useHubStarter } from "./hub/hub-starter";
+export { HistoryAuthPrompt, type HistoryAuthPromptProps } from "./hub/history-auth-prompt";
+export {
+  ProfileSettings,
+  type ProfileSettingsProps,
+  type ProfileSurface,
+} from "./hub/profile-settings";

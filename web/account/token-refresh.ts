@@ -1,5 +1,5 @@
-import { AuthStore } from "./auth-store";
-import { decodeAccessToken } from "./claims";
+import { accountIdentity, adoptStoredAuth, AuthStore } from "./auth-store";
+import { decodeAccessToken, isTokenExpiring } from "./claims";
 import { AUTH_CALL_LIMIT_MS, nonEmptyText, plainPost, type PlainAnswer } from "./plain-post";
 
 export type RefreshOutcome = "refreshed" | "session-expired" | "unavailable";
@@ -17,8 +17,14 @@ export function refreshTokens(): Promise<RefreshOutcome> {
 }
 
 async function runRefresh(): Promise<RefreshOutcome> {
-  const { refreshToken } = AuthStore.getState();
+  const held = AuthStore.getState().refreshToken;
+  // Another window may have renewed the pair already: take it, and spend its refresh token
+  // only when its access token is about to expire too.
+  adoptStoredAuth();
+  const { accessToken, refreshToken } = AuthStore.getState();
   if (!refreshToken) return "session-expired";
+  if (refreshToken !== held && accessToken && !isTokenExpiring(accessToken)) return "refreshed";
+  const sender = accountIdentity(AuthStore.getState());
   let answer: PlainAnswer;
   try {
     answer = await plainPost(
@@ -29,9 +35,13 @@ async function runRefresh(): Promise<RefreshOutcome> {
   } catch {
     return "unavailable";
   }
-  // Signed out, or another account signed in, while the answer was on its way: neither the
-  // new pair nor a refusal is theirs.
-  if (AuthStore.getState().refreshToken !== refreshToken) return "unavailable";
+  adoptStoredAuth();
+  if (AuthStore.getState().refreshToken !== refreshToken) {
+    // Renewed by another window while the answer was on its way: that pair stands. Signed out,
+    // or another account signed in: neither the new pair nor a refusal is theirs.
+    const now = AuthStore.getState();
+    return accountIdentity(now) === sender && now.accessToken ? "refreshed" : "unavailable";
+  }
   if (!answer.ok) {
     if (answer.status === 401 || answer.status === 403) {
       AuthStore.getState().logout();

@@ -8,6 +8,7 @@ import { dictionaryFamily } from "./dictionary.js";
 import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
 import { occupancyFamily } from "./occupancy.js";
+import { portalFamily } from "./portal.js";
 import { workspacesFamily } from "./workspaces.js";
 
 /** Every family of the API, in the order their schema steps apply. */
@@ -22,4 +23,5 @@ export const FAMILIES: Family[] = [
   chatFamily,
   dataSyncFamily,
   dictionaryFamily,
+  portalFamily,
 ];

@@ -32,6 +32,8 @@ export const ERROR_TEXTS = {
   CHAT_NOT_FOUND: "Conversation introuvable",
   AI_UNSUPPORTED: "Cette consigne n’est pas prise en charge par ce service",
   INTERNAL: "Erreur interne du service",
+  INVALID_CALLBACK: "Adresse de retour refusée",
+  MISSING_SCOPE: "Portée manquante",
 } as const;
 
 export type ErrorCode = keyof typeof ERROR_TEXTS;

@@ -21,6 +21,8 @@ export interface ApiResult {
   body?: unknown;
   /** For a Buffer body. */
   contentType?: string;
+  /** A redirection's target: the answer goes out without a body. */
+  location?: string;
 }
 
 export interface Route {

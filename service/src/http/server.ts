@@ -158,7 +158,11 @@ export function createRequestHandler(deps: HandlerDeps) {
     try {
       const result = await answer(req, path, url, seen);
       status = result.status ?? (result.body === undefined || result.body === null ? 204 : 200);
-      send(res, status, result.body, result.contentType);
+      if (result.location) {
+        res.writeHead(status, { Location: result.location, "Cache-Control": "no-store" }).end();
+      } else {
+        send(res, status, result.body, result.contentType);
+      }
     } catch (err) {
       const error =
         err instanceof HttpError ? err : new HttpError(500, "INTERNAL", ERROR_TEXTS.INTERNAL);

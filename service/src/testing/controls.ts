@@ -81,6 +81,8 @@ export class TestControls {
   private ackHold: { remaining: number | null } | null = null;
   private closeOrders: CloseOrder[] = [];
   private readonly closers = new Set<SocketCloser>();
+  /** The e-mail of the account the portal signs in; its own local account when null. */
+  portalEmail: string | null = null;
 
   /** `times` null: every call until the next reset. */
   addFault(operation: string, times: number | null, fault: Fault): void {
@@ -223,6 +225,7 @@ export class TestControls {
     this.live.clear();
     this.ackHold = null;
     this.closeOrders = [];
+    this.portalEmail = null;
     for (const done of [...this.waits]) done();
   }
 }

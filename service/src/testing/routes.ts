@@ -130,6 +130,12 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
       return { body: { user_id: user.id, ...ctx.sessions.signIn(user, null, "orvane") } };
     }),
 
+    // The account the portal's next logins sign in, created at its first login when missing.
+    route("POST", "/portal-account", ({ body }) => {
+      controls.portalEmail = requireText(bodyObject(body), "email");
+      return {};
+    }),
+
     route("POST", "/faults", ({ body }) => {
       const b = bodyObject(body);
       const status = optionalInteger(b, "status", 100, 599);

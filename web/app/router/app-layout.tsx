@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
-import { AuthStore, useAuthStore } from "../../account";
+import { AuthStore, useAuthStore, useHubStarter } from "../../account";
 import {
   AwaitingTranscriptLoader,
   getDictationController,
@@ -46,6 +46,9 @@ export function AppLayout() {
   const navigate = useNavigate();
   const phone = isMobileWeb();
   const user = useAuthStore((s) => (s.isAuthenticated ? s.user : null));
+  // Held here, so that every in-app page receives the pair the loopback listener delivers.
+  const startHubFlow = useHubStarter();
+  const openAuth = useCallback(() => startHubFlow("register"), [startHubFlow]);
 
   // The services, in the order they start. A subsystem's line becomes a call when it lands.
   //  1 useDataSync                        main window workspace: data-synchronisation link
@@ -98,9 +101,10 @@ export function AppLayout() {
       pushToTalkUp: () => void controller.pushToTalkUp(),
       unifiedPushToTalk,
       openSettings,
+      openAuth,
       ambient,
     }),
-    [controller, unifiedPushToTalk, openSettings, ambient],
+    [controller, unifiedPushToTalk, openSettings, openAuth, ambient],
   );
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
@@ -119,7 +123,13 @@ export function AppLayout() {
       )}
     >
       {phone ? null : (
-        <Sidebar collapsed={narrow} settingsOpen={false} user={user} onLogout={logout} />
+        <Sidebar
+          collapsed={narrow}
+          settingsOpen={false}
+          startHubFlow={startHubFlow}
+          user={user}
+          onLogout={logout}
+        />
       )}
       <div
         className={cn(

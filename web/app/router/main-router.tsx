@@ -17,6 +17,11 @@ const DictionaryPage = lazyPage(() =>
 const HistoryOverviewPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const HistoryRecordPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const LoginPage = lazyPage(() => import("../../account/pages").then((m) => m.LoginPage));
+const HubAuthPage = lazyPage(() => import("../../account/pages").then((m) => m.HubAuthPage));
+const DesktopAuthPage = lazyPage(() =>
+  import("../../account/pages").then((m) => m.DesktopAuthPage),
+);
 
 /** The main window's routes; every page is reachable signed in or not. */
 export function MainRouter() {
@@ -26,9 +31,12 @@ export function MainRouter() {
   return (
     <>
       <Routes>
-        <Route path="/login" element={<PendingPage />} />
-        <Route path="/hub-auth/:accessToken/:refreshToken" element={<PendingPage />} />
-        <Route path="/desktop-auth/:port/:accessToken/:refreshToken" element={<PendingPage />} />
+        <Route path="/login" element={<LoginPage />} />
+        <Route path="/hub-auth/:accessToken/:refreshToken" element={<HubAuthPage />} />
+        <Route
+          path="/desktop-auth/:port/:accessToken/:refreshToken"
+          element={<DesktopAuthPage />}
+        />
         <Route element={<AppLayout />}>
           <Route
             index

@@ -62,8 +62,11 @@ export async function serveBundle(root: string): Promise<StaticServer> {
           `script-src 'self' ${digests}`,
           "style-src 'self' 'unsafe-inline'",
           "font-src 'self' data:",
-          "connect-src 'self' http://localhost:* ws://localhost:*",
-          "img-src 'self' data: https:",
+          // The web edition's host lets the desktop login's callback page reach the loopback
+          // listener (http://127.0.0.1:5170-5179) by request, image and frame.
+          "connect-src 'self' http://localhost:* ws://localhost:* http://127.0.0.1:*",
+          "img-src 'self' data: https: http://127.0.0.1:*",
+          "frame-src http://127.0.0.1:*",
           "media-src 'self'",
         ].join("; ");
       }
