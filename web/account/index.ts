@@ -66,3 +66,26 @@ export {
   unregisterUserScope,
   USER_SCOPE_REGISTRY_KEY,
 } from "./scoped-storage";
+export {
+  configureAccountStorage,
+  type AccountDocumentStorage,
+  type AccountLibraryStorage,
+  type AccountStorageStores,
+  type LegacyLibraryFile,
+  type LibraryStash,
+  type ScopedDocument,
+} from "./scope-stores";
+export {
+  adoptAnonymousData,
+  countScopeDrafts,
+  isAnonymousScope,
+  isUserScope,
+  purgeScope,
+  purgeStaleScopes,
+  resetAccountMemory,
+  restoreScope,
+  serializeStorageTask,
+} from "./scope-data";
+export { attachLegacyStash, quarantineLegacyData } from "./legacy-data";
+export { logoutKeepingDrafts } from "./logout";
+export { LegacyDraftsRecovery } from "./legacy-drafts-recovery";

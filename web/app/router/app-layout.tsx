@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
-import { AuthStore, useAuthStore } from "../../account";
+import { logoutKeepingDrafts, useAuthStore } from "../../account";
 import {
   AwaitingTranscriptLoader,
   getDictationController,
@@ -30,8 +30,7 @@ import { ViewTransition } from "./view-transition";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 
-// Until the workspace can count unsynchronised drafts, signing out keeps nothing to report.
-const logout = () => AuthStore.getState().logout();
+const logout = () => void logoutKeepingDrafts();
 
 /**
  * The frame of every in-app page, and the owner of the main window's long-lived services: they
