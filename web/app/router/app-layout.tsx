@@ -20,6 +20,7 @@ import {
 import { useCreateDocument } from "../../workspace";
 import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
+import { MicPermissionBanner, useMicrophonePermission } from "../../audio";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -99,6 +100,7 @@ export function AppLayout() {
   );
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
+  const microphone = useMicrophonePermission(phone);
   useObservationDeliveryToDocument();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();
@@ -129,6 +131,9 @@ export function AppLayout() {
         ) : (
           <PageHeader firstName={user?.firstName} onNewDocument={newDocument} />
         )}
+        {phone ? (
+          <MicPermissionBanner state={microphone.state} onRequest={microphone.request} />
+        ) : null}
         <main className="relative min-h-0 flex-1 overflow-hidden">
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
