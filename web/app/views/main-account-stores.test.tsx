@@ -233,6 +233,23 @@ describe("start-up", () => {
   });
 });
 
+describe("a floating window", () => {
+  it("adopts anonymous data but never purges another account's", async () => {
+    anonymous(null);
+    localStorage.setItem(`${LINKS}:anon:unassigned`, '{"r":{}}');
+    await account.bootstrapAccountStorage({ secondaryWindow: true });
+    anonymous("n1");
+    await vi.waitFor(() => expect(localStorage.getItem(`${LINKS}:anon:n1`)).toBe('{"r":{}}'));
+
+    signedIn("A");
+    localStorage.setItem(`${LINKS}:u:A`, '{"a":{}}');
+    signedIn("B");
+    await settled();
+    expect(localStorage.getItem(`${LINKS}:u:A`)).toBe('{"a":{}}');
+    expect(localStorage.getItem(`legacy:${LINKS}:u:A`)).toBeNull();
+  });
+});
+
 describe("anonymous adoption", () => {
   it("moves what was written before the anonymous id under it, without duplicates", async () => {
     anonymous(null);
