@@ -54,7 +54,15 @@ describe("the microphone list and the chosen microphone", () => {
     await driver?.stop();
     await service?.stop();
     mic?.stop();
-    rmSync(home, { recursive: true, force: true });
+    // The program's web process may still be writing its shader cache as it ends.
+    await waitFor("the program's homes removed", () => {
+      try {
+        rmSync(home, { recursive: true, force: true });
+        return true;
+      } catch {
+        return undefined;
+      }
+    });
   });
 
   /** Index of a source by name in `pactl list short sources`. */
