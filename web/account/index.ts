@@ -49,6 +49,7 @@ export {
   SESSION_EXPIRED_TEXT,
 } from "./texts";
 export {
+  anonymousStorageScope,
   currentStorageScope,
   onStorageScopeChange,
   storageScopeOf,
