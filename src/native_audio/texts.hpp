@@ -10,8 +10,8 @@ namespace vantrel_orvane_lib::native_audio::texts {
 
 // Command failures.
 inline constexpr std::string_view kOpenTimeout =
-    "Délai dépassé à l’ouverture du microphone. Vérifiez les permissions Micro (Réglages système → "
-    "Confidentialité) pour Vantrel Orvane.";
+    "Délai dépassé à l’ouverture du microphone. Vérifiez que le micro est branché et qu’aucun autre "
+    "programme ne l’occupe, et que le serveur de son (PulseAudio ou PipeWire) est lancé.";
 inline constexpr std::string_view kHeldByAnotherWindow = "La capture native est déjà utilisée par une autre fenêtre.";
 inline constexpr std::string_view kStreamThreadPrefix = "Thread stream audio: ";
 inline constexpr std::string_view kEmitThreadPrefix = "Thread émission audio: ";

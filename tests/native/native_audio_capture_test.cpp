@@ -171,8 +171,8 @@ TEST_F(CaptureTest, AMicrophoneThatNeverOpensTimesOutAndALaterStartWorks) {
   make_state(std::move(options));
   const auto began = std::chrono::steady_clock::now();
   EXPECT_EQ(start(),
-            "Délai dépassé à l’ouverture du microphone. Vérifiez les permissions Micro (Réglages système → "
-            "Confidentialité) pour Vantrel Orvane.");
+            "Délai dépassé à l’ouverture du microphone. Vérifiez que le micro est branché et qu’aucun autre "
+            "programme ne l’occupe, et que le serveur de son (PulseAudio ou PipeWire) est lancé.");
   EXPECT_GE(std::chrono::steady_clock::now() - began, 600ms);  // the thread was joined, not left behind
   EXPECT_FALSE(state->running->load());
   EXPECT_EQ(input->streams_alive(), 0u);

@@ -6,18 +6,26 @@ export interface AccountBootstrapOptions {
 let started: Promise<void> | null = null;
 
 /**
- * The account start-up of a page, called once by every page. The main window settles a stored
- * session whose access token has expired; the other windows never refresh.
+ * The account start-up of a page, called once by every page. Every window follows the
+ * account's scope; the main window also moves older versions' data aside, settles a stored
+ * session whose access token has expired, purges other accounts' data, restores the current
+ * one's and attaches the older template stash. The other windows never refresh nor purge.
  *
  * The account's code is loaded here on demand: a floating window paints before it needs the
  * account, and only the main window loads the service client.
- *
- * Storage scopes come here when the local data is kept per account: watching the scope, moving
- * older data aside, purging other accounts' data and restoring the current one's.
  */
 export function bootstrapAccountStorage(options: AccountBootstrapOptions = {}): Promise<void> {
   started ??= options.secondaryWindow
-    ? import("./auth-store").then(({ AuthStore }) => AuthStore.getState().markAuthReady())
-    : import("./session").then(({ settleAuthAtStartup }) => settleAuthAtStartup());
+    ? startSecondaryWindow()
+    : import("./main-start").then((m) => m.startMainWindow());
   return started;
+}
+
+async function startSecondaryWindow(): Promise<void> {
+  const [{ AuthStore }, { watchStorageScope }] = await Promise.all([
+    import("./auth-store"),
+    import("./scope-data"),
+  ]);
+  watchStorageScope({ secondaryWindow: true });
+  AuthStore.getState().markAuthReady();
 }

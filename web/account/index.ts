@@ -49,6 +49,7 @@ export {
   SESSION_EXPIRED_TEXT,
 } from "./texts";
 export {
+  anonymousStorageScope,
   currentStorageScope,
   onStorageScopeChange,
   storageScopeOf,
@@ -88,3 +89,26 @@ export {
   type ProfileSettingsProps,
   type ProfileSurface,
 } from "./hub/profile-settings";
+export {
+  configureAccountStorage,
+  type AccountDocumentStorage,
+  type AccountLibraryStorage,
+  type AccountStorageStores,
+  type LegacyLibraryFile,
+  type LibraryStash,
+  type ScopedDocument,
+} from "./scope-stores";
+export {
+  adoptAnonymousData,
+  countScopeDrafts,
+  isAnonymousScope,
+  isUserScope,
+  purgeScope,
+  purgeStaleScopes,
+  resetAccountMemory,
+  restoreScope,
+  serializeStorageTask,
+} from "./scope-data";
+export { attachLegacyStash, quarantineLegacyData } from "./legacy-data";
+export { logoutKeepingDrafts } from "./logout";
+export { LegacyDraftsRecovery } from "./legacy-drafts-recovery";

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { AuthStore, type AuthState } from "./auth-store";
-import { onStorageScopeChange, storageScopeOf } from "./storage-scope";
+import { anonymousStorageScope, onStorageScopeChange, storageScopeOf } from "./storage-scope";
 import { tokenWith } from "./testing/tokens";
 
 const record = (fields: Partial<AuthState>) => ({
@@ -26,6 +26,19 @@ describe("storageScopeOf", () => {
     ["not settled", record({ authReady: false, isAuthenticated: true, user: { id: "42" } }), null],
   ])("%s → %s", (_name, auth, scope) => {
     expect(storageScopeOf(auth)).toBe(scope);
+  });
+});
+
+describe("anonymousStorageScope", () => {
+  afterEach(() => AuthStore.setState({ ...AuthStore.getInitialState(), anonId: null }, true));
+
+  it.each([
+    ["signed in", record({ isAuthenticated: true, user: { id: "42" }, anonId: "a1" }), "anon:a1"],
+    ["not settled", record({ authReady: false, anonId: "a1" }), "anon:a1"],
+    ["without an id yet", record({ isAuthenticated: true, user: { id: "42" } }), "anon:unassigned"],
+  ])("%s → %s", (_name, auth, scope) => {
+    AuthStore.setState(auth);
+    expect(anonymousStorageScope()).toBe(scope);
   });
 });
 

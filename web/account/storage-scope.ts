@@ -21,6 +21,12 @@ export function currentStorageScope(): StorageScope | null {
   return storageScopeOf(AuthStore.getState());
 }
 
+/** The scope of the current anonymous id, signed in or not. */
+export function anonymousStorageScope(): StorageScope {
+  const { anonId } = AuthStore.getState();
+  return anonId ? `anon:${anonId}` : UNASSIGNED_ANONYMOUS_SCOPE;
+}
+
 export type StorageScopeListener = (
   next: StorageScope | null,
   previous: StorageScope | null,

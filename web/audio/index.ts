@@ -33,3 +33,18 @@ export {
   TARGET_SAMPLE_RATE,
   type Resampler,
 } from "./web-audio";
+export {
+  isPermissionDeniedError,
+  MIC_GRANTED_KEY,
+  microphonePrivacyAddress,
+  openMicrophonePrivacySettings,
+  queryMicrophonePermission,
+  useMicrophonePermission,
+  useMicrophones,
+  type AudioInputDevice,
+  type MicPermissionState,
+  type MicrophonePermissionView,
+  type MicrophonesView,
+} from "./microphones";
+export { MicrophoneSettings, type MicrophoneSurface } from "./microphone-settings";
+export { MicPermissionBanner } from "./mic-permission-banner";

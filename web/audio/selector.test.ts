@@ -109,7 +109,7 @@ describe("AudioCaptureSelector", () => {
 
     it("falls back to the page's capture with the same arguments and callbacks", async () => {
       nativeFailure =
-        "Délai dépassé à l’ouverture du microphone. Vérifiez les permissions Micro (Réglages système → Confidentialité) pour Vantrel Orvane.";
+        "Délai dépassé à l’ouverture du microphone. Vérifiez que le micro est branché et qu’aucun autre programme ne l’occupe, et que le serveur de son (PulseAudio ou PipeWire) est lancé.";
       const s = selector();
       const chunks: ArrayBuffer[] = [];
       const errors: Error[] = [];

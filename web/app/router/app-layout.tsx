@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
-import { AuthStore, useAuthStore, useHubStarter } from "../../account";
+import { logoutKeepingDrafts, useAuthStore, useHubStarter } from "../../account";
 import {
   AwaitingTranscriptLoader,
   getDictationController,
@@ -22,6 +22,7 @@ import { useCreateDocument } from "../../workspace";
 import { useDataSync } from "../../data-sync";
 import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
+import { MicPermissionBanner, useMicrophonePermission } from "../../audio";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -32,8 +33,7 @@ import { ViewTransition } from "./view-transition";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 
-// Until the workspace can count unsynchronised drafts, signing out keeps nothing to report.
-const logout = () => AuthStore.getState().logout();
+const logout = () => void logoutKeepingDrafts();
 
 /**
  * The frame of every in-app page, and the owner of the main window's long-lived services: they
@@ -108,6 +108,7 @@ export function AppLayout() {
   );
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
+  const microphone = useMicrophonePermission(phone);
   useObservationDeliveryToDocument();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();
@@ -144,6 +145,9 @@ export function AppLayout() {
         ) : (
           <PageHeader firstName={user?.firstName} onNewDocument={newDocument} />
         )}
+        {phone ? (
+          <MicPermissionBanner state={microphone.state} onRequest={microphone.request} />
+        ) : null}
         <main className="relative min-h-0 flex-1 overflow-hidden">
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />

@@ -1,4 +1,5 @@
 import { BrowserRouter } from "react-router";
+import { configureAccountStorage } from "../../account";
 import { bootstrap } from "../bootstrap/bootstrap";
 import { MainRouter } from "../router/main-router";
 
@@ -7,6 +8,8 @@ export function mountView(container: HTMLElement): void {
   // The pages where teleconsultation is switched on ask for the computer's sound; loaded after
   // the first paint.
   void import("../../system-audio").then((m) => m.connectSystemAudioPermission());
+  // The account's start-up empties and moves the workspace's data; loaded after the first paint.
+  configureAccountStorage(() => import("./main-account-stores").then((m) => m.mainAccountStores()));
   bootstrap(
     container,
     "main",
