@@ -6,6 +6,7 @@ import { chatFamily } from "./chat.js";
 import { dataSyncFamily } from "./data-sync.js";
 import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
+import { libraryFamily } from "./library.js";
 import { occupancyFamily } from "./occupancy.js";
 import { workspacesFamily } from "./workspaces.js";
 
@@ -20,4 +21,5 @@ export const FAMILIES: Family[] = [
   aiFamily,
   chatFamily,
   dataSyncFamily,
+  libraryFamily,
 ];
