@@ -32,6 +32,8 @@ export {
   normalizeTitle,
   occupancySlotForMode,
   plainTextToHtml,
+  htmlBlocksToText,
+  toEditorHtml,
   UNTITLED_TITLE,
   type DocumentRecordKind,
   type OccupancySlot,
@@ -166,3 +168,5 @@ export {
   type RichClipboardPlatform,
 } from "./editor/copy-rich-text";
 export { typewriterReveal, TYPEWRITER_INTERVAL_MS, type TypewriterReveal } from "./page/typewriter";
+// Templates and text shortcuts (the local library).
+export * from "./library";

@@ -17,7 +17,7 @@ import {
   useObservationDeliveryToDocument,
   useTrayToggle,
 } from "../../dictation";
-import { useCreateDocument } from "../../workspace";
+import { LocalLibraryPromoteDialog, useCreateDocument } from "../../workspace";
 import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
@@ -139,6 +139,7 @@ export function AppLayout() {
         {phone && !detail ? <MobileTabBar /> : null}
       </div>
       <OccupancyStealDialog />
+      <LocalLibraryPromoteDialog />
     </div>
   );
 }
