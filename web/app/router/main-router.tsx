@@ -14,6 +14,10 @@ const DocumentsPage = lazyPage(() => import("../../workspace/pages").then((m) =>
 const HistoryOverviewPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const HistoryRecordPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const TemplatesPage = lazyPage(() => import("../../workspace/pages").then((m) => m.TemplatesPage));
+const TextShortcutsPage = lazyPage(() =>
+  import("../../workspace/pages").then((m) => m.TextShortcutsPage),
+);
 
 /** The main window's routes; every page is reachable signed in or not. */
 export function MainRouter() {
@@ -47,8 +51,8 @@ export function MainRouter() {
               </ErrorBoundary>
             }
           />
-          <Route path="templates" element={<PendingPage />} />
-          <Route path="shortcuts" element={<PendingPage />} />
+          <Route path="templates" element={<TemplatesPage />} />
+          <Route path="shortcuts" element={<TextShortcutsPage />} />
           <Route path="remote" element={<PendingPage />} />
           <Route path="settings" element={<SettingsPage />} />
         </Route>

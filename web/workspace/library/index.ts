@@ -70,3 +70,4 @@ export {
   quarantineLegacyLibrary,
   resetLibraryMemory,
 } from "./scoped";
+export { parseAliases } from "./aliases";
