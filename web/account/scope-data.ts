@@ -313,6 +313,11 @@ export async function adoptAnonymousData(scope: StorageScope): Promise<void> {
   const stores = accountStorageStores();
   stores.documents?.resetMemory();
   stores.library.resetMemory();
+  try {
+    await stores.library.adoptUnassigned(scope);
+  } catch {
+    console.warn("[orvane] adoption anon (bibliothèque)");
+  }
   const source = documentsDbName(UNASSIGNED_ANONYMOUS_SCOPE);
   try {
     const documents = stores.documents;

@@ -41,6 +41,8 @@ export interface AccountLibraryStorage {
   parseSnapshot(raw: string | null): LibraryStash | null;
   /** Adds the stash's entries whose ids are missing to the current scope's stash. */
   mergeIntoCurrentStash(stash: LibraryStash): Promise<void>;
+  /** Moves what the library kept before the service gave an anonymous id into `scope`. */
+  adoptUnassigned(scope: StorageScope): Promise<void>;
 }
 
 /** The shell's key-value store file of older versions' library (desktop only). */
@@ -137,6 +139,8 @@ const libraryStub: AccountLibraryStorage = {
     if (merged === null) throw new Error("bibliothèque locale illisible");
     setScopedItem(LIBRARY_KEY, scope, merged);
   },
+  // Web storage entries are adopted with the other scoped keys.
+  adoptUnassigned: () => Promise.resolve(),
 };
 
 const defaults: AccountStorageStores = {

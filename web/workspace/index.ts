@@ -32,6 +32,8 @@ export {
   normalizeTitle,
   occupancySlotForMode,
   plainTextToHtml,
+  htmlBlocksToText,
+  toEditorHtml,
   UNTITLED_TITLE,
   type DocumentRecordKind,
   type OccupancySlot,
@@ -191,3 +193,5 @@ export {
 } from "./dictionary/api";
 export { dictionaryErrorText, useCorrections, useVocabulary } from "./dictionary/hooks";
 export { DICTIONARY_TEXTS, DICTIONARY_UNAVAILABLE_TEXT } from "./dictionary/texts";
+// Templates and text shortcuts (the local library).
+export * from "./library";

@@ -5,3 +5,8 @@ export { DocumentsLibraryList } from "./page/documents-page";
 export { AnonymousDocumentAlert } from "./page/anonymous-document-alert";
 export { DiffConfirmBar } from "./page/diff-confirm-bar";
 export { DictionaryPage } from "./dictionary/dictionary-page";
+export { TemplatesPage } from "./library/templates-page";
+export { TextShortcutsPage } from "./library/text-shortcuts-page";
+export { TemplateForm } from "./library/template-form";
+export { TextShortcutForm } from "./library/text-shortcut-form";
+export { TemplateEditor } from "./editor/template-editor";

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import {
   documentPreview,
+  htmlBlocksToText,
+  toEditorHtml,
   escapeHtml,
   htmlToPlainText,
   isDocumentEmpty,
@@ -99,5 +101,26 @@ describe("titles, emptiness, previews, drafts", () => {
   ])("mode %s → slot %s, record kind %s", (mode, slot, kind) => {
     expect(occupancySlotForMode(mode)).toBe(slot);
     expect(modeToRecordKind(mode)).toBe(kind);
+  });
+});
+
+describe("framework texts", () => {
+  it.each([
+    ["", ""],
+    ["   ", ""],
+    ["a\nb\n\nc", "<p>a<br>b</p><p>c</p>"],
+    ["x < y & z\r\n\r\n  fin  ", "<p>x &lt; y &amp; z</p><p>  fin</p>"],
+    ["<p>{âge}</p>", "<p>{âge}</p>"],
+  ])("toEditorHtml(%j)", (text, html) => {
+    expect(toEditorHtml(text)).toBe(html);
+  });
+
+  it.each([
+    ["", ""],
+    ["  texte brut  ", "texte brut"],
+    ["<ul><li><p>un</p></li><li><p>deux</p></li></ul>", "un\ndeux"],
+    ["<h2>Motif</h2><p>a<br>b</p>\n\n<p>   </p><p>c &amp; d</p>", "Motif\na\nb\nc & d"],
+  ])("htmlBlocksToText(%j)", (text, plain) => {
+    expect(htmlBlocksToText(text)).toBe(plain);
   });
 });

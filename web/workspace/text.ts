@@ -80,3 +80,27 @@ export function modeToRecordKind(mode: string): DocumentRecordKind {
   if (mode === "consultation") return "ambient_transcription";
   return "voice_dictation";
 }
+
+const LOOKS_LIKE_HTML = /<\/?[a-z][a-z0-9]*(\s[^>]*)?\/?>/i;
+
+/** A stored framework (HTML or plain text) as editor HTML; a blank one is the empty text. */
+export function toEditorHtml(text: string | null | undefined): string {
+  if (!text || !text.trim()) return "";
+  if (LOOKS_LIKE_HTML.test(text)) return text;
+  return plainTextToHtml(text);
+}
+
+const BLOCKS = "p, h1, h2, h3, h4, h5, h6, li, blockquote, div, tr";
+
+/** The text of HTML or plain text, one line per block. */
+export function htmlBlocksToText(text: string | null | undefined): string {
+  if (!text || !text.trim()) return "";
+  if (!LOOKS_LIKE_HTML.test(text)) return text.trim();
+  const doc = new DOMParser().parseFromString(text, "text/html");
+  doc.querySelectorAll("br").forEach((br) => br.replaceWith("\n"));
+  doc.querySelectorAll(BLOCKS).forEach((block) => block.append("\n"));
+  return (doc.body.textContent ?? "")
+    .replace(/[ \t]+\n/g, "\n")
+    .replace(/\n{2,}/g, "\n")
+    .trim();
+}

@@ -7,6 +7,7 @@ import { dataSyncFamily } from "./data-sync.js";
 import { dictionaryFamily } from "./dictionary.js";
 import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
+import { libraryFamily } from "./library.js";
 import { occupancyFamily } from "./occupancy.js";
 import { portalFamily } from "./portal.js";
 import { workspacesFamily } from "./workspaces.js";
@@ -24,4 +25,5 @@ export const FAMILIES: Family[] = [
   dataSyncFamily,
   dictionaryFamily,
   portalFamily,
+  libraryFamily,
 ];

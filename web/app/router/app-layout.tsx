@@ -18,7 +18,7 @@ import {
   useObservationDeliveryToDocument,
   useTrayToggle,
 } from "../../dictation";
-import { useCreateDocument } from "../../workspace";
+import { LocalLibraryPromoteDialog, useCreateDocument } from "../../workspace";
 import { useDataSync } from "../../data-sync";
 import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
@@ -159,6 +159,7 @@ export function AppLayout() {
         {phone && !detail ? <MobileTabBar /> : null}
       </div>
       <OccupancyStealDialog />
+      <LocalLibraryPromoteDialog />
     </div>
   );
 }

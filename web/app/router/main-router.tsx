@@ -22,6 +22,10 @@ const HubAuthPage = lazyPage(() => import("../../account/pages").then((m) => m.H
 const DesktopAuthPage = lazyPage(() =>
   import("../../account/pages").then((m) => m.DesktopAuthPage),
 );
+const TemplatesPage = lazyPage(() => import("../../workspace/pages").then((m) => m.TemplatesPage));
+const TextShortcutsPage = lazyPage(() =>
+  import("../../workspace/pages").then((m) => m.TextShortcutsPage),
+);
 
 /** The main window's routes; every page is reachable signed in or not. */
 export function MainRouter() {
@@ -58,8 +62,8 @@ export function MainRouter() {
               </ErrorBoundary>
             }
           />
-          <Route path="templates" element={<PendingPage />} />
-          <Route path="shortcuts" element={<PendingPage />} />
+          <Route path="templates" element={<TemplatesPage />} />
+          <Route path="shortcuts" element={<TextShortcutsPage />} />
           <Route path="remote" element={<PendingPage />} />
           <Route path="settings" element={<SettingsPage />} />
         </Route>

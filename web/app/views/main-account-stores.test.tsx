@@ -281,24 +281,52 @@ describe("anonymous adoption", () => {
 });
 
 describe("the older template stash", () => {
+  type Item = { id: string; name: string };
+  const stashOf = (key: string) => {
+    const { stash } = JSON.parse(localStorage.getItem(key)!) as {
+      stash: { templates: Item[]; shortcuts: Item[] };
+    };
+    return {
+      templates: stash.templates.map(({ id, name }) => ({ id, name })),
+      shortcuts: stash.shortcuts.map(({ id }) => id),
+    };
+  };
+
   it("joins the current library once, when there is a scope to give it to", async () => {
     localStorage.setItem("orvane.storage-scope.migrated.v1", "2026-01-01T00:00:00.000Z");
     localStorage.setItem(
       "legacy:orvane.local-library.v1",
       JSON.stringify({
-        stash: { templates: [{ id: "t1" }, { id: "t2", v: "old" }], shortcuts: [] },
+        version: 1,
+        stash: {
+          templates: [
+            { id: "t1", name: "Ancien" },
+            { id: "t2", name: "old" },
+          ],
+          shortcuts: [],
+        },
       }),
     );
     localStorage.setItem(
       "orvane.local-library.v1:anon:n1",
-      JSON.stringify({ stash: { templates: [{ id: "t2", v: "mine" }], shortcuts: [{ id: "s" }] } }),
+      JSON.stringify({
+        version: 1,
+        stash: {
+          templates: [{ id: "t2", name: "mine" }],
+          shortcuts: [{ id: "s", name: "ras" }],
+        },
+      }),
     );
     anonymous(null);
     expect(await account.attachLegacyStash()).toBe(false);
     anonymous("n1");
     expect(await account.attachLegacyStash()).toBe(true);
-    expect(JSON.parse(localStorage.getItem("orvane.local-library.v1:anon:n1")!)).toEqual({
-      stash: { templates: [{ id: "t2", v: "mine" }, { id: "t1" }], shortcuts: [{ id: "s" }] },
+    expect(stashOf("orvane.local-library.v1:anon:n1")).toEqual({
+      templates: [
+        { id: "t2", name: "mine" },
+        { id: "t1", name: "Ancien" },
+      ],
+      shortcuts: ["s"],
     });
     localStorage.removeItem("orvane.local-library.v1:anon:n1");
     expect(await account.attachLegacyStash()).toBe(true);

@@ -8,6 +8,7 @@ import {
   idbDeleteDocuments,
   idbGetAllDocuments,
   idbPutDocuments,
+  libraryAccountStorage,
   localDocumentStore,
   parseLocalDocuments,
   pushLocalDocuments,
@@ -34,6 +35,7 @@ export function mainAccountStores(): Partial<AccountStorageStores> {
       deleteEntries: idbDeleteDocuments,
       deleteDatabase: deleteIndexedDb,
     },
+    library: libraryAccountStorage,
     resetViews: () => {
       resetDocumentsUnavailable();
       clearRecordCache();

@@ -132,9 +132,16 @@ const MarkdownPaste = Extension.create({
   },
 });
 
-export function editorExtensions(options: { placeholder: string }): AnyExtension[] {
+/** The base every editor of the application shares, without the document's own marks. */
+export function baseEditorExtensions(options: {
+  placeholder: string;
+  strike: boolean;
+}): AnyExtension[] {
   return [
-    StarterKit.configure({ heading: { levels: [1, 2, 3] }, strike: false }),
+    StarterKit.configure({
+      heading: { levels: [1, 2, 3] },
+      ...(options.strike ? {} : { strike: false }),
+    }),
     Placeholder.configure({ placeholder: options.placeholder }),
     TextAlign.configure({
       types: ["heading", "paragraph"],
@@ -142,6 +149,12 @@ export function editorExtensions(options: { placeholder: string }): AnyExtension
     }),
     Markdown.configure({ markedOptions: { gfm: true } }),
     MarkdownPaste,
+  ];
+}
+
+export function editorExtensions(options: { placeholder: string }): AnyExtension[] {
+  return [
+    ...baseEditorExtensions({ placeholder: options.placeholder, strike: false }),
     Highlight,
     TextStyle,
     LivePartial,
