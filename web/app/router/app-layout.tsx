@@ -20,6 +20,7 @@ import {
 import { useCreateDocument } from "../../workspace";
 import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
+import { useAmbientWidgetVisibility } from "../../windows";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -100,6 +101,7 @@ export function AppLayout() {
   );
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
+  useAmbientWidgetVisibility();
   useObservationDeliveryToDocument();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();
