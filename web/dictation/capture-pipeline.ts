@@ -12,6 +12,8 @@ export interface CaptureStartOptions extends LinkCallbacks {
   language?: string;
   /** Absent: the default microphone. */
   deviceId?: string | null;
+  /** Also the computer's sound (a teleconsultation). */
+  captureSystemAudio?: boolean;
   onAudioLevel?: AudioLevelCallback;
 }
 
@@ -35,7 +37,8 @@ export function startCapturePipeline(capture: AudioCapture, link: PipelineLink) 
     if (onAudioLevel) capture.onAudioLevel(onAudioLevel);
     if (onError) capture.onError(onError);
     if (onWarning) capture.onWarning?.(onWarning);
-    await (deviceId ? capture.start(deviceId) : capture.start());
+    if (options.captureSystemAudio) await capture.start(deviceId ?? null, true);
+    else await (deviceId ? capture.start(deviceId) : capture.start());
   };
 }
 

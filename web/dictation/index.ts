@@ -158,7 +158,68 @@ export {
   type EditInput,
   type PendingDiffs,
 } from "./activity-list";
-export { useAmbientConsultation } from "./pending/ambient-controller";
+export {
+  abandonAmbientActivity,
+  AmbientController,
+  deliverObservation,
+  getAmbientController,
+  isAmbientWidgetPage,
+  notifyAmbient,
+  setAmbientController,
+  setAmbientWidgetBridge,
+  useAmbientConsultation,
+  type AmbientConsultation,
+  type AmbientControllerDeps,
+  type AmbientDelivery,
+  type AmbientWidgetBridge,
+} from "./ambient/controller";
+export {
+  AMBIENT_RECOVER_KEY,
+  AmbientSessionStore,
+  readAmbientRecovery,
+  useAmbientSessionStore,
+  type AmbientRecoveryRecord,
+  type AmbientSessionData,
+  type AmbientSessionState,
+  type AmbientStatus,
+  type InstructionFeedback,
+} from "./ambient/session-store";
+export {
+  ambientModelOptions,
+  EMPTY_AMBIENT_MODEL,
+  pickAmbientModel,
+  type AmbientModel,
+  type AmbientModelOptions,
+  type AmbientTemplate,
+  type TextShortcutPair,
+} from "./ambient/models";
+export {
+  buildObservationInstruction,
+  createObservationClient,
+  EmptyObservationError,
+  OBSERVATION_LINES,
+  type ObservationClient,
+  type ObservationRequest,
+} from "./ambient/observation-client";
+export {
+  AMBIENT_RETRY_DELAYS_MS,
+  ambientTranscriptionWithRetry,
+  copyToClipboard,
+  createAmbientServices,
+  discardAmbientListening,
+  finishAmbientListening,
+  generateAndSaveObservation,
+  refineAndSaveObservation,
+  regenerateObservation,
+  restartAmbientCapture,
+  retryAmbientFromLink,
+  startAmbientListening,
+  type AmbientHistory,
+  type AmbientLink,
+  type AmbientResult,
+  type AmbientServices,
+} from "./ambient/services";
+export { AMBIENT_LOG, AMBIENT_NOTICES, AMBIENT_TEXTS, AMBIENT_TOASTS } from "./ambient/texts";
 export {
   AwaitingTranscriptLoader,
   DICTATION_MODE_META,

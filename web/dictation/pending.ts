@@ -3,4 +3,4 @@
 export * as assistantStage from "./pending/assistant-stage";
 export * as voiceEdits from "./pending/voice-edits";
 export * as dataSync from "./pending/data-sync";
-export * as ambientController from "./pending/ambient-controller";
+export * as ambientLibrary from "./pending/ambient-library";
