@@ -292,3 +292,21 @@ export {
   type DictationOutcome,
   type RetryOutcome,
 } from "./text-finishing";
+export {
+  AmbientConsultationTab,
+  AmbientHomePanel,
+  AMBIENT_VIEW_TEXTS,
+  AudioLevelBars,
+  elapsedSeconds,
+  formatClock,
+  InstructionComposer,
+  KeyCap,
+  ModelSelect,
+  Spinner,
+  useListeningClock,
+  type AmbientConsultationTabProps,
+  type AmbientHomePanelProps,
+  type AudioLevelBarsProps,
+  type InstructionComposerProps,
+  type ModelSelectProps,
+} from "./ambient-views";

@@ -11,6 +11,9 @@ import {
   setOpenDocumentHandle,
   getOpenDocumentHandle,
   useActivityStore,
+  AmbientConsultationTab,
+  useAmbientConsultation,
+  useInAppControlsDisabled,
   useDictationStore,
   useStartSession,
   LIVE_ACTIVITY_SUMMARY,
@@ -197,6 +200,9 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   const location = useLocation();
   const state = routeState(location.state);
   const commands = useDictationCommands();
+  const startSession = useStartSession();
+  const consultation = useAmbientConsultation();
+  const controlsDisabled = useInAppControlsDisabled();
   const phone = isMobileWeb();
   const anonymous = useAuthStore((s) => !s.isAuthenticated);
   const alertDismissed = useActivityStore((s) => s.anonymousAlertDismissed);
@@ -617,6 +623,21 @@ function OpenedDocument({ documentId }: { documentId: string }) {
             aria-label={PAGE_TEXTS.activitiesLabel}
             className="hidden w-72 shrink-0 flex-col gap-phi-2 overflow-y-auto border-l border-border p-phi-3 md:flex"
           >
+            {state.railTab === "consultation" || consultation.status !== "idle" ? (
+              <AmbientConsultationTab
+                consultation={consultation}
+                disabled={controlsDisabled}
+                onStart={() =>
+                  void startSession("consultation", { documentId }).then((result) => {
+                    if (
+                      result.status === "started" &&
+                      (result.documentId ?? documentId) === documentId
+                    )
+                      void consultation.start();
+                  })
+                }
+              />
+            ) : null}
             <h2 className="text-sm font-semibold">{PAGE_TEXTS.activitiesLabel}</h2>
             {entries.length === 0 ? (
               <p className="text-sm text-muted-foreground">{PAGE_TEXTS.activitiesEmpty}</p>
