@@ -1,6 +1,12 @@
 // The ambient widget's window, its events and the two mailboxes both windows share through
 // local web storage (a page still loading misses an event; it finds the mailbox).
-import { currentStorageScope, UNASSIGNED_ANONYMOUS_SCOPE, type StorageScope } from "../account";
+import {
+  currentStorageScope,
+  scopedKey,
+  UNASSIGNED_ANONYMOUS_SCOPE,
+  type StorageScope,
+} from "../account";
+import { isDesktopShell } from "../shared/platform";
 import type { OverlayPosition } from "../shared/settings";
 import type { LogicalSizeValue } from "./overlay-types";
 import {
@@ -163,7 +169,7 @@ export async function showAmbientWidgetMainWindow(): Promise<void> {
 }
 
 function deliverKey(scope: StorageScope | null = currentStorageScope()): string {
-  return `${AMBIENT_WIDGET_DELIVER_PENDING_KEY}:${scope ?? UNASSIGNED_ANONYMOUS_SCOPE}`;
+  return scopedKey(AMBIENT_WIDGET_DELIVER_PENDING_KEY, scope ?? UNASSIGNED_ANONYMOUS_SCOPE);
 }
 
 /** A delivery read from outside (storage, an event): anything but a non-blank text is nothing. */
@@ -214,3 +220,30 @@ export async function emitAmbientWidgetDeliverDocument(delivery: AmbientDelivery
       void emit(AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT, delivery);
   }, DELIVER_REPEAT_MS);
 }
+
+/** Listens to one of the widget's events inside the shell; the answer stops listening. */
+export function onAmbientWidgetEvent(
+  event: string,
+  handler: (payload: unknown) => void,
+): () => void {
+  if (!isDesktopShell()) return () => undefined;
+  let stop: (() => void) | null = null;
+  let gone = false;
+  void import("../shared/shell-client")
+    .then((client) => client.listen(event, (e) => handler(e.payload)))
+    .then((unlisten) => {
+      if (gone) unlisten();
+      else stop = unlisten;
+    })
+    .catch((error: unknown) => console.warn(`${LOG} listen ${event} KO`, error));
+  return () => {
+    gone = true;
+    stop?.();
+  };
+}
+
+/** What the consultation borrows from this module (the main window's toggle, the widget's hand-over). */
+export const AMBIENT_WIDGET_BRIDGE = {
+  show: (options: ShowAmbientWidgetOptions) => showAmbientWidget(options),
+  deliverToMain: (delivery: AmbientDelivery) => void emitAmbientWidgetDeliverDocument(delivery),
+};

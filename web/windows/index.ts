@@ -1,4 +1,3 @@
-export { AmbientWidgetPage } from "./ambient-widget-page";
 export { OverlayPage } from "./overlay-page";
 export { OverlayPane, OverlayPositionSection } from "./overlay-pane";
 export {
@@ -37,6 +36,7 @@ export type {
 } from "./overlay-types";
 export {
   AMBIENT_WIDGET_AUTO_START_EVENT,
+  AMBIENT_WIDGET_BRIDGE,
   AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT,
   AMBIENT_WIDGET_DELIVER_PENDING_KEY,
   AMBIENT_WIDGET_LABEL,
@@ -52,6 +52,7 @@ export {
   hideAmbientWidget,
   isAmbientWidgetView,
   markAmbientWidgetPending,
+  onAmbientWidgetEvent,
   peekAmbientWidgetDeliverPending,
   peekAmbientWidgetPending,
   persistAmbientWidgetDeliverPending,
@@ -64,3 +65,4 @@ export {
   type ShowAmbientWidgetOptions,
 } from "./ambient-widget";
 export { useAmbientWidgetVisibility } from "./ambient-widget-visibility";
+export { AmbientWidgetSection, WIDGET_SECTION_TEXTS } from "./ambient-widget-section";

@@ -9,6 +9,7 @@ import {
   processingLabel,
   setDocumentAssistantClient,
   setOpenActivityHandler,
+  setAmbientWidgetBridge,
   useAmbientConsultation,
   useDictationStore,
   useGlobalShortcuts,
@@ -20,7 +21,7 @@ import {
 import { useCreateDocument } from "../../workspace";
 import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
-import { useAmbientWidgetVisibility } from "../../windows";
+import { AMBIENT_WIDGET_BRIDGE, useAmbientWidgetVisibility } from "../../windows";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -102,6 +103,10 @@ export function AppLayout() {
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
   useAmbientWidgetVisibility();
+  useEffect(() => {
+    setAmbientWidgetBridge(AMBIENT_WIDGET_BRIDGE);
+    return () => setAmbientWidgetBridge(null);
+  }, []);
   useObservationDeliveryToDocument();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();
