@@ -23,6 +23,29 @@ describe("restructure", () => {
     expect(answer.json).toEqual({ text: "toux sèche depuis trois jours" });
   });
 
+  it.each([
+    [
+      "the lines after the marker",
+      "Rédige une observation.\nModèle à suivre : SOAP.\n\nTRANSCRIPTION :\n  Toux depuis hier.\nPas de fièvre. \n",
+      "Toux depuis hier.\nPas de fièvre.",
+    ],
+    ["an empty transcript", "Rédige une observation.\n\nTRANSCRIPTION :\n   ", ""],
+    ["the first marker only", "A\nTRANSCRIPTION :\nB\nTRANSCRIPTION :\nC", "B\nTRANSCRIPTION :\nC"],
+    [
+      "a marker inside a line, which is no marker",
+      "voir TRANSCRIPTION : rien",
+      "voir TRANSCRIPTION : rien",
+    ],
+  ])("answers an observation request with its transcript: %s", async (_name, transcript, text) => {
+    const answer = await env.api.post(
+      RESTRUCTURE,
+      { transcript, language: "fr-FR", dictation_record_id: "rec-1" },
+      await asUser(),
+    );
+    expect(answer.status).toBe(200);
+    expect(answer.json).toEqual({ text });
+  });
+
   it("serves an anonymous session, and no credential is 401", async () => {
     const anon = { "x-anonymous-session-id": await anonymousId(env.url) };
     expect((await env.api.post(RESTRUCTURE, { transcript: "a" }, anon)).json).toEqual({
@@ -59,6 +82,7 @@ describe("restructure", () => {
     ["a blank transcript", { transcript: "  " }],
     ["a document that is not text", { transcript: "a", document: 3 }],
     ["a record id that is not text", { transcript: "a", dictation_record_id: 7 }],
+    ["a language that is not text", { transcript: "a", language: ["fr"] }],
   ])("refuses %s with 422", async (_name, body) => {
     expect((await env.api.post(RESTRUCTURE, body, await asUser())).status).toBe(422);
   });

@@ -94,13 +94,29 @@ function applyEdits(text: string, instruction: Instruction): string {
   return out + text.slice(from);
 }
 
+/** The line after which an observation request carries the consultation's transcript. */
+export const OBSERVATION_TRANSCRIPT_LINE = "TRANSCRIPTION :";
+
+/** An observation request's transcript (what follows its marker line), else null. */
+export function observationTranscript(request: string): string | null {
+  const lines = request.split(/\r?\n/u);
+  const at = lines.findIndex((line) => line.trim() === OBSERVATION_TRANSCRIPT_LINE);
+  return at < 0
+    ? null
+    : lines
+        .slice(at + 1)
+        .join("\n")
+        .trim();
+}
+
 /**
  * The local service has no language model and never writes clinical text: a restructure gives
- * back what was dictated, and a rewrite or an edit only carries out a literal instruction.
+ * back what was dictated (an observation request, the consultation's transcript), and a
+ * rewrite or an edit only carries out a literal instruction.
  */
 export const literalAssistantEngine: AssistantEngine = {
   async restructure({ transcript, document }) {
-    if (document === undefined) return transcript.trim();
+    if (document === undefined) return (observationTranscript(transcript) ?? transcript).trim();
     const instruction = parseInstruction(transcript);
     if (!instruction) throw new InstructionUnsupported();
     return applyEdits(document, instruction);

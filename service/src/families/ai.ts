@@ -30,6 +30,7 @@ export const aiFamily: Family = {
         const transcript = requireText(b, "transcript");
         const document = optionalText(b, "document");
         optionalText(b, "dictation_record_id");
+        optionalText(b, "language");
         const text = await unlessUnsupported(() => assistant.restructure({ transcript, document }));
         return { body: { text } };
       },

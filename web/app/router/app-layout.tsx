@@ -83,7 +83,7 @@ export function AppLayout() {
   const ambient = useAmbientConsultation();
   const status = useDictationStore((s) => s.status);
   const awaitingText = useDictationStore((s) => s.status === "processing" && !s.partialTranscript);
-  useScreenWakeLock(status === "recording");
+  useScreenWakeLock(status === "recording" || ambient.status === "listening");
 
   // Until the settings dialog exists, the settings entry and command open the settings page.
   const openSettings = useCallback(() => navigate(SETTINGS_NAV_ITEM.path), [navigate]);

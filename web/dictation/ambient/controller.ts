@@ -43,8 +43,14 @@ import {
   restartAmbientCapture,
   retryAmbientFromLink,
   startAmbientListening,
+  type AmbientResult,
   type AmbientServices,
+  type ObservationJob,
 } from "./services";
+
+type TranscriptJob = ObservationJob & {
+  onTranscript: (rawTranscript: string, recordId: string | null) => void;
+};
 import {
   AmbientSessionStore,
   readAmbientRecovery,
@@ -284,13 +290,20 @@ export class AmbientController {
     try {
       const model = this.model();
       const systemAudio = await this.deps.loadTeleconsultation();
-      this.state.startListening(model.name || AMBIENT_TEXTS.autoModelName, systemAudio);
+      this.state.startListening(
+        model.name || AMBIENT_TEXTS.autoModelName,
+        systemAudio,
+        this.deps.now(),
+      );
       const settings = this.deps.settings();
       await startAmbientListening(this.deps.services, {
         language: settings.language,
         deviceId: settings.audioInputDeviceId,
         systemAudio,
-        onAudioLevel: (level, channels) => this.state.setAudioLevel(level, channels),
+        // Late level events of a stopping capture would light the bars of a finished listening.
+        onAudioLevel: (level, channels) => {
+          if (this.state.status === "listening") this.state.setAudioLevel(level, channels);
+        },
         onError: this.onListeningError,
         onConnectionStatus: (connection) => {
           const notice =
@@ -314,43 +327,55 @@ export class AmbientController {
     }
   };
 
-  finish = async (): Promise<void> => {
-    if (this.busy || this.state.status !== "listening") return;
+  /** The transcription of the kept recording session, then its observation delivered. */
+  private async transcribeAndDeliver(
+    sessionId: string | null,
+    durationSec: number,
+    transcribe: (job: TranscriptJob) => Promise<AmbientResult>,
+    ends: { cancelled: () => void; failed: (error: unknown) => void },
+  ): Promise<void> {
     this.busy = true;
     this.cancelRequested = false;
-    const durationSec = this.durationNow();
     try {
       const model = this.model();
-      const sessionId = this.currentSession();
       if (sessionId) this.state.setRecordingSessionId(sessionId);
       this.state.beginGenerating("", durationSec);
-      const result = await finishAmbientListening(this.deps.services, {
+      const result = await transcribe({
         model,
         textShortcuts: this.deps.textShortcuts(),
         language: this.deps.settings().language,
         durationSec,
-        sessionId,
         onPersistError: this.persistError,
         onTranscript: (transcript) => {
           if (!this.cancelRequested) this.state.beginGenerating(transcript, durationSec);
         },
       });
-      if (this.cancelRequested) {
-        this.state.cancelToIdle();
-        return;
-      }
-      await this.succeed(result, true);
+      if (this.cancelRequested) ends.cancelled();
+      else await this.succeed(result, true);
     } catch (error) {
-      if (this.cancelRequested) {
-        this.state.cancelToIdle();
-        return;
-      }
-      this.state.setError(dictationErrorMessage(error, AMBIENT_TEXTS.finishFailed));
-      this.bumpBoth(null);
-      void this.deps.notify(AMBIENT_NOTICES.title, AMBIENT_NOTICES.failed);
+      if (this.cancelRequested) ends.cancelled();
+      else ends.failed(error);
     } finally {
       this.busy = false;
     }
+  }
+
+  finish = async (): Promise<void> => {
+    if (this.busy || this.state.status !== "listening") return;
+    const sessionId = this.currentSession();
+    await this.transcribeAndDeliver(
+      sessionId,
+      this.durationNow(),
+      (job) => finishAmbientListening(this.deps.services, { ...job, sessionId }),
+      {
+        cancelled: () => this.state.cancelToIdle(),
+        failed: (error) => {
+          this.state.setError(dictationErrorMessage(error, AMBIENT_TEXTS.finishFailed));
+          this.bumpBoth(null);
+          void this.deps.notify(AMBIENT_NOTICES.title, AMBIENT_NOTICES.failed);
+        },
+      },
+    );
   };
 
   cancel = async (): Promise<void> => {
@@ -459,35 +484,17 @@ export class AmbientController {
       return this.start();
     }
     if (this.busy) return;
-    this.busy = true;
-    this.cancelRequested = false;
-    const durationSec = this.state.durationSec;
-    try {
-      const model = this.model();
-      this.state.setRecordingSessionId(sessionId);
-      this.state.beginGenerating("", durationSec);
-      const result = await retryAmbientFromLink(this.deps.services, {
-        model,
-        textShortcuts: this.deps.textShortcuts(),
-        language: this.deps.settings().language,
-        durationSec,
-        sessionId,
-        onPersistError: this.persistError,
-        onTranscript: (transcript) => {
-          if (!this.cancelRequested) this.state.beginGenerating(transcript, durationSec);
-        },
-      });
-      if (this.cancelRequested) {
-        this.state.setError(AMBIENT_TEXTS.interrupted);
-        return;
-      }
-      await this.succeed(result, true);
-    } catch (error) {
-      if (this.cancelRequested) return;
-      this.state.setError(dictationErrorMessage(error, AMBIENT_TEXTS.retryFailed));
-    } finally {
-      this.busy = false;
-    }
+    await this.transcribeAndDeliver(
+      sessionId,
+      this.state.durationSec,
+      (job) => retryAmbientFromLink(this.deps.services, { ...job, sessionId }),
+      {
+        // The interrupted message stays; a result that arrives after it is dropped.
+        cancelled: () => undefined,
+        failed: (error) =>
+          this.state.setError(dictationErrorMessage(error, AMBIENT_TEXTS.retryFailed)),
+      },
+    );
   };
 
   /** Whether the observation was changed (a refused instruction stays in the composer). */

@@ -42,7 +42,8 @@ export interface AmbientSessionActions {
   setSelectedModelId: (id: string | null) => void;
   setModelName: (name: string) => void;
   setRecordingSessionId: (id: string | null) => void;
-  startListening: (modelName: string, systemAudio: boolean) => void;
+  /** `startedAt`: now, unless told. */
+  startListening: (modelName: string, systemAudio: boolean, startedAt?: number) => void;
   setListeningSystemAudio: (on: boolean) => void;
   setAudioLevel: (level: number, channels?: { mic?: number; system?: number }) => void;
   beginGenerating: (rawTranscript: string, durationSec: number) => void;
@@ -153,13 +154,13 @@ export const AmbientSessionStore = create<AmbientSessionState>()((set, get) => (
     set({ recordingSessionId });
     if (recordingSessionId) saveRecovery(get());
   },
-  startListening: (modelName, systemAudio) => {
+  startListening: (modelName, systemAudio, startedAt = Date.now()) => {
     clearRecovery();
     set({
       status: "listening",
       modelName,
       recordingSessionId: null,
-      listeningStartedAt: Date.now(),
+      listeningStartedAt: startedAt,
       durationSec: 0,
       ...NO_LEVELS,
       listeningSystemAudio: systemAudio,
