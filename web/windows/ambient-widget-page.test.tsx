@@ -41,8 +41,11 @@ function fakeController() {
 
 let controller: ReturnType<typeof fakeController>;
 
+// The clock reads the time: the listening row is rendered at this instant.
+const NOW = 1_800_000_000_000;
+
 beforeEach(() => {
-  vi.useFakeTimers();
+  vi.useFakeTimers({ now: NOW });
   localStorage.clear();
   controller = fakeController();
   setAmbientController(controller as unknown as AmbientController);
@@ -62,7 +65,7 @@ describe("AmbientWidgetPage", () => {
     ["idle", {}, ["Modèle :", "Prêt", "Ctrl+Shift+A", "démarre l’écoute", "Session locale"]],
     [
       "listening",
-      { modelName: "Bilan", listeningStartedAt: Date.now() - 75_000 },
+      { modelName: "Bilan", listeningStartedAt: NOW - 75_000 },
       ["01:15", "Bilan", "Terminer", "Téléconsultation"],
     ],
     ["generating", { modelName: "Bilan" }, ["Génération…", "Annuler"]],

@@ -9,6 +9,9 @@ import { InstructionComposer } from "./instruction-composer";
 import { AudioLevelBars } from "./level-bars";
 import { BAR_FLOOR, barJitter, barLayout, shapeLevel, stepBars } from "./level-bars-model";
 
+// The clock reads the time: the listening rows are rendered at this instant.
+const NOW = 1_800_000_000_000;
+
 afterEach(() => {
   vi.useRealTimers();
   AmbientSessionStore.getState().cancelToIdle();
@@ -181,7 +184,7 @@ describe("consultation views", () => {
     ["tab", {}, ["Document ouvert. Cliquez pour démarrer l’écoute.", "Modèle", "Bilan · Défaut"]],
     [
       "home",
-      { status: "listening", listeningStartedAt: Date.now() - 65_000 },
+      { status: "listening", listeningStartedAt: NOW - 65_000 },
       [
         "En écoute",
         "01:05",
@@ -244,6 +247,7 @@ describe("consultation views", () => {
       ["Générer à nouveau", "Copier", "Nouvelle consultation", "Transcription brute"],
     ],
   ])("%s %o shows its texts", (view, fields, texts) => {
+    vi.useFakeTimers({ now: NOW });
     renderView(view, consultation(fields));
     for (const text of texts)
       expect(screen.getAllByText(text, { exact: true }).length).toBeGreaterThan(0);
