@@ -414,7 +414,7 @@ function Listening({
         <p className="text-xs text-muted-foreground">{T.phoneStop}</p>
       ) : (
         <div className="flex items-center gap-2">
-          <Button size="sm" onClick={() => void c.finish()}>
+          <Button size="sm" data-testid="ambient-widget-finish" onClick={() => void c.finish()}>
             {T.finish}
           </Button>
           <span className="text-[10px] text-muted-foreground">
