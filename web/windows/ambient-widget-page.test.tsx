@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../account";
+import { SettingsStore } from "../shared/settings";
 import {
   AmbientSessionStore,
   setAmbientController,
@@ -11,6 +12,7 @@ import { AMBIENT_WIDGET_PENDING_KEY } from "./ambient-widget";
 import {
   AmbientWidgetPage,
   applyWidgetSettings,
+  followTeleconsultation,
   REMOTE_AUDIO_SOURCE_KEY,
   SUCCESS_RESET_MS,
 } from "./ambient-widget-page";
@@ -153,5 +155,20 @@ describe("the settings event", () => {
     ],
   ])("applies %s", (_name, payload, expected) => {
     expect(applyWidgetSettings(current, payload)).toEqual(expected);
+  });
+});
+
+describe("the teleconsultation setting from the main window", () => {
+  it.each<[string, Record<string, unknown>, boolean, boolean]>([
+    ["listening with it already", { status: "listening", listeningSystemAudio: true }, true, false],
+    ["listening without it", { status: "listening", listeningSystemAudio: false }, true, true],
+    ["idle, the setting unchanged", { status: "idle" }, false, false],
+    ["idle, the setting changed", { status: "idle" }, true, true],
+  ])("%s: switched %s", (_name, session, on, switched) => {
+    SettingsStore.setState({ ambientTeleconsultation: false });
+    AmbientSessionStore.setState(session);
+    const setTeleconsult = vi.fn(async () => undefined);
+    followTeleconsultation(on, { setTeleconsult });
+    expect(setTeleconsult.mock.calls).toEqual(switched ? [[on]] : []);
   });
 });

@@ -81,6 +81,22 @@ function startPhoneListening(): void {
   if (session.status !== "listening") session.startListening(PHONE_SESSION_NAME, false);
 }
 
+/**
+ * The main window sends every setting at each change: only a new teleconsultation value reaches
+ * the consultation, whose switch restarts a running capture (new sound-server streams).
+ */
+export function followTeleconsultation(
+  on: boolean,
+  c: Pick<AmbientConsultation, "setTeleconsult">,
+) {
+  const session = AmbientSessionStore.getState();
+  const current =
+    session.status === "listening"
+      ? session.listeningSystemAudio
+      : SettingsStore.getState().ambientTeleconsultation;
+  if (on !== current) void c.setTeleconsult(on);
+}
+
 interface PageSettings {
   shortcut: string;
   movable: boolean;
@@ -171,7 +187,7 @@ export function AmbientWidgetPage() {
         if (!payload || typeof payload !== "object") return;
         const p = payload as Record<string, unknown>;
         if (typeof p.ambientTeleconsultation === "boolean")
-          void latest.current.c.setTeleconsult(p.ambientTeleconsultation);
+          followTeleconsultation(p.ambientTeleconsultation, latest.current.c);
         if (p.remoteAudioSource === "phone") {
           writePhoneSource(true);
           setPhone(true);
