@@ -53,6 +53,8 @@ export interface DocumentRouteState {
 }
 
 const SUMMARY_LENGTH = 140;
+/** How long the open-document handle waits for the editor's instance (about two seconds). */
+const EDITOR_READY_FRAMES = 120;
 
 function routeState(value: unknown): DocumentRouteState {
   return value && typeof value === "object" ? (value as DocumentRouteState) : {};
@@ -357,6 +359,12 @@ function OpenedDocument({ documentId }: { documentId: string }) {
     if (!loaded) return;
     const autoTitle = (body: string, phase: "append" | "fill") =>
       requestAutoTitle({ documentId, title: titleRef.current, bodyText: body, phase });
+    // The generated title comes back as a newer copy of the record, which replaces the editor's
+    // content and drops a waiting save: a text that fills the document is saved first.
+    const saveBeforeTitle = () => {
+      sessionRef.current?.scheduleAutosave();
+      void sessionRef.current?.flush();
+    };
     const handle: OpenDocumentHandle = {
       documentId,
       isEmpty: () => {
@@ -373,7 +381,7 @@ function OpenedDocument({ documentId }: { documentId: string }) {
       },
       fill: (text) => {
         editorRef.current?.applyPlainText(text);
-        sessionRef.current?.scheduleAutosave();
+        saveBeforeTitle();
         autoTitle(text, "fill");
       },
       insertAtCaret: (text) => {
@@ -392,17 +400,32 @@ function OpenedDocument({ documentId }: { documentId: string }) {
         if (!editor) return;
         if (isBlankText(editor.getPlainText())) {
           editor.applyPlainText(text);
+          saveBeforeTitle();
           autoTitle(text, "fill");
-        } else editor.insertAtCaret(text);
-        sessionRef.current?.scheduleAutosave();
+        } else {
+          editor.insertAtCaret(text);
+          sessionRef.current?.scheduleAutosave();
+        }
       },
       startLiveActivity: (kind, id) => ActivityStore.getState().startLiveActivity(kind, id),
       completeLiveActivity: (summary, historyRecordId) =>
         ActivityStore.getState().completeLiveActivity(summary, historyRecordId ?? undefined),
       failLiveActivity: (message) => ActivityStore.getState().failLiveActivity(message),
     };
-    setOpenDocumentHandle(handle);
+    // The editor's instance comes after its first render: a text handed over before then (an
+    // observation waiting for this new document) would be dropped, so register once it is there.
+    let frame = 0;
+    let frames = 0;
+    const register = () => {
+      if (!editorRef.current?.getEditor() && ++frames < EDITOR_READY_FRAMES) {
+        frame = requestAnimationFrame(register);
+        return;
+      }
+      setOpenDocumentHandle(handle);
+    };
+    register();
     return () => {
+      cancelAnimationFrame(frame);
       if (getOpenDocumentHandle() === handle) setOpenDocumentHandle(null);
     };
   }, [loaded, documentId, plainText]);
