@@ -313,7 +313,6 @@ export {
   type AssistantSessionState,
   type AssistantStageName,
 } from "./assistant-session";
-export { htmlBlocksToText, looksLikeHtml, toEditorHtml } from "./ai-text";
 export {
   DocumentToolRail,
   type DocumentToolRailProps,
@@ -329,8 +328,25 @@ export { MobileOrbButton, type MobileOrbButtonProps } from "./panels/mobile-orb-
 export type { DictationControlProps, OrbActions } from "./panels/orb-actions";
 export {
   dictationTabTexts,
-  formatClock,
   liveCaption,
   PANEL_TEXTS,
   type DictationTabTexts,
 } from "./panels/texts";
+export {
+  AmbientConsultationTab,
+  AmbientHomePanel,
+  AMBIENT_VIEW_TEXTS,
+  AudioLevelBars,
+  elapsedSeconds,
+  formatClock,
+  InstructionComposer,
+  KeyCap,
+  ModelSelect,
+  Spinner,
+  useListeningClock,
+  type AmbientConsultationTabProps,
+  type AmbientHomePanelProps,
+  type AudioLevelBarsProps,
+  type InstructionComposerProps,
+  type ModelSelectProps,
+} from "./ambient-views";

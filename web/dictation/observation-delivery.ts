@@ -3,9 +3,16 @@ import { useNavigate } from "react-router";
 import { toast } from "../shared/ui";
 import { createEmptyDocument, documentErrorMessage } from "../workspace";
 import {
+  AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT,
+  consumeAmbientWidgetDeliverPending,
+  onAmbientWidgetEvent,
+  showAmbientWidgetMainWindow,
+} from "../windows";
+import {
   flushPendingObservation,
   getPendingObservation,
   onOpenDocumentHandleChange,
+  queuePendingObservation,
   setNewDictationHandler,
 } from "./open-document";
 
@@ -13,7 +20,8 @@ export const OBSERVATION_DELIVERY_TEXTS = { createFailedTitle: "Création imposs
 
 /**
  * An observation nothing could receive opens a new document, which takes it as soon as its
- * page registers. The widget's mailbox joins this when the ambient widget lands.
+ * page registers. The widget's observations arrive by event or, when this window was not
+ * listening yet, in the mailbox; taking the mailbox makes the event's repeat harmless.
  */
 export function useObservationDeliveryToDocument(
   create: typeof createEmptyDocument = createEmptyDocument,
@@ -22,7 +30,7 @@ export function useObservationDeliveryToDocument(
   const creating = useRef(false);
 
   useEffect(() => {
-    setNewDictationHandler(async () => {
+    const openForObservation = async () => {
       if (await flushPendingObservation()) return;
       if (creating.current) return;
       creating.current = true;
@@ -40,12 +48,26 @@ export function useObservationDeliveryToDocument(
       } finally {
         creating.current = false;
       }
-    });
+    };
+    setNewDictationHandler(openForObservation);
     const stop = onOpenDocumentHandleChange((handle) => {
       if (handle) void flushPendingObservation();
     });
+    const takeWidgetDelivery = () => {
+      const delivery = consumeAmbientWidgetDeliverPending();
+      if (!delivery) return;
+      queuePendingObservation(delivery.observationText, delivery.recordId);
+      void showAmbientWidgetMainWindow();
+      void openForObservation();
+    };
+    takeWidgetDelivery();
+    const stopWidget = onAmbientWidgetEvent(
+      AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT,
+      takeWidgetDelivery,
+    );
     return () => {
       stop();
+      stopWidget();
       setNewDictationHandler(null);
     };
   }, [navigate, create]);

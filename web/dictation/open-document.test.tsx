@@ -3,6 +3,7 @@ import { MemoryRouter, Route, Routes, useParams } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ToastStore } from "../shared/ui";
 import type { DocumentRecord } from "../workspace";
+import { persistAmbientWidgetDeliverPending, peekAmbientWidgetDeliverPending } from "../windows";
 import { useObservationDeliveryToDocument } from "./observation-delivery";
 import {
   deliverOrQueueObservation,
@@ -185,5 +186,24 @@ describe("observations", () => {
     await act(async () => setOpenDocumentHandle(handle));
     expect(handle.fill).toHaveBeenCalledWith("Observation structurée");
     expect(handle.completeLiveActivity).toHaveBeenCalledWith("Observation structurée", "rec-9");
+  });
+
+  it("takes the widget's observation left in the mailbox before this window listened", async () => {
+    const create = vi.fn(async () => ({ id: "widget-doc" }) as DocumentRecord);
+    persistAmbientWidgetDeliverPending({ observationText: "Examen normal.", recordId: "rec-3" });
+    const view = render(
+      <MemoryRouter initialEntries={["/"]}>
+        <Layout create={create} />
+        <Routes>
+          <Route path="/" element={null} />
+          <Route path="/documents/:id" element={<Opened />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    expect(await view.findByText("ouvert widget-doc")).toBeTruthy();
+    expect(peekAmbientWidgetDeliverPending()).toBeNull();
+    const handle = fakeHandle("");
+    await act(async () => setOpenDocumentHandle(handle));
+    expect(handle.fill).toHaveBeenCalledWith("Examen normal.");
   });
 });

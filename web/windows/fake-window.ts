@@ -46,6 +46,8 @@ export function fakeWindow(options: FakeWindowOptions = {}): FakeWindow {
     setFocusable: op("setFocusable", () => undefined),
     setVisibleOnAllWorkspaces: op("setVisibleOnAllWorkspaces", () => undefined),
     setIgnoreCursorEvents: op("setIgnoreCursorEvents", () => undefined),
+    setAlwaysOnTop: op("setAlwaysOnTop", () => undefined),
+    setFocus: op("setFocus", () => undefined),
     setSize: op("setSize", (size) => void (state.size = { ...size })),
     setPosition: op("setPosition", (point) => void (state.position = { ...point })),
     innerSize: op(

@@ -1,4 +1,3 @@
-export { AmbientWidgetPage } from "./ambient-widget-page";
 export { OverlayPage } from "./overlay-page";
 export { OverlayPane, OverlayPositionSection } from "./overlay-pane";
 export {
@@ -43,3 +42,35 @@ export type {
   OverlayState,
   OverlayStatus,
 } from "./overlay-types";
+export {
+  AMBIENT_WIDGET_AUTO_START_EVENT,
+  AMBIENT_WIDGET_BRIDGE,
+  AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT,
+  AMBIENT_WIDGET_DELIVER_PENDING_KEY,
+  AMBIENT_WIDGET_LABEL,
+  AMBIENT_WIDGET_PENDING_KEY,
+  AMBIENT_WIDGET_SETTINGS_EVENT,
+  AMBIENT_WIDGET_SIZE,
+  applyAmbientWidgetPosition,
+  consumeAmbientWidgetDeliverPending,
+  consumeAmbientWidgetPending,
+  emitAmbientWidgetAutoStart,
+  emitAmbientWidgetDeliverDocument,
+  emitAmbientWidgetSettings,
+  hideAmbientWidget,
+  isAmbientWidgetView,
+  markAmbientWidgetPending,
+  onAmbientWidgetEvent,
+  peekAmbientWidgetDeliverPending,
+  peekAmbientWidgetPending,
+  persistAmbientWidgetDeliverPending,
+  purgeAmbientWidgetDeliverPendingForScope,
+  readAmbientDelivery,
+  showAmbientWidget,
+  showAmbientWidgetMainWindow,
+  type AmbientDelivery,
+  type AmbientWidgetSettings,
+  type ShowAmbientWidgetOptions,
+} from "./ambient-widget";
+export { useAmbientWidgetVisibility } from "./ambient-widget-visibility";
+export { AmbientWidgetSection, WIDGET_SECTION_TEXTS } from "./ambient-widget-section";

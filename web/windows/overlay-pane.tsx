@@ -32,6 +32,38 @@ const GRID: (OverlayPosition | null)[] = [
   "bottom-right",
 ];
 
+/** The nine anchors of a floating window, in reading order. */
+export function PositionGrid({
+  value,
+  onChoose,
+}: {
+  value: OverlayPosition;
+  onChoose: (position: OverlayPosition) => void;
+}) {
+  return (
+    <div className="grid w-40 grid-cols-3 gap-1 rounded-lg border border-border p-1">
+      {GRID.map((cell, i) =>
+        cell === null ? (
+          <span key={i} />
+        ) : (
+          <button
+            key={cell}
+            type="button"
+            title={OVERLAY_POSITION_LABELS[cell]}
+            aria-label={OVERLAY_POSITION_LABELS[cell]}
+            aria-pressed={cell === value}
+            onClick={() => onChoose(cell)}
+            className={cn(
+              "h-8 rounded-md border border-border",
+              cell === value ? "bg-primary" : "bg-muted hover:bg-accent",
+            )}
+          />
+        ),
+      )}
+    </div>
+  );
+}
+
 export function OverlayPositionSection() {
   const position = useSettingsStore((s) => s.overlayPosition);
   const adaptToDock = useSettingsStore((s) => s.overlayAdaptToDock);
@@ -44,32 +76,13 @@ export function OverlayPositionSection() {
     <section className="flex flex-col gap-2">
       <h3 className="text-sm font-semibold">{OVERLAY_PANE_TEXTS.positionTitle}</h3>
       <p className="text-sm text-muted-foreground">{OVERLAY_PANE_TEXTS.positionText}</p>
-      <div className="grid w-40 grid-cols-3 gap-1 rounded-lg border border-border p-1">
-        {GRID.map((cell, i) =>
-          cell === null ? (
-            <span key={i} />
-          ) : (
-            <button
-              key={cell}
-              type="button"
-              title={OVERLAY_POSITION_LABELS[cell]}
-              aria-label={OVERLAY_POSITION_LABELS[cell]}
-              aria-pressed={cell === position}
-              onClick={() => choose(cell)}
-              className={cn(
-                "h-8 rounded-md border border-border",
-                cell === position ? "bg-primary" : "bg-muted hover:bg-accent",
-              )}
-            />
-          ),
-        )}
-      </div>
+      <PositionGrid value={position} onChoose={choose} />
       <p className="text-xs text-muted-foreground">{OVERLAY_POSITION_LABELS[position]}</p>
     </section>
   );
 }
 
-function ToggleRow(props: {
+export function ToggleRow(props: {
   label: string;
   hint: string;
   checked: boolean;

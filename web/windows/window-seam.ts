@@ -22,6 +22,8 @@ export interface FloatingWindow {
   setFocusable(focusable: boolean): Promise<void>;
   setVisibleOnAllWorkspaces(visible: boolean): Promise<void>;
   setIgnoreCursorEvents(ignore: boolean): Promise<void>;
+  setAlwaysOnTop(onTop: boolean): Promise<void>;
+  setFocus(): Promise<void>;
   setSize(size: LogicalSizeValue): Promise<void>;
   setPosition(point: { x: number; y: number }): Promise<void>;
   /** Physical pixels. */
@@ -53,6 +55,8 @@ export function shellWindow(label: string, shell: Client): FloatingWindow {
     setFocusable: (focusable) => window.setFocusable(focusable),
     setVisibleOnAllWorkspaces: (visible) => window.setVisibleOnAllWorkspaces(visible),
     setIgnoreCursorEvents: (ignore) => window.setIgnoreCursorEvents(ignore),
+    setAlwaysOnTop: (onTop) => window.setAlwaysOnTop(onTop),
+    setFocus: () => window.setFocus(),
     setSize: (size) => window.setSize(new shell.LogicalSize(size.width, size.height)),
     setPosition: (point) => window.setPosition(new shell.LogicalPosition(point.x, point.y)),
     innerSize: () => window.innerSize(),

@@ -48,7 +48,11 @@ describe("bootstrap", () => {
   it.each([
     // The overlay's page arrives after its first paint.
     ["?view=overlay", () => screen.findByTestId("overlay-card")],
-    ["?view=ambient-widget", () => screen.findByText(/consultation/)],
+    // The widget's page carries the consultation: its module graph takes a while to load.
+    [
+      "?view=ambient-widget",
+      () => screen.findByText("Consultation ambiante", undefined, { timeout: 15_000 }),
+    ],
   ])("renders %s on a transparent page", async (search, find) => {
     await boot(search);
     expect(await find()).toBeInTheDocument();

@@ -9,6 +9,7 @@ import {
   processingLabel,
   setDocumentAssistantClient,
   setOpenActivityHandler,
+  setAmbientWidgetBridge,
   useAmbientConsultation,
   useAssistantSessionStore,
   useDictationStore,
@@ -23,6 +24,7 @@ import { useDataSync } from "../../data-sync";
 import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
 import { MicPermissionBanner, useMicrophonePermission } from "../../audio";
+import { AMBIENT_WIDGET_BRIDGE, useAmbientWidgetVisibility } from "../../windows";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -109,6 +111,11 @@ export function AppLayout() {
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
   const microphone = useMicrophonePermission(phone);
+  useAmbientWidgetVisibility();
+  useEffect(() => {
+    setAmbientWidgetBridge(AMBIENT_WIDGET_BRIDGE);
+    return () => setAmbientWidgetBridge(null);
+  }, []);
   useObservationDeliveryToDocument();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();

@@ -1,6 +1,12 @@
-import { AmbientWidgetPage } from "../../windows";
+import { lazy, Suspense } from "react";
 import { bootstrap } from "../bootstrap/bootstrap";
 import { ViewErrorBoundary } from "../bootstrap/view-error-boundary";
+
+// The page carries the consultation (capture, link, controller): it arrives after the first
+// paint, which stays React alone while the window is still hidden.
+const AmbientWidgetPage = lazy(() =>
+  import("../../windows/pages").then((m) => ({ default: m.AmbientWidgetPage })),
+);
 
 /** The ambient widget window's page: its view alone, no router. */
 export function mountView(container: HTMLElement): void {
@@ -11,7 +17,9 @@ export function mountView(container: HTMLElement): void {
     container,
     "ambient-widget",
     <ViewErrorBoundary component="AmbientWidgetPage">
-      <AmbientWidgetPage />
+      <Suspense fallback={null}>
+        <AmbientWidgetPage />
+      </Suspense>
     </ViewErrorBoundary>,
   );
 }

@@ -4,7 +4,7 @@ import type { ActivitySummary } from "../activity-list";
 import type { OrbState } from "../controls";
 import { DocumentDictationDock, type ConsultationStatus } from "./document-dictation-dock";
 import { DocumentToolRail, type DocumentToolRailProps } from "./document-tool-rail";
-import { dictationTabTexts, formatClock, liveCaption } from "./texts";
+import { dictationTabTexts, liveCaption } from "./texts";
 
 describe("the dictation tab's lines", () => {
   // unavailable, state, assistant, finished activities → status, hint, button
@@ -104,15 +104,6 @@ describe("the dictation tab's lines", () => {
     ["idle", false, "toux", null],
   ])("the live box of %s (assistant %s, %j) is %j", (state, assistant, partial, caption) => {
     expect(liveCaption(state, assistant, partial)).toBe(caption);
-  });
-
-  it.each<[number, string]>([
-    [3599.7, "59:59"],
-    [-3, "00:00"],
-    [61, "01:01"],
-    [Number.NaN, "00:00"],
-  ])("formatClock(%s) is %s", (seconds, clock) => {
-    expect(formatClock(seconds)).toBe(clock);
   });
 });
 

@@ -103,10 +103,3 @@ export function liveCaption(
   }
   return PANEL_TEXTS.livePartial;
 }
-
-/** Whole seconds as mm:ss, never negative. */
-export function formatClock(seconds: number): string {
-  const whole = Math.max(0, Math.floor(Number.isFinite(seconds) ? seconds : 0));
-  const two = (n: number) => String(n).padStart(2, "0");
-  return `${two(Math.floor(whole / 60))}:${two(whole % 60)}`;
-}

@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { createRef } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { toEditorHtml } from "../../dictation";
+import { toEditorHtml } from "../text";
 import { renderDiffHtml } from "./diff-html";
 import { DocumentEditor, type DocumentEditorHandle } from "./document-editor";
 

@@ -4,7 +4,6 @@ import { ApiError, useAuthStore } from "../../account";
 import {
   ActivityStore,
   activityTexts,
-  ConsultationStartButton,
   DictationStore,
   DocumentDictationDock,
   DocumentToolRail,
@@ -16,6 +15,8 @@ import {
   getOpenDocumentHandle,
   summaryOf,
   useActivityStore,
+  AmbientConsultationTab,
+  useAmbientConsultation,
   useDictationStore,
   useInAppControlsDisabled,
   useOrbState,
@@ -58,6 +59,9 @@ export interface DocumentRouteState {
   createError?: string;
   retryMode?: ActivityMode;
 }
+
+/** How long the open-document handle waits for the editor's instance (about two seconds). */
+const EDITOR_READY_FRAMES = 120;
 
 function routeState(value: unknown): DocumentRouteState {
   return value && typeof value === "object" ? (value as DocumentRouteState) : {};
@@ -203,6 +207,8 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   const location = useLocation();
   const state = routeState(location.state);
   const commands = useDictationCommands();
+  const startSession = useStartSession();
+  const consultation = useAmbientConsultation();
   const phone = isMobileWeb();
   const anonymous = useAuthStore((s) => !s.isAuthenticated);
   const alertDismissed = useActivityStore((s) => s.anonymousAlertDismissed);
@@ -213,7 +219,6 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   const dictationError = useDictationStore((s) => (s.status === "error" ? s.errorMessage : null));
   const { orbState, level } = useOrbState();
   const inAppDisabled = useInAppControlsDisabled();
-  const startSession = useStartSession();
   const [railTab, setRailTab] = useState<RailTab>(state.railTab ?? "dictation");
 
   const [record, setRecord] = useState<DocumentRecord | null>(null);
@@ -361,6 +366,12 @@ function OpenedDocument({ documentId }: { documentId: string }) {
     if (!loaded) return;
     const autoTitle = (body: string, phase: "append" | "fill") =>
       requestAutoTitle({ documentId, title: titleRef.current, bodyText: body, phase });
+    // The generated title comes back as a newer copy of the record, which replaces the editor's
+    // content and drops a waiting save: a text that fills the document is saved first.
+    const saveBeforeTitle = () => {
+      sessionRef.current?.scheduleAutosave();
+      void sessionRef.current?.flush();
+    };
     const handle: OpenDocumentHandle = {
       documentId,
       isEmpty: () => {
@@ -377,7 +388,7 @@ function OpenedDocument({ documentId }: { documentId: string }) {
       },
       fill: (text) => {
         editorRef.current?.applyPlainText(text);
-        sessionRef.current?.scheduleAutosave();
+        saveBeforeTitle();
         autoTitle(text, "fill");
       },
       insertAtCaret: (text) => {
@@ -396,17 +407,32 @@ function OpenedDocument({ documentId }: { documentId: string }) {
         if (!editor) return;
         if (isBlankText(editor.getPlainText())) {
           editor.applyPlainText(text);
+          saveBeforeTitle();
           autoTitle(text, "fill");
-        } else editor.insertAtCaret(text);
-        sessionRef.current?.scheduleAutosave();
+        } else {
+          editor.insertAtCaret(text);
+          sessionRef.current?.scheduleAutosave();
+        }
       },
       startLiveActivity: (kind, id) => ActivityStore.getState().startLiveActivity(kind, id),
       completeLiveActivity: (summary, historyRecordId) =>
         ActivityStore.getState().completeLiveActivity(summary, historyRecordId ?? undefined),
       failLiveActivity: (message) => ActivityStore.getState().failLiveActivity(message),
     };
-    setOpenDocumentHandle(handle);
+    // The editor's instance comes after its first render: a text handed over before then (an
+    // observation waiting for this new document) would be dropped, so register once it is there.
+    let frame = 0;
+    let frames = 0;
+    const register = () => {
+      if (!editorRef.current?.getEditor() && ++frames < EDITOR_READY_FRAMES) {
+        frame = requestAnimationFrame(register);
+        return;
+      }
+      setOpenDocumentHandle(handle);
+    };
+    register();
     return () => {
+      cancelAnimationFrame(frame);
       if (getOpenDocumentHandle() === handle) setOpenDocumentHandle(null);
     };
   }, [loaded, documentId, plainText]);
@@ -585,8 +611,11 @@ function OpenedDocument({ documentId }: { documentId: string }) {
 
   const untitled = isUntitled(title);
   const dictationBusy = dictationStatus === "recording" || dictationStatus === "processing";
-  // The consultation's own views and states come with the ambient controller.
-  const startConsultation = () => commands?.ambient?.toggle();
+  const startConsultation = () =>
+    void startSession("consultation", { documentId }).then((result) => {
+      if (result.status === "started" && (result.documentId ?? documentId) === documentId)
+        void consultation.start();
+    });
   const dictationControls: DictationControlProps = {
     mode,
     onSwitchMode: () => commands?.switchMode?.("ui"),
@@ -683,12 +712,18 @@ function OpenedDocument({ documentId }: { documentId: string }) {
         </div>
         {phone ? null : (
           <DocumentToolRail
-            tab={railTab}
+            tab={consultation.status !== "idle" ? "consultation" : railTab}
             onTabChange={setRailTab}
             {...dictationControls}
             partialText={partialTranscript}
             activities={entries}
-            consultation={<ConsultationStartButton onStart={startConsultation} />}
+            consultation={
+              <AmbientConsultationTab
+                consultation={consultation}
+                disabled={inAppDisabled}
+                onStart={startConsultation}
+              />
+            }
           />
         )}
       </div>

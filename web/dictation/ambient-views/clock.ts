@@ -1,0 +1,28 @@
+import { useEffect, useState } from "react";
+
+export const CLOCK_REFRESH_MS = 250;
+
+const two = (value: number) => String(value).padStart(2, "0");
+
+/** mm:ss of whole seconds, never negative; minutes go on past 59. */
+export function formatClock(seconds: number): string {
+  const whole = Number.isFinite(seconds) ? Math.max(0, Math.floor(seconds)) : 0;
+  return `${two(Math.floor(whole / 60))}:${two(whole % 60)}`;
+}
+
+/** Whole seconds since `start` (milliseconds), 0 without a start, never negative. */
+export function elapsedSeconds(start: number | null | undefined, now: number = Date.now()): number {
+  if (start == null || !Number.isFinite(start)) return 0;
+  return Math.max(0, Math.floor((now - start) / 1000));
+}
+
+/** The listening clock's text, refreshed every 250 ms while a start is set. */
+export function useListeningClock(start: number | null): string {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (start == null) return;
+    const timer = setInterval(() => setNow(Date.now()), CLOCK_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, [start]);
+  return formatClock(elapsedSeconds(start, Math.max(now, start ?? now)));
+}

@@ -1,0 +1,54 @@
+import { useEffect, useSyncExternalStore } from "react";
+import { isDesktopShell } from "../shared/platform";
+import { SettingsStore, useSettingsStore } from "../shared/settings";
+import {
+  applyAmbientWidgetPosition,
+  emitAmbientWidgetSettings,
+  hideAmbientWidget,
+  isAmbientWidgetView,
+  showAmbientWidget,
+} from "./ambient-widget";
+
+const subscribeRestored = (notify: () => void) =>
+  SettingsStore.persist.onFinishHydration(() => notify());
+const isRestored = () => SettingsStore.persist.hasHydrated();
+
+const useSettingsRestored = () => useSyncExternalStore(subscribeRestored, isRestored, isRestored);
+
+/** The main window shows, places and informs the widget as the settings say. */
+export function useAmbientWidgetVisibility(): void {
+  const active = isDesktopShell() && !isAmbientWidgetView();
+  const restored = useSettingsRestored();
+  const visibility = useSettingsStore((s) => s.ambientWidgetVisibility);
+  const position = useSettingsStore((s) => s.ambientWidgetPosition);
+  const movable = useSettingsStore((s) => s.ambientWidgetMovable);
+  const blurUnfocused = useSettingsStore((s) => s.ambientWidgetBlurUnfocused);
+  const shortcut = useSettingsStore((s) => s.shortcuts.toggleAmbient);
+  const ambientTeleconsultation = useSettingsStore((s) => s.ambientTeleconsultation);
+
+  useEffect(() => {
+    if (!active || !restored) return;
+    const { ambientWidgetPosition } = SettingsStore.getState();
+    if (visibility === "always") {
+      showAmbientWidget({ position: ambientWidgetPosition, forcePosition: true }).catch((error) =>
+        console.warn("[orvane] ambient widget show KO", error),
+      );
+    } else void hideAmbientWidget();
+  }, [active, restored, visibility]);
+
+  useEffect(() => {
+    if (!active || !restored) return;
+    void applyAmbientWidgetPosition(position);
+  }, [active, restored, position]);
+
+  useEffect(() => {
+    if (!active || !restored) return;
+    void emitAmbientWidgetSettings({
+      movable,
+      blurUnfocused,
+      shortcut,
+      position,
+      ambientTeleconsultation,
+    });
+  }, [active, restored, movable, blurUnfocused, shortcut, position, ambientTeleconsultation]);
+}
