@@ -1,6 +1,7 @@
 #include <atspi/atspi-constants.h>
 #include <gio/gio.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -96,12 +97,19 @@ class AtspiAccessibility final : public Accessibility {
   Result<FocusedElement> focused_element() override {
     auto element =
         on_thread<Result<FocusedElement>>(Error{"le suivi du focus ne répond pas"}, [this] { return current_focus(); });
-    if (!element.ok()) return element;
     const auto window = active_window();
-    if (!window || window->pid == 0 || window->pid != element.value().pid) {
+    if (!window || window->pid == 0) return Error{"le focus connu n’est pas dans la fenêtre active"};
+    if (element.ok() && window->pid == element.value().pid) return element;
+    // Focus changes are only heard once we listen: a field focused before that (or while the
+    // bus was starting) is looked for in the active window's application. Never in ours: its
+    // bridge answers from the main loop, which may be the one waiting here.
+    if (window->pid == static_cast<std::int64_t>(getpid())) {
       return Error{"le focus connu n’est pas dans la fenêtre active"};
     }
-    return element;
+    element = on_thread<Result<FocusedElement>>(Error{"le suivi du focus ne répond pas"},
+                                                [this, pid = window->pid] { return search_focus(pid); });
+    if (element.ok() && window->pid == element.value().pid) return element;
+    return Error{"le focus connu n’est pas dans la fenêtre active"};
   }
 
   std::optional<std::string> application_title(const FocusedElement& element) override {
@@ -326,17 +334,61 @@ class AtspiAccessibility final : public Accessibility {
     g_variant_get(role, "(u)", &role_value);
     g_variant_unref(role);
 
+    const auto pid = pid_of(focus.sender);
+    if (!pid) return Error{"processus inconnu"};
+    return FocusedElement{role_of(role_value), static_cast<std::int64_t>(*pid), focus.sender + " " + focus.path};
+  }
+
+  std::optional<guint32> pid_of(const std::string& sender) {
     GError* error = nullptr;
     GVariant* pid = g_dbus_connection_call_sync(a11y_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                 "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                                                g_variant_new("(s)", focus.sender.c_str()), G_VARIANT_TYPE("(u)"),
+                                                g_variant_new("(s)", sender.c_str()), G_VARIANT_TYPE("(u)"),
                                                 G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
     g_clear_error(&error);
-    if (pid == nullptr) return Error{"processus inconnu"};
-    guint32 pid_value = 0;
-    g_variant_get(pid, "(u)", &pid_value);
+    if (pid == nullptr) return std::nullopt;
+    guint32 value = 0;
+    g_variant_get(pid, "(u)", &value);
     g_variant_unref(pid);
-    return FocusedElement{role_of(role_value), static_cast<std::int64_t>(pid_value), focus.sender + " " + focus.path};
+    return value;
+  }
+
+  std::vector<Focus> children_of(const Focus& node) {
+    std::vector<Focus> out;
+    GVariant* reply =
+        call_element(node, "org.a11y.atspi.Accessible", "GetChildren", nullptr, G_VARIANT_TYPE("(a(so))"));
+    if (reply == nullptr) return out;
+    GVariantIter* iter = nullptr;
+    g_variant_get(reply, "(a(so))", &iter);
+    const gchar* name = nullptr;
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(iter, "(&s&o)", &name, &path)) out.push_back(Focus{name, path});
+    g_variant_iter_free(iter);
+    g_variant_unref(reply);
+    return out;
+  }
+
+  // The focused element of the application `pid`, searched through what it shows; a bounded walk.
+  Result<FocusedElement> search_focus(std::int64_t pid) {
+    if (!connect()) return Error{"pas de bus d’accessibilité"};
+    constexpr std::size_t kMostVisited = 2000;
+    std::size_t visited = 0;
+    for (const Focus& app : children_of(Focus{ATSPI_DBUS_NAME_REGISTRY, "/org/a11y/atspi/accessible/root"})) {
+      if (pid_of(app.sender) != pid) continue;
+      std::vector<Focus> pending = children_of(app);
+      while (!pending.empty() && visited++ < kMostVisited) {
+        const Focus node = pending.back();
+        pending.pop_back();
+        if (has_state(node, ATSPI_STATE_FOCUSED).value_or(false)) {
+          focus_ = node;
+          return current_focus();
+        }
+        if (!has_state(node, ATSPI_STATE_SHOWING).value_or(false)) continue;
+        auto below = children_of(node);
+        pending.insert(pending.end(), below.rbegin(), below.rend());
+      }
+    }
+    return Error{"aucun élément n’a pris le focus"};
   }
 
   // ---- Fields: text, selection and writes, in characters on the wire, UTF-16 units for callers ----

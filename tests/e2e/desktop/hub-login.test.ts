@@ -118,12 +118,17 @@ describe("the login through the portal", () => {
     expect(log).toContain("Connexion Hub : identifiants reçus");
     for (const token of [record.accessToken, record.refreshToken]) expect(log).not.toContain(token);
 
-    // The widget's page holds the same record: the storage event reached it without a reload.
+    // The widget's page took the same record from the storage event, without a reload.
     await pageOf(page, "ambient-widget");
     const widgetRecord = await page.execute<{ isAuthenticated: boolean; user: { email: string } } | null>(
       `return JSON.parse(localStorage.getItem("orvane-auth") ?? "null")?.state ?? null;`,
     );
     expect(widgetRecord).toMatchObject({ isAuthenticated: true, user: { email: EMAIL } });
+    await waitFor("the widget's header signed in", async () =>
+      (await page.execute<boolean>(`return document.body.textContent.includes("Connecté · ");`))
+        ? true
+        : undefined,
+    );
     await pageOf(page, "main");
   });
 
