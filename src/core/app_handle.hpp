@@ -44,6 +44,8 @@ class AppHandle {
   virtual bool focus_window(std::string_view label) = 0;
   // Asking again for a hint the window has changes nothing.
   virtual bool set_window_hint(std::string_view label, WindowHint hint) = 0;
+  // Whether the window has an entry in taskbars and pagers; unlike a hint, it goes both ways.
+  virtual bool set_taskbar_entry(std::string_view label, bool shown) = 0;
 
   // The managed states registered at start, looked up by type.
   virtual ManagedStates& states() = 0;

@@ -66,6 +66,12 @@ class Application::Handle : public AppHandle {
     return window != nullptr;
   }
 
+  bool set_taskbar_entry(std::string_view label, bool shown) override {
+    Window* window = app_.window(label);
+    if (window) window->set_taskbar_entry(shown);
+    return window != nullptr;
+  }
+
  private:
   Application& app_;
 };

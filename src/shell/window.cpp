@@ -263,16 +263,18 @@ void Window::set_hint(WindowHint hint) {
     case WindowHint::KeepAbove:
       if (!(state & GDK_WINDOW_STATE_ABOVE)) gtk_window_set_keep_above(window_, TRUE);
       break;
-    case WindowHint::SkipTaskbar:
-      gtk_window_set_skip_taskbar_hint(window_, TRUE);
-      gtk_window_set_skip_pager_hint(window_, TRUE);
-      break;
+    case WindowHint::SkipTaskbar: set_taskbar_entry(false); break;
     case WindowHint::NoActivation:
       // WM_HINTS input False: a click leaves the focus where it was.
       gtk_window_set_accept_focus(window_, FALSE);
       gtk_window_set_focus_on_map(window_, FALSE);
       break;
   }
+}
+
+void Window::set_taskbar_entry(bool shown) {
+  gtk_window_set_skip_taskbar_hint(window_, shown ? FALSE : TRUE);
+  gtk_window_set_skip_pager_hint(window_, shown ? FALSE : TRUE);
 }
 
 }  // namespace vantrel_orvane_lib::shell

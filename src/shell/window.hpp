@@ -53,6 +53,7 @@ class Window {
   void focus();
   // Takes effect on a hidden window when it is next shown.
   void set_hint(WindowHint hint);
+  void set_taskbar_entry(bool shown);
   // Every click passes to the window below (an empty input shape), shown or hidden.
   void set_click_through(bool on);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/log.hpp"
 #include "deep_text/deep_text.hpp"
 #include "deep_text/selection_copy.hpp"
 #include "delivery/delivery.hpp"
@@ -25,6 +26,13 @@ std::string get_platform() {
 #else
 #error "get_platform: name the system this program is built for"
 #endif
+}
+
+void set_dock_visible(shell::AppHandle& app, bool visible) {
+  app.run_on_main([&app, visible] {
+    if (!app.set_taskbar_entry("main", visible))
+      log::warn("vantrel_orvane_lib::commands", "Fenêtre principale absente");
+  });
 }
 
 std::span<const dispatch::CommandEntry> table() {
@@ -82,6 +90,7 @@ std::span<const dispatch::CommandEntry> table() {
                         dispatch::arg<std::vector<std::uint8_t>>("report")),
       dispatch::command("start_hub_listener", &hub_auth::start_hub_listener, dispatch::app_handle(),
                         dispatch::state<hub_auth::HubAuthState>()),
+      dispatch::command("set_dock_visible", &set_dock_visible, dispatch::app_handle(), dispatch::arg<bool>("visible")),
   };
   return entries;
 }

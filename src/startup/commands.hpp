@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "core/app_handle.hpp"
 #include "core/dispatch.hpp"
 
 namespace vantrel_orvane_lib {
@@ -22,6 +23,8 @@ std::span<const dispatch::CommandEntry> table();
 
 std::string get_app_info();
 std::string get_platform();
+// Whether the main window has a taskbar entry; applied on the main loop.
+void set_dock_visible(shell::AppHandle& app, bool visible);
 
 }  // namespace commands
 }  // namespace vantrel_orvane_lib

@@ -394,6 +394,18 @@ TEST_F(ShellIt, MainIsNamedForTheWindowManagerAndStaysUnmaximised) {
   EXPECT_EQ(x_.attributes(xid(main)).height, before.height);
 }
 
+TEST_F(ShellIt, TheDockCommandTakesMainOutOfTheTaskbarAndBack) {
+  Window* main = app_->window("main");
+  ASSERT_TRUE(app_->handle().show_window("main"));
+  ASSERT_TRUE(pump_until([&] { return x_.attributes(xid(main)).map_state == IsViewable; }));
+  const auto skipped = [&] { return has(x_.atoms(xid(main), "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"); };
+  EXPECT_FALSE(skipped());
+  EXPECT_EQ(testing::call(app_->handle(), "set_dock_visible", R"({"visible":false})"), "resolve null");
+  EXPECT_TRUE(pump_until(skipped));
+  EXPECT_EQ(testing::call(app_->handle(), "set_dock_visible", R"({"visible":true})"), "resolve null");
+  EXPECT_TRUE(pump_until([&] { return !skipped(); }));
+}
+
 TEST_F(ShellIt, WorkAreaInsetsFollowPanelStruts) {
   auto* state = app_->states().get<floating_windows::FloatingWindowsState>();
   ASSERT_NE(state, nullptr);

@@ -6,6 +6,7 @@ import { chatFamily } from "./chat.js";
 import { dataSyncFamily } from "./data-sync.js";
 import { dictionaryFamily } from "./dictionary.js";
 import { documentsFamily } from "./documents.js";
+import { feedbackFamily } from "./feedback.js";
 import { historyFamily } from "./history.js";
 import { libraryFamily } from "./library.js";
 import { occupancyFamily } from "./occupancy.js";
@@ -26,4 +27,5 @@ export const FAMILIES: Family[] = [
   dictionaryFamily,
   portalFamily,
   libraryFamily,
+  feedbackFamily,
 ];

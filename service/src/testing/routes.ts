@@ -10,6 +10,7 @@ import {
   type JsonObject,
 } from "../http/fields.js";
 import type { Route } from "../http/router.js";
+import { listFeedbackReports } from "../families/feedback.js";
 import { HistoryStore } from "../voice/history.js";
 import { RECORD_KINDS, type RecordKind } from "../voice/recordings.js";
 import type { LocatedEdit } from "../ai/engine.js";
@@ -326,5 +327,7 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
     route("GET", "/anonymous-sessions", () => ({
       body: { sessions: ctx.accounts.listAnonymousSessions() },
     })),
+
+    route("GET", "/feedback-reports", () => ({ body: { reports: listFeedbackReports(ctx.db) } })),
   ];
 }

@@ -69,6 +69,14 @@ bool FakeAppHandle::set_window_hint(std::string_view label, shell::WindowHint hi
     case shell::WindowHint::SkipTaskbar: name = "skip-taskbar"; break;
     case shell::WindowHint::NoActivation: name = "no-activation"; break;
   }
+  return record_hint(name, label);
+}
+
+bool FakeAppHandle::set_taskbar_entry(std::string_view label, bool shown) {
+  return record_hint(shown ? "in-taskbar" : "skip-taskbar", label);
+}
+
+bool FakeAppHandle::record_hint(std::string_view name, std::string_view label) {
   std::lock_guard lock(mutex_);
   if (std::find(windows_.begin(), windows_.end(), label) == windows_.end()) return false;
   window_hints_.push_back(std::string(name) + ":" + std::string(label));

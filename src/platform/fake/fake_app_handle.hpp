@@ -32,6 +32,8 @@ class FakeAppHandle : public shell::AppHandle {
   bool focus_window(std::string_view label) override;
   // Recorded as "<hint>:<label>" (all-workspaces, keep-above, skip-taskbar, no-activation).
   bool set_window_hint(std::string_view label, shell::WindowHint hint) override;
+  // Recorded among the hints as "in-taskbar:<label>" or "skip-taskbar:<label>".
+  bool set_taskbar_entry(std::string_view label, bool shown) override;
 
   // Empty until the test registers what the code under test needs.
   shell::ManagedStates& states() override { return states_; }
@@ -68,6 +70,7 @@ class FakeAppHandle : public shell::AppHandle {
   shell::ManagedStates states_;
 
   bool window_call(std::string_view op, std::string_view label);
+  bool record_hint(std::string_view name, std::string_view label);
 };
 
 }  // namespace vantrel_orvane_lib::fake

@@ -196,8 +196,8 @@ describe("phone", () => {
 
 describe("theme before the first paint", () => {
   /** The page as the theme script and the stylesheet leave it, with the bundle held back. */
-  async function withoutBundle(theme: unknown) {
-    const p = await openWithTheme(theme, { colorScheme: "light" });
+  async function withoutBundle(theme: unknown, colorScheme: "light" | "dark" = "light") {
+    const p = await openWithTheme(theme, { colorScheme });
     await p.page.route(/\/assets\/index-[^/]+\.js$/, (route) => route.abort());
     await p.page.goto(`${server.url}/`, { waitUntil: "load" });
     const seen = await p.page.evaluate(() => ({
@@ -213,6 +213,17 @@ describe("theme before the first paint", () => {
   it("applies a stored dark theme from the page's own script", async () => {
     const seen = await withoutBundle({ state: { theme: "dark" }, version: 0 });
     expect(seen).toEqual({ classes: "dark", background: "rgb(5, 22, 41)", rendered: 0, errors: [] });
+  });
+
+  it.each([
+    ["no theme", { state: {}, version: 0 }, "light"],
+    ["no state", { version: 0 }, "dark"],
+    ["a null theme", { state: { theme: null }, version: 0 }, "dark"],
+    ["an unknown theme", { state: { theme: "violet" }, version: 0 }, "light"],
+    ["a null record", "null", "dark"],
+  ])("reads a record with %s as the system's theme", async (_name, record, scheme) => {
+    const seen = await withoutBundle(record, scheme as "light" | "dark");
+    expect(seen).toMatchObject({ classes: scheme, errors: [] });
   });
 
   it("leaves a record that is not JSON alone, without an error", async () => {
