@@ -365,3 +365,9 @@ export {
   type RetryServices,
 } from "./retranscription";
 export { useRetryTranscription, type RetryTranscriptionView } from "./retry-transcription";
+export {
+  replayRecordIntoDocument,
+  REPLAY_TEXTS,
+  type ReplayOptions,
+  type ReplayResult,
+} from "./replay-record";
