@@ -3,26 +3,12 @@ import { ApiError } from "../account";
 import { ToastStore } from "../shared/ui";
 import type { HistoryEntry } from "../workspace";
 import type { OpenDocumentHandle } from "./open-document";
+import { historyEntry } from "./testing/history-entry";
 import { replayRecordIntoDocument, type ReplayOptions } from "./replay-record";
 
 const NOW = Date.parse("2026-03-02T10:00:00Z");
 
-const entry = (fields: Partial<HistoryEntry> = {}): HistoryEntry => ({
-  id: "rec-1",
-  mode: "voice_dictation",
-  rawTranscript: "",
-  finalText: "",
-  language: "fr",
-  sourceDevice: "desktop",
-  createdAt: "2026-03-02T09:00:00Z",
-  audioUrl: null,
-  audioExpiresAt: null,
-  status: "failed",
-  recordingSessionId: "sess-1",
-  durationSeconds: 4,
-  documentId: null,
-  ...fields,
-});
+const entry = historyEntry;
 const kept = { audioUrl: "http://service.test/a", audioExpiresAt: "2026-03-02T12:00:00Z" };
 
 /** A document whose calls are written down in a line each. */

@@ -13,29 +13,18 @@ import {
   type RetryServices,
 } from "./retranscription";
 import { useRetryTranscription } from "./retry-transcription";
+import { historyEntry } from "./testing/history-entry";
 import { FakeAccount, FakeVoiceServer, linkOptions } from "./testing/fake-voice-server";
 import { LINK_TEXTS } from "./texts";
 
 const NOW = Date.parse("2026-03-02T10:00:00Z");
 
-function record(fields: Partial<HistoryEntry> = {}): HistoryEntry {
-  return {
-    id: "rec-1",
-    mode: "voice_dictation",
-    rawTranscript: "",
-    finalText: "",
-    language: "fr",
-    sourceDevice: "desktop",
-    createdAt: "2026-03-02T09:00:00Z",
+const record = (fields: Partial<HistoryEntry> = {}) =>
+  historyEntry({
     audioUrl: "http://service.test/audio/rec-1",
     audioExpiresAt: "2026-03-03T09:00:00Z",
-    status: "failed",
-    recordingSessionId: "sess-1",
-    durationSeconds: 12,
-    documentId: null,
     ...fields,
-  };
-}
+  });
 
 /** Services whose record reads as `reads` gives, one after the other (the last one repeats). */
 function servicesReading(reads: HistoryEntry[], extra: Partial<RetryServices> = {}) {
