@@ -266,6 +266,18 @@ describe("useRetryTranscription", () => {
         CACHED_AUDIO_TIMEOUT_TEXT,
         "!La relance n’a pas abouti",
       ],
+      [
+        record(),
+        { retry: async () => Promise.reject(new ApiError(500, '{"detail":"boom"}')) },
+        "Le service est momentanément indisponible. Réessayez dans un instant.",
+        "!La relance n’a pas abouti",
+      ],
+      [
+        record(),
+        { retry: async () => Promise.reject(new TypeError("Failed to fetch")) },
+        "Connexion impossible. Vérifiez votre réseau puis réessayez.",
+        "!La relance n’a pas abouti",
+      ],
     ];
     for (const [target, extra, error, toast] of failures) {
       ToastStore.setState({ toasts: [] });

@@ -1,6 +1,7 @@
 import { useCallback, useRef, useState } from "react";
 import { toast } from "../shared/ui";
-import { invalidateRecordCache, type HistoryEntry } from "../workspace";
+import { ApiError } from "../account";
+import { historyErrorText, invalidateRecordCache, type HistoryEntry } from "../workspace";
 import { DictationStore } from "./dictation-store";
 import {
   CACHED_AUDIO_TIMEOUT_TEXT,
@@ -21,6 +22,14 @@ export interface RetryTranscriptionView {
 }
 
 const blank = (text: string) => text.trim() === "";
+
+// A service's answer is a body, a failed fetch an English text: neither is shown as it is.
+function failureText(error: unknown): string {
+  if (error instanceof ApiError || error instanceof TypeError) {
+    return historyErrorText(error, CACHED_AUDIO_TIMEOUT_TEXT);
+  }
+  return (error instanceof Error && error.message) || CACHED_AUDIO_TIMEOUT_TEXT;
+}
 
 function forget(id: string) {
   invalidateRecordCache(id);
@@ -70,8 +79,7 @@ export function useRetryTranscription(services?: Partial<RetryServices>): RetryT
           forget(record.id);
           return undefined;
         }
-        const message = error instanceof Error && error.message ? error.message : "";
-        fail(message || CACHED_AUDIO_TIMEOUT_TEXT);
+        fail(failureText(error));
         return undefined;
       } finally {
         running.current = false;
