@@ -350,3 +350,24 @@ export {
   type InstructionComposerProps,
   type ModelSelectProps,
 } from "./ambient-views";
+// Retranscription of kept audio.
+export {
+  AudioExpiredError,
+  CACHED_AUDIO_TIMEOUT_TEXT,
+  HISTORY_POLL_DELAYS,
+  isAudioExpired,
+  isRetryEndpointMissing,
+  recordChanged,
+  retryAmbientKeptAudio,
+  retryKeptAudio,
+  retryViaNewLink,
+  RETRY_TEXTS,
+  type RetryServices,
+} from "./retranscription";
+export { useRetryTranscription, type RetryTranscriptionView } from "./retry-transcription";
+export {
+  replayRecordIntoDocument,
+  REPLAY_TEXTS,
+  type ReplayOptions,
+  type ReplayResult,
+} from "./replay-record";

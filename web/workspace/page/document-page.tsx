@@ -10,6 +10,7 @@ import {
   getRecordingCoordinator,
   isBlankText,
   onGeneratedTitle,
+  replayRecordIntoDocument,
   requestAutoTitle,
   setOpenDocumentHandle,
   getOpenDocumentHandle,
@@ -717,6 +718,9 @@ function OpenedDocument({ documentId }: { documentId: string }) {
             {...dictationControls}
             partialText={partialTranscript}
             activities={entries}
+            onReplay={(item) =>
+              item.historyRecordId && void replayRecordIntoDocument(item.historyRecordId)
+            }
             consultation={
               <AmbientConsultationTab
                 consultation={consultation}
