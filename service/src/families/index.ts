@@ -9,7 +9,9 @@ import { documentsFamily } from "./documents.js";
 import { historyFamily } from "./history.js";
 import { libraryFamily } from "./library.js";
 import { occupancyFamily } from "./occupancy.js";
+import { pairingFamily } from "./pairing.js";
 import { portalFamily } from "./portal.js";
+import { remoteControlFamily } from "./remote-control.js";
 import { workspacesFamily } from "./workspaces.js";
 
 /** Every family of the API, in the order their schema steps apply. */
@@ -26,4 +28,6 @@ export const FAMILIES: Family[] = [
   dictionaryFamily,
   portalFamily,
   libraryFamily,
+  pairingFamily,
+  remoteControlFamily,
 ];
