@@ -24,8 +24,16 @@ class Mailbox {
     private readonly now: () => number,
   ) {}
 
+  /** Commands past their lifetime go, so a machine that never drains holds no backlog. */
+  private dropStale(owner: string): void {
+    this.db
+      .prepare("DELETE FROM remote_commands WHERE owner = ? AND received_at < ?")
+      .run(owner, this.now() - COMMAND_LIFETIME_MS);
+  }
+
   /** A command sent again with the same id (a retried request) is kept once. */
   publish(owner: string, machineId: string, id: string, command: object): void {
+    this.dropStale(owner);
     this.db
       .prepare(
         `INSERT OR IGNORE INTO remote_commands (owner, machine_id, id, command, received_at)
@@ -37,9 +45,7 @@ class Mailbox {
   /** The waiting commands in publication order, removed as they are given: each goes out once. */
   drain(owner: string, machineId: string): unknown[] {
     return this.db.transaction(() => {
-      this.db
-        .prepare("DELETE FROM remote_commands WHERE owner = ? AND received_at < ?")
-        .run(owner, this.now() - COMMAND_LIFETIME_MS);
+      this.dropStale(owner);
       const rows = this.db
         .prepare(
           `DELETE FROM remote_commands WHERE owner = ? AND machine_id = ?
