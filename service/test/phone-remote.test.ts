@@ -15,6 +15,7 @@ function as(user: TestUser) {
   const auth = api.bearer(user.access_token);
   const enc = encodeURIComponent;
   return {
+    token: user.access_token,
     saveChallenge: (body: unknown) => api.call("POST", `${BASE}/pairing-challenges`, body, auth),
     challenge: (id: string) =>
       api.call("GET", `${BASE}/pairing-challenges/${enc(id)}`, undefined, auth),
@@ -121,6 +122,14 @@ describe("pairing challenges", () => {
     await api.saveChallenge(challengeFor("ws-tauri"));
     expect((await api.guess("ws-tauri", "42")).status).toBe(422);
     expect((await api.challenge("m".repeat(129))).status).toBe(422);
+    // A "%" the page did not encode names no machine.
+    const raw = await http(service.url).call(
+      "POST",
+      `${BASE}/pairing-challenges/ws-tauri%zz/guess`,
+      { value: 42 },
+      http(service.url).bearer(api.token),
+    );
+    expect(raw.status).toBe(404);
     expect((await api.guess("ws-tauri", 42)).json).toEqual({ result: "paired" });
   });
 });
