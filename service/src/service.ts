@@ -37,6 +37,8 @@ export interface ServiceOptions {
   engine?: RecognitionEngine;
   assistant?: AssistantEngine;
   families?: Family[];
+  /** The clock of every family; tests move it to reach expiries. */
+  now?: () => number;
 }
 
 const PURGE_INTERVAL_MS = 60 * 60_000;
@@ -77,7 +79,7 @@ export async function startService(
     db,
     families.flatMap((f) => f.migrations),
   );
-  const now = Date.now;
+  const now = options.now ?? Date.now;
   const accounts = new AccountStore(db, now);
   const signingKey = loadOrCreateSigningKey(config.dataDir);
   const sessions = new SessionService(new TokenService(signingKey, now), accounts, config);

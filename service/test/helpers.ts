@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { afterAll, afterEach, beforeAll } from "vitest";
 import { WebSocket, type ClientOptions } from "ws";
 import { readServiceConfig, type ServiceConfig } from "../src/config.js";
-import { startService, type RunningService } from "../src/service.js";
+import { startService, type RunningService, type ServiceOptions } from "../src/service.js";
 import { wavFile } from "../src/voice/wav.js";
 import type { TestUser } from "../testing/launch.js";
 
@@ -18,6 +18,7 @@ export interface TestService extends RunningService {
 /** The service in this process, on a free port with a fresh data directory. */
 export async function startTestService(
   overrides: Partial<ServiceConfig> = {},
+  options: ServiceOptions = {},
 ): Promise<TestService> {
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-service-test-"));
   const config = {
@@ -26,7 +27,7 @@ export async function startTestService(
     logLevel: "error" as const,
     ...overrides,
   };
-  const service = await startService(config);
+  const service = await startService(config, options);
   return {
     ...service,
     dataDir,

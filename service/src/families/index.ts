@@ -10,7 +10,9 @@ import { feedbackFamily } from "./feedback.js";
 import { historyFamily } from "./history.js";
 import { libraryFamily } from "./library.js";
 import { occupancyFamily } from "./occupancy.js";
+import { pairingFamily } from "./pairing.js";
 import { portalFamily } from "./portal.js";
+import { remoteControlFamily } from "./remote-control.js";
 import { workspacesFamily } from "./workspaces.js";
 
 /** Every family of the API, in the order their schema steps apply. */
@@ -28,4 +30,6 @@ export const FAMILIES: Family[] = [
   portalFamily,
   libraryFamily,
   feedbackFamily,
+  pairingFamily,
+  remoteControlFamily,
 ];

@@ -54,3 +54,17 @@ export function oneOf<T extends string>(
   }
   return value as T;
 }
+
+const MAX_MACHINE_ID = 128;
+
+/** A machine's id as the pages send it: opaque text of 1 to 128 characters, not blank. */
+export function machineIdOf(source: JsonObject, field: string): string {
+  const value = requireText(source, field);
+  if (value.length > MAX_MACHINE_ID) throw HttpError.of(422, "MISSING_FIELD", field);
+  return value;
+}
+
+/** The same rule for an id taken from the path; refused as 422 like a field of the body. */
+export function machineIdParam(raw: string | undefined): string {
+  return machineIdOf({ machine_id: raw }, "machine_id");
+}
