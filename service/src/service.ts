@@ -164,6 +164,10 @@ export async function startService(
   const servers: Server[] = [];
   const open = () => {
     const server = createServer((req, res) => void handler(req, res));
+    // Clients drop idle connections first (fetch after 4 s): a server closing one at the moment a
+    // client reuses it fails that request with "other side closed".
+    server.keepAliveTimeout = 65_000;
+    server.headersTimeout = 66_000;
     server.on("upgrade", (req, socket, head) => {
       // Unheard, a failure here would end the process.
       upgrade(req, socket, head).catch((err: unknown) => {

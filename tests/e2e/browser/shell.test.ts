@@ -82,7 +82,8 @@ describe("routes", () => {
     await expect.poll(() => p.page.evaluate(() => window.localStorage.getItem("anon_id"))).toBeTruthy();
     const stored = await p.page.evaluate(() => window.localStorage.getItem("anon_id"));
     expect((await service.anonymousSessions()).map((s) => s.id)).toContain(stored);
-    expect(await p.page.getByRole("button", { name: "Connexion" }).count()).toBe(1);
+    // The id can be stored before the frame's account buttons are there.
+    await expect.poll(() => p.page.getByRole("button", { name: "Connexion" }).count()).toBe(1);
   });
 
   it.each(["/inconnu", "/documents/42/x"])(

@@ -71,7 +71,8 @@ describe("the login through the portal", () => {
   afterAll(async () => {
     await driver?.stop();
     await service?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 5 });
+    // The web process may still be writing its shader cache there for a moment.
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   });
 
   it("signs the main page in on the stored path, main brought forward, every window told", async () => {
