@@ -78,7 +78,10 @@ inline std::vector<float> sine(double freq, double rate, std::size_t n, double a
 
 #include <dirent.h>
 
+#include <chrono>
 #include <fstream>
+#include <initializer_list>
+#include <thread>
 
 namespace audio_test {
 
@@ -94,6 +97,19 @@ inline std::size_t threads_named(const std::string& prefix) {
       if (name.rfind(prefix, 0) == 0) ++count;
     }
     closedir(tasks);
+  }
+  return count;
+}
+
+// Threads of these names still there after their stop. The kernel wakes a joiner a moment before
+// it removes the thread's entry, so a count above zero is read again for a short while.
+inline std::size_t threads_left(std::initializer_list<const char*> prefixes) {
+  std::size_t count = 0;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    count = 0;
+    for (const char* prefix : prefixes) count += threads_named(prefix);
+    if (count == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return count;
 }

@@ -260,7 +260,7 @@ TEST_F(CaptureTest, TwoStartsInARowEndTheFirstCaptureBeforeTheSecondOpens) {
   EXPECT_FALSE(first->deliver_f32(std::vector<float>(480, 0.1f)));
   EXPECT_TRUE(na::stop_capture(*state));
   EXPECT_EQ(input->streams_alive(), 0u);
-  EXPECT_EQ(audio_test::threads_named("native-audio-st") + audio_test::threads_named("native-audio-em"), 0u);
+  EXPECT_EQ(audio_test::threads_left({"native-audio-st", "native-audio-em"}), 0u);
 }
 
 TEST_F(CaptureTest, StopWithNothingRunningSucceedsQuietly) {
@@ -287,7 +287,7 @@ TEST_F(CaptureTest, AStreamErrorIsReportedOnceAndTheCaptureRunsOnUntilStopped) {
   EXPECT_TRUE(state->running->load());
   EXPECT_TRUE(na::stop_capture(*state));
   EXPECT_EQ(app.emitted("native-audio-error").size(), 1u);
-  EXPECT_EQ(audio_test::threads_named("native-audio-st") + audio_test::threads_named("native-audio-em"), 0u);
+  EXPECT_EQ(audio_test::threads_left({"native-audio-st", "native-audio-em"}), 0u);
 }
 
 TEST_F(CaptureTest, SystemSoundNotAvailableWarnsAndTheMicrophoneGoesOn) {

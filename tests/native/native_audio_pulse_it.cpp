@@ -96,9 +96,7 @@ class PulseCapture : public ::testing::Test {
     EXPECT_TRUE(state->has_session());
     ASSERT_TRUE(na::stop_capture(*state));
     EXPECT_FALSE(state->has_session());
-    EXPECT_EQ(audio_test::threads_named("native-audio-st") + audio_test::threads_named("native-audio-em") +
-                  audio_test::threads_named("orvane-pulse"),
-              0u);
+    EXPECT_EQ(audio_test::threads_left({"native-audio-st", "native-audio-em", "orvane-pulse"}), 0u);
   }
 
   fs::path dir;
