@@ -27,7 +27,7 @@ describe("the program with the local service", () => {
   afterAll(async () => {
     await app?.stop();
     await service?.stop();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   });
 
   it("opens an anonymous session from the main window", async () => {

@@ -51,7 +51,7 @@ describe("an assistant dictation into a new document", () => {
     // The web processes may still write their caches for a moment after the program ends.
     await waitFor("the program's homes removed", () => {
       try {
-        rmSync(home, { recursive: true, force: true });
+        rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
         return true;
       } catch {
         return undefined;

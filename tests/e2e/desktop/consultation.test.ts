@@ -150,7 +150,7 @@ describe("a teleconsultation in the widget beside a dictation", () => {
     await notifications?.stop();
     await service?.stop();
     mic?.stop();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   });
 
   it("records both whole, keeps the widget's streams, and delivers the observation into a new document", async () => {

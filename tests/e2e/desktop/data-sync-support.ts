@@ -40,7 +40,7 @@ export function useSignedInProgram(
   // Registered first, so that it runs after the program has stopped.
   afterAll(async () => {
     await service?.stop();
-    if (home) rmSync(home, { recursive: true, force: true });
+    if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   });
   beforeAll(async () => {
     // Made here, not when the file is read, so that a skipped suite leaves nothing behind.

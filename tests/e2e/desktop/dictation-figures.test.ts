@@ -95,7 +95,7 @@ describe.skipIf(!out)("key-up to text figures", () => {
       await driver?.stop();
       await service.stop();
       mic.stop();
-      rmSync(home, { recursive: true, force: true });
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
     }
   });
 });

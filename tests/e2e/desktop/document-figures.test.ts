@@ -111,7 +111,7 @@ describe.skipIf(!out)("document saving figures", () => {
   afterAll(async () => {
     await driver?.stop();
     await service?.stop();
-    if (home) rmSync(home, { recursive: true, force: true });
+    if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   });
 
   it("last keystroke to the record in the local store, anonymous", async () => {

@@ -83,7 +83,7 @@ describe("templates in the program", () => {
   afterAll(async () => {
     await driver?.stop();
     await service?.stop();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   });
 
   it("keeps an anonymous template in the store file, lists it after a restart and uploads it on the user's word", async () => {

@@ -57,7 +57,7 @@ describe("the microphone list and the chosen microphone", () => {
     // The program's web process may still be writing its shader cache as it ends.
     await waitFor("the program's homes removed", () => {
       try {
-        rmSync(home, { recursive: true, force: true });
+        rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
         return true;
       } catch {
         return undefined;

@@ -230,7 +230,7 @@ describe("Record held, with the local service and the test microphone", () => {
     await driver?.stop();
     await service?.stop();
     mic?.stop();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   });
 
   // The LED follows the dictation's status, so its writes tell when the dictation left

@@ -162,7 +162,7 @@ describe.skipIf(!out)("voice-edit figures", () => {
       await driver?.stop();
       await service.stop();
       mic.stop();
-      rmSync(home, { recursive: true, force: true });
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
     }
   });
 });

@@ -78,7 +78,7 @@ describe("voice edits in another application", () => {
     await driver?.stop();
     await service?.stop();
     mic?.stop();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   });
 
   /** The entry focused and holding `text` alone, the main window without the focus. */
