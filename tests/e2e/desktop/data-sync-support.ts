@@ -40,7 +40,10 @@ export function useSignedInProgram(
   // Registered first, so that it runs after the program has stopped.
   afterAll(async () => {
     await service?.stop();
-    if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    // The web process may still write its cache there: a temporary folder left behind is harmless.
+    try {
+      if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    } catch {}
   });
   beforeAll(async () => {
     // Made here, not when the file is read, so that a skipped suite leaves nothing behind.
