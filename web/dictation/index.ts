@@ -373,3 +373,22 @@ export {
   type ReplayOptions,
   type ReplayResult,
 } from "./replay-record";
+// The history views of the home page and of the document's panel.
+export {
+  ActivityDrawer,
+  HistoryToggleButton,
+  RecentActivityList,
+  RecentHistorySection,
+  useOpenAuth,
+  useRetryAndReload,
+  type RecentActivityListProps,
+} from "./history-views/recent-activity-list";
+export { ActivityAudio, ActivityRail, type ActivityRailProps } from "./history-views/activity-rail";
+export { PROCESS_TEXTS, RAIL_TEXTS, RECENT_TEXTS } from "./history-views/texts";
+export {
+  processFailureText,
+  processRecordAsObservation,
+  useProcessRecordAsObservation,
+  type ProcessRecordJob,
+  type ProcessRecordView,
+} from "./history-views/process-record";

@@ -14,8 +14,12 @@ const DocumentsPage = lazyPage(() => import("../../workspace/pages").then((m) =>
 const DictionaryPage = lazyPage(() =>
   import("../../workspace/pages").then((m) => m.DictionaryPage),
 );
-const HistoryOverviewPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
-const HistoryRecordPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const HistoryOverviewPage = lazyPage(() =>
+  import("../../workspace/pages").then((m) => m.HistoryOverviewPage),
+);
+const HistoryRecordPage = lazyPage(() =>
+  import("../../workspace/pages").then((m) => m.HistoryRecordPage),
+);
 const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const LoginPage = lazyPage(() => import("../../account/pages").then((m) => m.LoginPage));
 const HubAuthPage = lazyPage(() => import("../../account/pages").then((m) => m.HubAuthPage));

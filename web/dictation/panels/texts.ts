@@ -19,15 +19,8 @@ export const PANEL_TEXTS = {
   liveTranscribing: "Transcription",
   liveInstruction: "Consigne orale",
   livePartial: "Partiel",
-  activityHeading: "Activité du document",
-  activityEmpty: "Aucune activité sur ce document",
-  activityEmptyDefault: "Les dictées de cette note apparaîtront ici. Vous pourrez les rejouer.",
   activityEmptyConsultation: "Les consultations ambiantes de cette note apparaîtront ici.",
   activityEmptyAssistant: "Les consignes Assistant IA de cette note apparaîtront ici.",
-  live: " · en cours",
-  justNow: "À l’instant",
-  replay: "Rejouer",
-  replayLabel: "Rejouer l’analyse",
 } as const;
 
 export interface DictationTabTexts {
