@@ -213,6 +213,7 @@ export {
   discardAmbientListening,
   finishAmbientListening,
   generateAndSaveObservation,
+  observeFromKeptAudio,
   refineAndSaveObservation,
   regenerateObservation,
   restartAmbientCapture,
@@ -222,6 +223,7 @@ export {
   type AmbientLink,
   type AmbientResult,
   type AmbientServices,
+  type KeptAudioSource,
 } from "./ambient/services";
 export { AMBIENT_LOG, AMBIENT_NOTICES, AMBIENT_TEXTS, AMBIENT_TOASTS } from "./ambient/texts";
 export {
