@@ -330,10 +330,20 @@ export { MobileOrbButton, type MobileOrbButtonProps } from "./panels/mobile-orb-
 export type { DictationControlProps, OrbActions } from "./panels/orb-actions";
 export {
   dictationTabTexts,
+  HOME_PANEL_TEXTS,
   liveCaption,
   PANEL_TEXTS,
+  RECENT_LISTS,
+  recentListOfMode,
+  WORKSPACE_TABS,
   type DictationTabTexts,
+  type RecentListSpec,
+  type WorkspaceTab,
 } from "./panels/texts";
+export { HomeWorkspaceTabs, WorkspaceTabs, type WorkspaceTabsProps } from "./panels/workspace-tabs";
+export { ModePreview, type ModePreviewProps } from "./panels/mode-preview";
+export { ORB_FLOAT_CLASS, ORB_FLOAT_MS, useOrbFloat } from "./panels/orb-float";
+export { MobileHomeWorkspace, type MobileHomeWorkspaceProps } from "./panels/mobile-home-workspace";
 export {
   AmbientConsultationTab,
   AmbientHomePanel,

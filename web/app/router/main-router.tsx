@@ -9,6 +9,7 @@ import { PendingPage } from "./pending-page";
 
 // The heavy pages load on demand; each becomes its feature's page (from the feature's pages.ts)
 // when the feature lands.
+const HomePage = lazyPage(() => import("../../home/pages").then((m) => m.HomePage));
 const DocumentPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentPage));
 const DocumentsPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentsPage));
 const DictionaryPage = lazyPage(() =>
@@ -50,7 +51,7 @@ export function MainRouter() {
             index
             element={
               <ErrorBoundary>
-                <PendingPage />
+                <HomePage />
               </ErrorBoundary>
             }
           />
