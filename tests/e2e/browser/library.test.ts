@@ -3,7 +3,7 @@ import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { TestUser } from "../../../service/testing/launch";
 import { HOST_ENV_GLOBAL, startTestService, type TestService } from "../support/service";
-import { launchChromium, openPage, type OpenPage } from "./support/browser";
+import { launchChromium, openPage, storeSignIn, type OpenPage } from "./support/browser";
 import { serveBundle, type StaticServer } from "./support/static-server";
 
 const WEB_DIST = process.env.ORVANE_WEB_DIST ?? join(import.meta.dirname, "..", "..", "..", "web", "dist");
@@ -61,14 +61,7 @@ describe("templates and text shortcuts in the web edition", () => {
 
     // Signed in by storing the pair the account portal would give.
     const user = (await service.control("POST", "/users", {})) as TestUser;
-    await page.evaluate((state) => {
-      localStorage.setItem("orvane-auth", JSON.stringify({ state, version: 0 }));
-    }, {
-      accessToken: user.access_token,
-      refreshToken: user.refresh_token,
-      user: { id: user.user_id },
-      isAuthenticated: true,
-    });
+    await storeSignIn(page, user);
     await page.reload();
     const ask = page.getByRole("alertdialog").or(page.getByRole("dialog"));
     await ask.getByText("1 modèle et 1 raccourci trouvés sur cet ordinateur").waitFor();

@@ -3,7 +3,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { TestUser } from "../../../service/testing/launch";
 import { HOST_ENV_GLOBAL, startTestService, type TestService } from "../support/service";
-import { launchChromium, openPage, PHONE, type OpenPage } from "./support/browser";
+import { launchChromium, openPage, PHONE, storeSignIn, type OpenPage } from "./support/browser";
 import { serveBundle, type StaticServer } from "./support/static-server";
 
 const WEB_DIST = process.env.ORVANE_WEB_DIST ?? join(import.meta.dirname, "..", "..", "..", "web", "dist");
@@ -22,14 +22,7 @@ async function signedIn(p: OpenPage, path: string): Promise<Page> {
     [HOST_ENV_GLOBAL, service.url] as const,
   );
   await page.goto(`${server.url}/`);
-  await page.evaluate((state) => {
-    localStorage.setItem("orvane-auth", JSON.stringify({ state, version: 0 }));
-  }, {
-    accessToken: user.access_token,
-    refreshToken: user.refresh_token,
-    user: { id: user.user_id },
-    isAuthenticated: true,
-  });
+  await storeSignIn(page, user);
   await page.goto(`${server.url}${path}`);
   return page;
 }
