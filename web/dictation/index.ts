@@ -402,3 +402,50 @@ export {
   type ProcessRecordJob,
   type ProcessRecordView,
 } from "./history-views/process-record";
+// Phone pairing and the account's machines.
+export {
+  CHALLENGE_LIFETIME_MS,
+  createPairingChallenge,
+  formatRemaining,
+  judgePairingGuess,
+  remainingMs,
+  type Entropy,
+  type PairingChallenge,
+  type PairingGuessResult,
+} from "./remote/pairing/challenge";
+export {
+  isMachineOnline,
+  MACHINE_VERSION,
+  machineDisplayName,
+  osFromUserAgent,
+  type MachineRecord,
+} from "./remote/pairing/machines";
+export {
+  currentPairingSession,
+  PAIRING_STORAGE_KEY,
+  PairingStore,
+  usePairingStore,
+  type PairingSession,
+  type PairingState,
+} from "./remote/pairing/pairing-store";
+export {
+  createMachineRegistryApi,
+  createPairingChallengeApi,
+  getMachineRegistryApi,
+  type MachineRegistryApi,
+  type PairingChallengeApi,
+} from "./remote/pairing/pairing-api";
+export {
+  getPairingService,
+  PairingService,
+  type BeginChallengeResult,
+  type PairingServiceOptions,
+} from "./remote/pairing/pairing-service";
+export {
+  PAIRING_TIMING,
+  useMachineRegistry,
+  useRemotePairing,
+  type RemotePairing,
+} from "./remote/pairing/hooks";
+export { DesktopPairingDialog } from "./remote/pairing/desktop-pairing-dialog";
+export { PAIRING_TEXTS } from "./remote/pairing/texts";

@@ -3,6 +3,7 @@ import { Outlet, useLocation, useNavigate } from "react-router";
 import { logoutKeepingDrafts, useAuthStore, useHubStarter } from "../../account";
 import {
   AwaitingTranscriptLoader,
+  DesktopPairingDialog,
   getDictationController,
   mainAssistantClient,
   OccupancyStealDialog,
@@ -14,6 +15,8 @@ import {
   useAssistantSessionStore,
   useDictationStore,
   useGlobalShortcuts,
+  useMachineRegistry,
+  usePairingStore,
   usePushToTalk,
   useScreenWakeLock,
   useObservationDeliveryToDocument,
@@ -74,6 +77,7 @@ export function AppLayout() {
   // 19 tray-toggle-recording listener     the tray's dictation toggle (desktop shell)
 
   useDataSync();
+  useMachineRegistry();
   useEffect(() => {
     setOpenActivityHandler(
       (documentId, state) => void navigate(`/documents/${documentId}`, { state }),
@@ -122,6 +126,7 @@ export function AppLayout() {
   const newDocument = useCallback(() => void createDocument(), [createDocument]);
 
   const detail = phone && isPhoneDetailPath(pathname);
+  const pairedMachineName = usePairingStore((s) => s.session?.machineName ?? null);
 
   return (
     <div
@@ -147,7 +152,11 @@ export function AppLayout() {
       >
         {phone ? (
           detail ? null : (
-            <MobileHeader firstName={user?.firstName} onNewDocument={newDocument} />
+            <MobileHeader
+              firstName={user?.firstName}
+              onNewDocument={newDocument}
+              pairedMachineName={pairedMachineName}
+            />
           )
         ) : (
           <PageHeader firstName={user?.firstName} onNewDocument={newDocument} />
@@ -166,6 +175,7 @@ export function AppLayout() {
         {phone && !detail ? <MobileTabBar /> : null}
       </div>
       <OccupancyStealDialog />
+      {phone ? null : <DesktopPairingDialog />}
       <LocalLibraryPromoteDialog />
     </div>
   );

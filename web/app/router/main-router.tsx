@@ -28,6 +28,7 @@ const DesktopAuthPage = lazyPage(() =>
   import("../../account/pages").then((m) => m.DesktopAuthPage),
 );
 const TemplatesPage = lazyPage(() => import("../../workspace/pages").then((m) => m.TemplatesPage));
+const RemotePage = lazyPage(() => import("../../dictation/pages").then((m) => m.RemotePage));
 const TextShortcutsPage = lazyPage(() =>
   import("../../workspace/pages").then((m) => m.TextShortcutsPage),
 );
@@ -69,7 +70,7 @@ export function MainRouter() {
           />
           <Route path="templates" element={<TemplatesPage />} />
           <Route path="shortcuts" element={<TextShortcutsPage />} />
-          <Route path="remote" element={<PendingPage />} />
+          <Route path="remote" element={<RemotePage />} />
           <Route path="settings" element={<SettingsPage />} />
         </Route>
         <Route path="*" element={<Navigate to="/" replace />} />
