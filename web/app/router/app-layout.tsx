@@ -17,6 +17,7 @@ import {
   usePushToTalk,
   useScreenWakeLock,
   useObservationDeliveryToDocument,
+  useRemoteControl,
   useTrayToggle,
 } from "../../dictation";
 import { LocalLibraryPromoteDialog, useCreateDocument } from "../../workspace";
@@ -74,6 +75,7 @@ export function AppLayout() {
   // 19 tray-toggle-recording listener     the tray's dictation toggle (desktop shell)
 
   useDataSync();
+  useRemoteControl();
   useEffect(() => {
     setOpenActivityHandler(
       (documentId, state) => void navigate(`/documents/${documentId}`, { state }),
