@@ -32,8 +32,8 @@ export {
   type LinkPhase,
   type LinkSocket,
   type PeerEvent,
-  type PeerPayload,
   type PeerPresenceEvent,
+  type RelayFields,
   type RecordKind,
   type SessionSupersededEvent,
   type SocketFactory,
@@ -449,3 +449,29 @@ export {
 } from "./remote/pairing/hooks";
 export { DesktopPairingDialog } from "./remote/pairing/desktop-pairing-dialog";
 export { PAIRING_TEXTS } from "./remote/pairing/texts";
+// The phone remote's control: the phone's recorder and the computer's drain of its commands.
+export {
+  createRemoteActionTargets,
+  getPhoneRemoteRecorder,
+  getRemoteControlMailbox,
+  parsePeerPayload,
+  parseRemoteCommand,
+  PHONE_MIC_TEXTS,
+  PhoneRemoteControls,
+  PhoneRemoteRecorder,
+  planRemoteActions,
+  REMOTE_CONTROL_TEXTS,
+  RemoteControlMailbox,
+  RemoteDrainLoop,
+  runRemoteActions,
+  serializePeerPayload,
+  usePhoneMicrophone,
+  useRemoteControl,
+  type PeerPayload,
+  type PhoneMicrophone,
+  type PhoneRemoteControlsProps,
+  type RemoteAction,
+  type RemoteActionTargets,
+  type RemoteCommand,
+  type RemoteSession,
+} from "./remote/control";

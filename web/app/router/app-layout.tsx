@@ -20,6 +20,7 @@ import {
   usePushToTalk,
   useScreenWakeLock,
   useObservationDeliveryToDocument,
+  useRemoteControl,
   useTrayToggle,
 } from "../../dictation";
 import { LocalLibraryPromoteDialog, useCreateDocument } from "../../workspace";
@@ -78,6 +79,7 @@ export function AppLayout() {
 
   useDataSync();
   useMachineRegistry();
+  useRemoteControl();
   useEffect(() => {
     setOpenActivityHandler(
       (documentId, state) => void navigate(`/documents/${documentId}`, { state }),

@@ -5,7 +5,6 @@ import { ErrorBoundary } from "../../shared/ui";
 import { Toaster } from "../../shared/ui";
 import { AppLayout } from "./app-layout";
 import { lazyPage } from "./lazy-page";
-import { PendingPage } from "./pending-page";
 
 // The heavy pages load on demand; each becomes its feature's page (from the feature's pages.ts)
 // when the feature lands.
