@@ -371,3 +371,18 @@ export {
   type ReplayOptions,
   type ReplayResult,
 } from "./replay-record";
+// Phone remote: the account room, device presence and the caret relay.
+export {
+  CaretContextStore,
+  DevicePresenceBar,
+  DevicePresenceStore,
+  HostCaretPanel,
+  PeerStatusTags,
+  useCaretContextRelay,
+  useCaretContextStore,
+  useDevicePresenceStore,
+  useDeviceSync,
+  type CaretContext,
+  type DevicePresence,
+  type DevicePresenceState,
+} from "./remote/device-sync";

@@ -3,6 +3,7 @@ import { Outlet, useLocation, useNavigate } from "react-router";
 import { logoutKeepingDrafts, useAuthStore, useHubStarter } from "../../account";
 import {
   AwaitingTranscriptLoader,
+  DevicePresenceBar,
   getDictationController,
   mainAssistantClient,
   OccupancyStealDialog,
@@ -12,6 +13,8 @@ import {
   setAmbientWidgetBridge,
   useAmbientConsultation,
   useAssistantSessionStore,
+  useCaretContextRelay,
+  useDeviceSync,
   useDictationStore,
   useGlobalShortcuts,
   usePushToTalk,
@@ -80,6 +83,9 @@ export function AppLayout() {
     );
     return () => setOpenActivityHandler(null);
   }, [navigate]);
+  // A phone asks for the caret only while paired: the pairing store is wired in here.
+  useDeviceSync();
+  useCaretContextRelay();
   useEffect(() => {
     setDocumentAssistantClient(mainAssistantClient());
     return () => setDocumentAssistantClient(null);
@@ -155,6 +161,7 @@ export function AppLayout() {
         {phone ? (
           <MicPermissionBanner state={microphone.state} onRequest={microphone.request} />
         ) : null}
+        <DevicePresenceBar />
         <main className="relative min-h-0 flex-1 overflow-hidden">
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
