@@ -206,6 +206,15 @@ describe("caret requests and the caret relay", () => {
     expect(link().kinds()).toEqual(kinds);
   });
 
+  it("a browser asks only while the desktop application is there", async () => {
+    const { room, link } = pageRoom({ kind: "web" });
+    await link().ready();
+    room.requestCaret();
+    link().options.onPeerPresence!({ type: "peer_connected", role: "host", device: "desktop" });
+    room.requestCaret();
+    expect(link().kinds()).toEqual(["host_hello", "host_hello", "caret_request"]);
+  });
+
   it("the desktop reads for a phone that asked, and never for a web page that did", async () => {
     const read = vi.fn(() =>
       Promise.resolve({

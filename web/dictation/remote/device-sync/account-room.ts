@@ -164,13 +164,17 @@ export class AccountRoom {
     this.link?.sendRelay(serializePeerPayload(payload));
   }
 
-  /** Whether a relayed caret request from this page is due now. */
+  /**
+   * Whether a relayed caret request from this page is due now: a paired phone while a host is
+   * there, a browser while the desktop application is (a browser that is the host itself has
+   * nobody to ask).
+   */
   wantsCaretRequests(): boolean {
     const kind = this.ports.deviceKind();
-    if (kind === "desktop") return false;
-    if (kind === "mobile" && !this.ports.hasPairingSession()) return false;
     const state = DevicePresenceStore.getState();
-    return state.connected && state.hostPresent;
+    if (!state.connected || kind === "desktop") return false;
+    if (kind === "mobile") return state.hostPresent && this.ports.hasPairingSession();
+    return !isHostPage(kind, state);
   }
 
   requestCaret(): void {
