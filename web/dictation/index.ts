@@ -475,3 +475,18 @@ export {
   type RemoteCommand,
   type RemoteSession,
 } from "./remote/control";
+// Phone remote: the account room, device presence and the caret relay.
+export {
+  CaretContextStore,
+  DevicePresenceBar,
+  DevicePresenceStore,
+  HostCaretPanel,
+  PeerStatusTags,
+  useCaretContextRelay,
+  useCaretContextStore,
+  useDevicePresenceStore,
+  useDeviceSync,
+  type CaretContext,
+  type DevicePresence,
+  type DevicePresenceState,
+} from "./remote/device-sync";

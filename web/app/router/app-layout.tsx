@@ -4,6 +4,7 @@ import { logoutKeepingDrafts, useAuthStore, useHubStarter } from "../../account"
 import {
   AwaitingTranscriptLoader,
   DesktopPairingDialog,
+  DevicePresenceBar,
   getDictationController,
   mainAssistantClient,
   OccupancyStealDialog,
@@ -13,6 +14,8 @@ import {
   setAmbientWidgetBridge,
   useAmbientConsultation,
   useAssistantSessionStore,
+  useCaretContextRelay,
+  useDeviceSync,
   useDictationStore,
   useGlobalShortcuts,
   useMachineRegistry,
@@ -86,6 +89,9 @@ export function AppLayout() {
     );
     return () => setOpenActivityHandler(null);
   }, [navigate]);
+  // A phone asks for the caret only while paired: the pairing store is wired in here.
+  useDeviceSync();
+  useCaretContextRelay();
   useEffect(() => {
     setDocumentAssistantClient(mainAssistantClient());
     return () => setDocumentAssistantClient(null);
@@ -166,6 +172,7 @@ export function AppLayout() {
         {phone ? (
           <MicPermissionBanner state={microphone.state} onRequest={microphone.request} />
         ) : null}
+        <DevicePresenceBar />
         <main className="relative min-h-0 flex-1 overflow-hidden">
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
