@@ -16,7 +16,7 @@ const DictionaryPage = lazyPage(() =>
 );
 const HistoryOverviewPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
 const HistoryRecordPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
-const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const SettingsPage = lazyPage(() => import("../../settings/pages").then((m) => m.SettingsPage));
 const LoginPage = lazyPage(() => import("../../account/pages").then((m) => m.LoginPage));
 const HubAuthPage = lazyPage(() => import("../../account/pages").then((m) => m.HubAuthPage));
 const DesktopAuthPage = lazyPage(() =>
