@@ -1,5 +1,6 @@
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { useState } from "react";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../account";
@@ -8,7 +9,8 @@ import { installFakeBridge } from "../shared/shell-client/testing";
 import { DockPane } from "./dock-pane";
 import { LanguagePane, SoundsPane } from "./general-panes";
 import { languageLabel, userDisplayName } from "./labels";
-import { MobileSettingsOverview } from "./mobile-settings";
+import { MobileSettings, MobileSettingsOverview } from "./mobile-settings";
+import { SettingsDialog } from "./settings-dialog";
 import { defaultSettingsPane, panesForSurface, type SettingsSurface } from "./panes";
 import { SettingsLayout } from "./settings-layout";
 import { useDesktopStartupSync } from "./startup-sync";
@@ -121,6 +123,41 @@ describe("panes per surface", () => {
       "Feedback",
     ]);
     AuthStore.setState({ isAuthenticated: false, user: null });
+  });
+});
+
+describe("opening and closing", () => {
+  function Host() {
+    const [open, setOpen] = useState(false);
+    return (
+      <MemoryRouter>
+        <button onClick={() => setOpen(true)}>ouvrir</button>
+        <SettingsDialog open={open} onOpenChange={setOpen} onOpenLogin={() => {}} />
+      </MemoryRouter>
+    );
+  }
+
+  it("each opening of the dialog starts again from the default pane", async () => {
+    bridge = installFakeBridge();
+    render(<Host />);
+    await userEvent.click(screen.getByRole("button", { name: "ouvrir" }));
+    await userEvent.click(await screen.findByRole("button", { name: "Langue" }));
+    expect(screen.getByText("Général · Langue")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Fermer les paramètres" }));
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "ouvrir" }));
+    expect(await screen.findByText("Général · Raccourcis clavier")).toBeInTheDocument();
+    await userEvent.keyboard("{Escape}");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it("a phone opens a pane full screen and comes back to the list", async () => {
+    render(<MobileSettings onOpenLogin={() => {}} />);
+    await userEvent.click(screen.getByRole("button", { name: /^Langue/ }));
+    expect(screen.getByRole("heading", { level: 1, name: "Langue" })).toBeInTheDocument();
+    expect(screen.getAllByRole("radio")).toHaveLength(4);
+    await userEvent.click(screen.getByRole("button", { name: "Retour aux paramètres" }));
+    expect(screen.getByRole("button", { name: /^Langue/ })).toBeInTheDocument();
   });
 });
 
