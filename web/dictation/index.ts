@@ -64,10 +64,13 @@ export {
   GLOBAL_SHORTCUT_LABELS,
   matchesShortcut,
   ShortcutFailureStore,
+  ShortcutRecorderStore,
   toAccelerator,
   useShortcutFailureStore,
+  useShortcutRecorderStore,
   type GlobalShortcutAction,
   type ShortcutKeyEvent,
+  type ShortcutRecorderState,
 } from "./shortcuts";
 export {
   setGlobalShortcutFacility,

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
-import { logoutKeepingDrafts, useAuthStore, useHubStarter } from "../../account";
+import { logoutKeepingDrafts, useAuthStore, useHubStarter, type HubAuthPath } from "../../account";
 import {
   AwaitingTranscriptLoader,
   DesktopPairingDialog,
@@ -32,6 +32,7 @@ import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
 import { MicPermissionBanner, useMicrophonePermission } from "../../audio";
 import { AMBIENT_WIDGET_BRIDGE, useAmbientWidgetVisibility } from "../../windows";
+import { SettingsDialog, useDesktopStartupSync, useOpenLogin } from "../../settings";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -104,8 +105,20 @@ export function AppLayout() {
   const assistantStage = useAssistantSessionStore((s) => s.stage);
   useScreenWakeLock(status === "recording" || ambient.status === "listening");
 
-  // Until the settings dialog exists, the settings entry and command open the settings page.
-  const openSettings = useCallback(() => navigate(SETTINGS_NAV_ITEM.path), [navigate]);
+  // A phone has no settings dialog: its settings are a page of the tab bar.
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const openSettings = useCallback(() => {
+    if (phone) void navigate(SETTINGS_NAV_ITEM.path);
+    else setSettingsOpen(true);
+  }, [navigate, phone]);
+  const openLogin = useOpenLogin(openAuth);
+  const openLoginFromSettings = useCallback(
+    (path: HubAuthPath) => {
+      setSettingsOpen(false);
+      openLogin(path);
+    },
+    [openLogin],
+  );
   const commands = useMemo<LayoutCommands>(
     () => ({
       toggle: () => void controller.toggle(),
@@ -123,6 +136,7 @@ export function AppLayout() {
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
   const microphone = useMicrophonePermission(phone);
+  useDesktopStartupSync();
   useAmbientWidgetVisibility();
   useEffect(() => {
     setAmbientWidgetBridge(AMBIENT_WIDGET_BRIDGE);
@@ -146,7 +160,8 @@ export function AppLayout() {
       {phone ? null : (
         <Sidebar
           collapsed={narrow}
-          settingsOpen={false}
+          settingsOpen={settingsOpen}
+          onOpenSettings={openSettings}
           startHubFlow={startHubFlow}
           user={user}
           onLogout={logout}
@@ -186,6 +201,13 @@ export function AppLayout() {
       <OccupancyStealDialog />
       {phone ? null : <DesktopPairingDialog />}
       <LocalLibraryPromoteDialog />
+      {phone ? null : (
+        <SettingsDialog
+          open={settingsOpen}
+          onOpenChange={setSettingsOpen}
+          onOpenLogin={openLoginFromSettings}
+        />
+      )}
     </div>
   );
 }

@@ -20,7 +20,7 @@ const HistoryOverviewPage = lazyPage(() =>
 const HistoryRecordPage = lazyPage(() =>
   import("../../workspace/pages").then((m) => m.HistoryRecordPage),
 );
-const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const SettingsPage = lazyPage(() => import("../../settings/pages").then((m) => m.SettingsPage));
 const LoginPage = lazyPage(() => import("../../account/pages").then((m) => m.LoginPage));
 const HubAuthPage = lazyPage(() => import("../../account/pages").then((m) => m.HubAuthPage));
 const DesktopAuthPage = lazyPage(() =>
