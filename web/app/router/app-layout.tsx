@@ -32,6 +32,8 @@ import type { LayoutCommands } from "../../shared/layout-commands";
 import { isPhoneDetailPath, SETTINGS_NAV_ITEM } from "./navigation";
 import { useMediaQuery } from "../../shared/platform";
 import { ViewTransition } from "./view-transition";
+// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
+import { UpdatePrompt, useUpdateCheckOnStart } from "../../settings/updates";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 
@@ -117,6 +119,7 @@ export function AppLayout() {
     return () => setAmbientWidgetBridge(null);
   }, []);
   useObservationDeliveryToDocument();
+  useUpdateCheckOnStart();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();
   const newDocument = useCallback(() => void createDocument(), [createDocument]);
@@ -167,6 +170,7 @@ export function AppLayout() {
       </div>
       <OccupancyStealDialog />
       <LocalLibraryPromoteDialog />
+      <UpdatePrompt />
     </div>
   );
 }
