@@ -34,6 +34,8 @@ import { useMediaQuery } from "../../shared/platform";
 import { ViewTransition } from "./view-transition";
 // eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
 import { UpdatePrompt, useUpdateCheckOnStart } from "../../settings/updates";
+// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
+import { FeedbackButton, FeedbackDialog } from "../../settings/feedback";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 
@@ -171,6 +173,8 @@ export function AppLayout() {
       <OccupancyStealDialog />
       <LocalLibraryPromoteDialog />
       <UpdatePrompt />
+      <FeedbackButton />
+      <FeedbackDialog />
     </div>
   );
 }
