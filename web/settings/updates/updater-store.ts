@@ -49,7 +49,7 @@ export const UpdaterStore = create<UpdaterState>()((set, get) => ({
     set({ status: "downloading", progress: 0, error: null });
     try {
       const installed = await downloadAndInstallUpdate((downloaded, total) =>
-        set({ progress: total ? Math.round((downloaded / total) * 100) : null }),
+        set({ progress: total ? Math.min(100, Math.round((downloaded / total) * 100)) : null }),
       );
       // The release may be gone by the second check: then nothing was installed.
       set(

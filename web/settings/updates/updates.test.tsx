@@ -21,12 +21,18 @@ const RELEASE = { rid: 7, currentVersion: "0.3.0", version: "0.3.1", rawJson: {}
 const INITIAL = UpdaterStore.getState();
 
 /** The facility as the shell offers it: `releases` answers the checks, one after another. */
-function fakeUpdater(bridge: Bridge, releases: Array<typeof RELEASE | null>, chunks = [60, 40]) {
+function fakeUpdater(
+  bridge: Bridge,
+  releases: Array<typeof RELEASE | null>,
+  chunks = [60, 40],
+  contentLength: number | null = 100,
+) {
   let checks = 0;
   bridge.on("plugin:updater|check", () => releases[Math.min(checks++, releases.length - 1)]);
   bridge.on("plugin:resources|close", () => null);
   bridge.on("plugin:updater|download_and_install", (args) => {
-    bridge.send(args.onEvent, { event: "Started", data: { contentLength: 100 } });
+    const data = contentLength === null ? {} : { contentLength };
+    bridge.send(args.onEvent, { event: "Started", data });
     for (const chunkLength of chunks) {
       bridge.send(args.onEvent, { event: "Progress", data: { chunkLength } });
     }
@@ -78,6 +84,19 @@ describe("updates", () => {
     expect(screen.getByText("Mise à jour installée, redémarrage nécessaire.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Redémarrer maintenant" }));
     await waitFor(() => expect(bridge.callsTo("plugin:process|restart")).toHaveLength(1));
+  });
+
+  it.each([
+    ["a known size", 100, [0, 60, 100, 100]],
+    ["a size past the announced one", 50, [0, 100, 100, 100]],
+    ["no size", null, [0, null, null, 100]],
+  ])("counts the progress of a download of %s", async (_, contentLength, seen) => {
+    fakeUpdater(bridge, [RELEASE], [60, 40], contentLength);
+    const progress: Array<number | null> = [];
+    const stop = UpdaterStore.subscribe((s) => progress.push(s.progress));
+    await UpdaterStore.getState().install();
+    stop();
+    expect(progress).toEqual(seen);
   });
 
   it("ends up to date, not ready, when the release is gone by the second check", async () => {
