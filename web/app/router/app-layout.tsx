@@ -40,6 +40,10 @@ import type { LayoutCommands } from "../../shared/layout-commands";
 import { isPhoneDetailPath, SETTINGS_NAV_ITEM } from "./navigation";
 import { useMediaQuery } from "../../shared/platform";
 import { ViewTransition } from "./view-transition";
+// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
+import { UpdatePrompt, useUpdateCheckOnStart } from "../../settings/updates";
+// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
+import { FeedbackButton, FeedbackDialog } from "../../settings/feedback";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 
@@ -143,6 +147,7 @@ export function AppLayout() {
     return () => setAmbientWidgetBridge(null);
   }, []);
   useObservationDeliveryToDocument();
+  useUpdateCheckOnStart();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();
   const newDocument = useCallback(() => void createDocument(), [createDocument]);
@@ -208,6 +213,9 @@ export function AppLayout() {
           onOpenLogin={openLoginFromSettings}
         />
       )}
+      <UpdatePrompt />
+      <FeedbackButton />
+      <FeedbackDialog />
     </div>
   );
 }
