@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/http_client.hpp"
+#include "shell/plugins/updater_plugin.hpp"
+#include "updater/installation.hpp"
+#include "updater/signature.hpp"
+#include "updater/version.hpp"
+
+namespace vantrel_orvane_lib::updater {
+
+struct Settings {
+  std::string endpoint;    // the release manifest's address
+  std::string public_key;  // Base64 of the minisign public-key file
+  // Test mode (a program started for automation with ORVANE_UPDATER_TEST): plain HTTP to
+  // 127.0.0.1 is accepted besides HTTPS.
+  bool loopback_http = false;
+  std::string running_version;
+  std::filesystem::path executable = {};  // the running program, resolved
+};
+
+// The self-update: the manifest at the endpoint, the archive downloaded into the installation's
+// staging, checked against the configured key before anything is unpacked, then swapped in.
+class Updater final : public plugins::SelfUpdate {
+ public:
+  Updater(Settings settings, std::shared_ptr<platform::HttpClient> http);
+
+  Result<std::optional<Found>> check() override;
+  Result<std::filesystem::path> download(const Found& update, const OnProgress& progress) override;
+  Result<void> install(const Found& update, const std::filesystem::path& archive) override;
+  void cancel() override;
+  void clear_staging() override;
+
+ private:
+  Result<long> fetch(const std::string& url, platform::HttpClient::Handlers& handlers);
+
+  Settings settings_;
+  std::shared_ptr<platform::HttpClient> http_;
+  std::atomic<bool> cancelled_{false};
+};
+
+// The test mode's settings from the value of ORVANE_UPDATER_TEST, {"endpoint": URL, "pubkey":
+// BASE64}; nothing when it is not of that form.
+std::optional<Settings> test_settings(std::string_view json, Settings defaults);
+
+}  // namespace vantrel_orvane_lib::updater
