@@ -204,15 +204,9 @@ std::shared_ptr<plugins::UpdaterJobs> make_updater_jobs(const AppContext& contex
   } catch (const std::exception&) {
     // No path: the updater then refuses to install, as from a build tree.
   }
-  if (const char* test = std::getenv("ORVANE_UPDATER_TEST"); test != nullptr && *test != '\0') {
-    if (!automation) {
-      log::warn(kTarget, texts::kUpdaterTestIgnored);
-    } else if (auto chosen = updater::test_settings(test, settings)) {
-      settings = std::move(*chosen);
-    } else {
-      log::warn(kTarget, texts::kUpdaterTestUnreadable);
-    }
-  }
+  std::optional<std::string_view> warning;
+  settings = updater::settings_for_start(std::move(settings), std::getenv("ORVANE_UPDATER_TEST"), automation, warning);
+  if (warning) log::warn(kTarget, *warning);
   return std::make_shared<plugins::UpdaterJobs>(
       std::make_shared<updater::Updater>(std::move(settings), platform::make_http_client()));
 }

@@ -58,9 +58,6 @@ inline constexpr std::string_view kQuit = "Quitter";
 inline constexpr std::string_view kClipboardNotHandedOver = "Presse-papiers non confié au gestionnaire";
 inline constexpr std::string_view kCaptureNotStopped = "Capture audio toujours en cours à la sortie";
 inline constexpr std::string_view kSystemAudioNotRestored = "Son du système non rétabli à la sortie";
-inline constexpr std::string_view kUpdaterTestIgnored = "ORVANE_UPDATER_TEST ignoré sans --automation";
-inline constexpr std::string_view kUpdaterTestUnreadable =
-    "ORVANE_UPDATER_TEST illisible : {\"endpoint\": adresse, \"pubkey\": clé} attendu";
 }  // namespace texts
 
 // The edit commands reach the focused field through the delivery subsystem's focus check and

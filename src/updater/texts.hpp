@@ -40,6 +40,9 @@ inline constexpr std::string_view kNoSuchDownload = "Téléchargement de la mise
 // Log lines.
 inline constexpr std::string_view kInstalled = "Mise à jour installée";
 inline constexpr std::string_view kRefused = "Mise à jour refusée";
+inline constexpr std::string_view kTestModeIgnored = "ORVANE_UPDATER_TEST ignoré sans --automation";
+inline constexpr std::string_view kTestModeUnreadable =
+    "ORVANE_UPDATER_TEST illisible : {\"endpoint\": adresse, \"pubkey\": clé} attendu";
 
 inline std::string entry_refused(std::string_view entry) {
   return std::string(kEntryRefused) + std::string(entry) + std::string(kEntryRefusedEnd);

@@ -159,17 +159,25 @@ void Updater::clear_staging() {
   if (auto installation = find_installation(settings_.executable)) updater::clear_staging(installation.value());
 }
 
-std::optional<Settings> test_settings(std::string_view json, Settings defaults) {
-  const Json value = Json::parse(json, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
-  const auto endpoint = value.find("endpoint");
-  const auto pubkey = value.find("pubkey");
-  if (endpoint == value.end() || !endpoint->is_string() || pubkey == value.end() || !pubkey->is_string())
-    return std::nullopt;
-  defaults.endpoint = endpoint->get<std::string>();
-  defaults.public_key = pubkey->get<std::string>();
-  defaults.loopback_http = true;
-  return defaults;
+Settings settings_for_start(Settings configured, const char* test_value, bool automation,
+                            std::optional<std::string_view>& warning) {
+  warning.reset();
+  if (test_value == nullptr || *test_value == '\0') return configured;
+  if (!automation) {
+    warning = texts::kTestModeIgnored;
+    return configured;
+  }
+  const Json value = Json::parse(std::string_view(test_value), nullptr, false);
+  const bool usable = !value.is_discarded() && value.is_object() && value.contains("endpoint") &&
+                      value["endpoint"].is_string() && value.contains("pubkey") && value["pubkey"].is_string();
+  if (!usable) {
+    warning = texts::kTestModeUnreadable;
+    return configured;
+  }
+  configured.endpoint = value["endpoint"].get<std::string>();
+  configured.public_key = value["pubkey"].get<std::string>();
+  configured.loopback_http = true;
+  return configured;
 }
 
 }  // namespace vantrel_orvane_lib::updater

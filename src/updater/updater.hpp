@@ -44,8 +44,11 @@ class Updater final : public plugins::SelfUpdate {
   std::atomic<bool> cancelled_{false};
 };
 
-// The test mode's settings from the value of ORVANE_UPDATER_TEST, {"endpoint": URL, "pubkey":
-// BASE64}; nothing when it is not of that form.
-std::optional<Settings> test_settings(std::string_view json, Settings defaults);
+// The settings of this start: `configured`, or, for a program started with --automation, the
+// endpoint and key of ORVANE_UPDATER_TEST (`test_value`, null when unset), {"endpoint": URL,
+// "pubkey": BASE64}, with plain HTTP to 127.0.0.1 then accepted. `warning` gets the log line
+// that says why a value that is set was not taken.
+Settings settings_for_start(Settings configured, const char* test_value, bool automation,
+                            std::optional<std::string_view>& warning);
 
 }  // namespace vantrel_orvane_lib::updater

@@ -15,6 +15,7 @@
 #include "updater/installation.hpp"
 #include "updater/manifest.hpp"
 #include "updater/signature.hpp"
+#include "updater/texts.hpp"
 #include "updater/updater.hpp"
 #include "updater/version.hpp"
 
@@ -471,16 +472,33 @@ TEST(Updater, DownloadFailuresLeaveNothingBehind) {
   EXPECT_EQ(names_in(rig.dir.path() / "build/app"), std::vector<std::string>{"vantrel-orvane"});
 }
 
-TEST(UpdaterTestMode, TakesEndpointAndKeyFromItsJsonOnly) {
-  updater::Settings defaults{kEndpoint, "KEY", false, "0.3.0", {}};
-  const auto chosen =
-      updater::test_settings(R"({"endpoint":"http://127.0.0.1:9/latest.json","pubkey":"TEST"})", defaults);
-  ASSERT_TRUE(chosen);
-  EXPECT_EQ(chosen->endpoint, "http://127.0.0.1:9/latest.json");
-  EXPECT_EQ(chosen->public_key, "TEST");
-  EXPECT_TRUE(chosen->loopback_http);
-  for (const char* bad : {"", "{}", R"({"endpoint":"x"})", R"({"endpoint":1,"pubkey":"k"})", "[]"})
-    EXPECT_FALSE(updater::test_settings(bad, defaults)) << bad;
+TEST(UpdaterTestMode, TakesEndpointAndKeyFromTheVariableWithAutomationOnly) {
+  const updater::Settings configured{kEndpoint, "KEY", false, "0.3.0", {}};
+  const char* valid = R"({"endpoint":"http://127.0.0.1:9/latest.json","pubkey":"TEST"})";
+  struct Case {
+    const char* value;
+    bool automation;
+    std::string endpoint;
+    bool test_mode;
+    std::optional<std::string_view> warning;
+  };
+  for (const auto& c : std::vector<Case>{
+           {valid, true, "http://127.0.0.1:9/latest.json", true, std::nullopt},
+           {valid, false, kEndpoint, false, "ORVANE_UPDATER_TEST ignoré sans --automation"},
+           {nullptr, true, kEndpoint, false, std::nullopt},
+           {"", true, kEndpoint, false, std::nullopt},
+           {"{}", true, kEndpoint, false, updater::texts::kTestModeUnreadable},
+           {R"({"endpoint":1,"pubkey":"k"})", true, kEndpoint, false, updater::texts::kTestModeUnreadable},
+           {"pas du json", true, kEndpoint, false, updater::texts::kTestModeUnreadable},
+       }) {
+    std::optional<std::string_view> warning;
+    const auto chosen = updater::settings_for_start(configured, c.value, c.automation, warning);
+    const std::string shown = c.value ? c.value : "(unset)";
+    EXPECT_EQ(chosen.endpoint, c.endpoint) << shown;
+    EXPECT_EQ(chosen.public_key, c.test_mode ? "TEST" : "KEY") << shown;
+    EXPECT_EQ(chosen.loopback_http, c.test_mode) << shown;
+    EXPECT_EQ(warning, c.warning) << shown;
+  }
 }
 
 TEST(UpdaterPlugin, AnswersFromItsThreadWithResourcesAndChannelMessages) {
