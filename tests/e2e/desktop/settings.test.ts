@@ -1,5 +1,5 @@
 // The settings dialog's Dock and start-at-login rows, on the real window and the real XDG files.
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -49,14 +49,18 @@ describe("settings on the desktop", () => {
   let pid: number;
   const mainState = () => windowsOf(pid).get("main")?.state ?? [];
 
-  beforeAll(async () => {
-    page = program.page;
-    await program.driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
+  async function openDockPane() {
     await mainPageReady(page);
-    pid = programPid(program.driver.process.pid);
     await click(page, "aside nav button", "Paramètres");
     await click(page, "[role=dialog] nav button", "Système");
     await click(page, "[role=dialog] nav button", "Dock et démarrage");
+  }
+
+  beforeAll(async () => {
+    page = program.page;
+    await program.driver.process.waitForOutput("Vantrel Orvane démarré avec succès");
+    pid = programPid(program.driver.process.pid);
+    await openDockPane();
   });
 
   afterAll(() => rmSync(home, { recursive: true, force: true }));
@@ -86,5 +90,27 @@ describe("settings on the desktop", () => {
 
     await click(page, "#settings-launch-at-startup");
     await waitFor("no autostart entry", () => (existsSync(autostartEntry) ? undefined : true));
+  });
+
+  it("a start applies the stored task-bar choice and reads start at login back from the system", async () => {
+    expect(mainState()).not.toContain(SKIP_TASKBAR);
+    // Chosen in an earlier run, and start at login switched on outside the program meanwhile.
+    await page.execute(
+      `const record = JSON.parse(localStorage.getItem("orvane-settings"));
+       record.state.showInDock = false;
+       record.state.launchAtStartup = false;
+       localStorage.setItem("orvane-settings", JSON.stringify(record));`,
+    );
+    mkdirSync(join(homes.XDG_CONFIG_HOME!, "autostart"), { recursive: true });
+    writeFileSync(autostartEntry, "[Desktop Entry]\nType=Application\nExec=vantrel-orvane\n");
+    await page.execute("location.reload();");
+    await waitFor("skip-taskbar set at start", () =>
+      mainState().includes(SKIP_TASKBAR) ? true : undefined,
+    );
+    await openDockPane();
+    await waitFor("the rows", async () =>
+      (await switchState(page, "settings-launch-at-startup")) === "true" ? true : undefined,
+    );
+    expect(await switchState(page, "settings-show-in-dock")).toBe("false");
   });
 });
