@@ -3,7 +3,7 @@ import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { TestUser } from "../../../service/testing/launch";
 import { HOST_ENV_GLOBAL, startTestService, type TestService } from "../support/service";
-import { launchChromium, openPage, storeSignIn, type OpenPage } from "./support/browser";
+import { launchChromium, openPage, type OpenPage } from "./support/browser";
 import { serveBundle, type StaticServer } from "./support/static-server";
 
 const WEB_DIST = process.env.ORVANE_WEB_DIST ?? join(import.meta.dirname, "..", "..", "..", "web", "dist");
@@ -59,10 +59,9 @@ describe("templates and text shortcuts in the web edition", () => {
     await shortcutForm.getByRole("button", { name: "Enregistrer" }).click();
     await page.getByText("Raccourci créé").first().waitFor();
 
-    // Signed in by storing the pair the account portal would give.
+    // Signed in the way the account portal sends a browser back.
     const user = (await service.control("POST", "/users", {})) as TestUser;
-    await storeSignIn(page, user);
-    await page.reload();
+    await page.goto(`${server.url}/hub-auth/${encodeURIComponent(user.access_token)}/${encodeURIComponent(user.refresh_token)}`);
     const ask = page.getByRole("alertdialog").or(page.getByRole("dialog"));
     await ask.getByText("1 modèle et 1 raccourci trouvés sur cet ordinateur").waitFor();
     await ask.getByText("Les ajouter à ce compte ? Ils resteront aussi en cache local.").waitFor();
@@ -77,6 +76,7 @@ describe("templates and text shortcuts in the web edition", () => {
       expect.objectContaining({ name: "examen neuro normal", aliases: ["neuro ok", "exam neuro"] }),
     ]);
     // The page's list follows the account's.
+    await page.goto(`${server.url}/shortcuts`);
     await page.getByText("examen neuro normal").waitFor();
   });
 });

@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
-import { logoutKeepingDrafts, useAuthStore, useHubStarter } from "../../account";
+import { logoutKeepingDrafts, useAuthStore, useHubStarter, type HubAuthPath } from "../../account";
 import {
   AwaitingTranscriptLoader,
   DesktopPairingDialog,
+  DevicePresenceBar,
   getDictationController,
   mainAssistantClient,
   OccupancyStealDialog,
@@ -13,6 +14,8 @@ import {
   setAmbientWidgetBridge,
   useAmbientConsultation,
   useAssistantSessionStore,
+  useCaretContextRelay,
+  useDeviceSync,
   useDictationStore,
   useGlobalShortcuts,
   useMachineRegistry,
@@ -20,6 +23,7 @@ import {
   usePushToTalk,
   useScreenWakeLock,
   useObservationDeliveryToDocument,
+  useRemoteControl,
   useTrayToggle,
 } from "../../dictation";
 import { LocalLibraryPromoteDialog, useCreateDocument } from "../../workspace";
@@ -28,6 +32,7 @@ import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
 import { MicPermissionBanner, useMicrophonePermission } from "../../audio";
 import { AMBIENT_WIDGET_BRIDGE, useAmbientWidgetVisibility } from "../../windows";
+import { SettingsDialog, useDesktopStartupSync, useOpenLogin } from "../../settings";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -35,6 +40,10 @@ import type { LayoutCommands } from "../../shared/layout-commands";
 import { isPhoneDetailPath, SETTINGS_NAV_ITEM } from "./navigation";
 import { useMediaQuery } from "../../shared/platform";
 import { ViewTransition } from "./view-transition";
+// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
+import { UpdatePrompt, useUpdateCheckOnStart } from "../../settings/updates";
+// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
+import { FeedbackButton, FeedbackDialog } from "../../settings/feedback";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 
@@ -78,12 +87,16 @@ export function AppLayout() {
 
   useDataSync();
   useMachineRegistry();
+  useRemoteControl();
   useEffect(() => {
     setOpenActivityHandler(
       (documentId, state) => void navigate(`/documents/${documentId}`, { state }),
     );
     return () => setOpenActivityHandler(null);
   }, [navigate]);
+  // A phone asks for the caret only while paired: the pairing store is wired in here.
+  useDeviceSync();
+  useCaretContextRelay();
   useEffect(() => {
     setDocumentAssistantClient(mainAssistantClient());
     return () => setDocumentAssistantClient(null);
@@ -96,8 +109,20 @@ export function AppLayout() {
   const assistantStage = useAssistantSessionStore((s) => s.stage);
   useScreenWakeLock(status === "recording" || ambient.status === "listening");
 
-  // Until the settings dialog exists, the settings entry and command open the settings page.
-  const openSettings = useCallback(() => navigate(SETTINGS_NAV_ITEM.path), [navigate]);
+  // A phone has no settings dialog: its settings are a page of the tab bar.
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const openSettings = useCallback(() => {
+    if (phone) void navigate(SETTINGS_NAV_ITEM.path);
+    else setSettingsOpen(true);
+  }, [navigate, phone]);
+  const openLogin = useOpenLogin(openAuth);
+  const openLoginFromSettings = useCallback(
+    (path: HubAuthPath) => {
+      setSettingsOpen(false);
+      openLogin(path);
+    },
+    [openLogin],
+  );
   const commands = useMemo<LayoutCommands>(
     () => ({
       toggle: () => void controller.toggle(),
@@ -115,12 +140,14 @@ export function AppLayout() {
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
   const microphone = useMicrophonePermission(phone);
+  useDesktopStartupSync();
   useAmbientWidgetVisibility();
   useEffect(() => {
     setAmbientWidgetBridge(AMBIENT_WIDGET_BRIDGE);
     return () => setAmbientWidgetBridge(null);
   }, []);
   useObservationDeliveryToDocument();
+  useUpdateCheckOnStart();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();
   const newDocument = useCallback(() => void createDocument(), [createDocument]);
@@ -138,7 +165,8 @@ export function AppLayout() {
       {phone ? null : (
         <Sidebar
           collapsed={narrow}
-          settingsOpen={false}
+          settingsOpen={settingsOpen}
+          onOpenSettings={openSettings}
           startHubFlow={startHubFlow}
           user={user}
           onLogout={logout}
@@ -164,6 +192,7 @@ export function AppLayout() {
         {phone ? (
           <MicPermissionBanner state={microphone.state} onRequest={microphone.request} />
         ) : null}
+        <DevicePresenceBar />
         <main className="relative min-h-0 flex-1 overflow-hidden">
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
@@ -177,6 +206,16 @@ export function AppLayout() {
       <OccupancyStealDialog />
       {phone ? null : <DesktopPairingDialog />}
       <LocalLibraryPromoteDialog />
+      {phone ? null : (
+        <SettingsDialog
+          open={settingsOpen}
+          onOpenChange={setSettingsOpen}
+          onOpenLogin={openLoginFromSettings}
+        />
+      )}
+      <UpdatePrompt />
+      <FeedbackButton />
+      <FeedbackDialog />
     </div>
   );
 }

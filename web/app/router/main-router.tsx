@@ -5,18 +5,22 @@ import { ErrorBoundary } from "../../shared/ui";
 import { Toaster } from "../../shared/ui";
 import { AppLayout } from "./app-layout";
 import { lazyPage } from "./lazy-page";
-import { PendingPage } from "./pending-page";
 
 // The heavy pages load on demand; each becomes its feature's page (from the feature's pages.ts)
 // when the feature lands.
+const HomePage = lazyPage(() => import("../../home/pages").then((m) => m.HomePage));
 const DocumentPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentPage));
 const DocumentsPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentsPage));
 const DictionaryPage = lazyPage(() =>
   import("../../workspace/pages").then((m) => m.DictionaryPage),
 );
-const HistoryOverviewPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
-const HistoryRecordPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
-const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const HistoryOverviewPage = lazyPage(() =>
+  import("../../workspace/pages").then((m) => m.HistoryOverviewPage),
+);
+const HistoryRecordPage = lazyPage(() =>
+  import("../../workspace/pages").then((m) => m.HistoryRecordPage),
+);
+const SettingsPage = lazyPage(() => import("../../settings/pages").then((m) => m.SettingsPage));
 const LoginPage = lazyPage(() => import("../../account/pages").then((m) => m.LoginPage));
 const HubAuthPage = lazyPage(() => import("../../account/pages").then((m) => m.HubAuthPage));
 const DesktopAuthPage = lazyPage(() =>
@@ -47,7 +51,7 @@ export function MainRouter() {
             index
             element={
               <ErrorBoundary>
-                <PendingPage />
+                <HomePage />
               </ErrorBoundary>
             }
           />

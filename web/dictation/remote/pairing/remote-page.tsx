@@ -6,7 +6,7 @@ import { useChallengeClock, useRemotePairing, type RemotePairing } from "./hooks
 import { isMachineOnline, type MachineRecord } from "./machines";
 import { getPairingService, type PairingService } from "./pairing-service";
 import type { PairingSession } from "./pairing-store";
-import { PhoneRemoteControls } from "./remote-controls-slot";
+import { PhoneRemoteControls } from "../control/phone-remote-controls";
 import { PAIRING_TEXTS as T } from "./texts";
 
 export type RemoteView = "challenge" | "success" | "offline" | "paired" | "empty" | "list";
@@ -242,10 +242,7 @@ function PairedView({ session, onUnpair }: { session: PairingSession; onUnpair: 
         <h2 className="truncate text-phi-3 font-semibold">{session.machineName}</h2>
         <p className="text-sm text-muted-foreground">{T.pairedSubtitle}</p>
       </div>
-      <PhoneRemoteControls session={session} />
-      <Button variant="outline" onClick={onUnpair}>
-        {T.unpair}
-      </Button>
+      <PhoneRemoteControls session={session} onUnpair={onUnpair} />
     </Section>
   );
 }
