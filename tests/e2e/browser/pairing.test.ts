@@ -58,6 +58,8 @@ describe("pairing the web edition on a phone with a computer of the same account
     const mobile = await signedIn(phone, "/remote");
     const card = mobile.getByRole("listitem").filter({ hasText: listed.name });
     await card.getByText("En ligne").waitFor();
+    // The account room's line settles above the page first: a number must not move under the tap.
+    await mobile.getByText("Synchronisé avec la version web").waitFor();
     await card.getByRole("button", { name: "Appareiller" }).click();
     await mobile.getByText(`Regardez l’écran de ${listed.name}, puis tapez le nombre correspondant.`).waitFor();
 
