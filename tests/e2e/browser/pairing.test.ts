@@ -3,7 +3,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { TestUser } from "../../../service/testing/launch";
 import { HOST_ENV_GLOBAL, startTestService, type TestService } from "../support/service";
-import { launchChromium, openPage, PHONE, storeSignIn, type OpenPage } from "./support/browser";
+import { artifact, launchChromium, openPage, PHONE, storeSignIn, type OpenPage } from "./support/browser";
 import { serveBundle, type StaticServer } from "./support/static-server";
 
 const WEB_DIST = process.env.ORVANE_WEB_DIST ?? join(import.meta.dirname, "..", "..", "..", "web", "dist");
@@ -58,6 +58,8 @@ describe("pairing the web edition on a phone with a computer of the same account
     const mobile = await signedIn(phone, "/remote");
     const card = mobile.getByRole("listitem").filter({ hasText: listed.name });
     await card.getByText("En ligne").waitFor();
+    // The account room's line settles above the page first: a number must not move under the tap.
+    await mobile.getByText("Synchronisé avec la version web").waitFor();
     await card.getByRole("button", { name: "Appareiller" }).click();
     await mobile.getByText(`Regardez l’écran de ${listed.name}, puis tapez le nombre correspondant.`).waitFor();
 
@@ -66,11 +68,16 @@ describe("pairing the web edition on a phone with a computer of the same account
     await dialog.getByText(`Un téléphone demande à s’appareiller à ${listed.name}.`).waitFor();
     const shown = (await dialog.getByTestId("pairing-number").textContent())!.trim();
     expect(shown).toMatch(/^[1-9][0-9]$/);
+    await Promise.all([
+      mobile.screenshot({ path: artifact("remote-challenge-phone.png") }),
+      desk.screenshot({ path: artifact("remote-challenge-computer.png") }),
+    ]);
 
     await mobile.getByRole("button", { name: shown, exact: true }).click();
     await mobile.getByText(`Appareillé avec ${listed.name}`).waitFor();
     // The challenge is spent: the computer's dialog goes at its next look.
     await dialog.waitFor({ state: "detached" });
+    await mobile.screenshot({ path: artifact("remote-paired-phone.png") });
     await mobile.getByRole("button", { name: "Continuer" }).click();
     await expect.poll(() => mobile.getByRole("heading", { level: 1 }).textContent()).toBe(listed.name);
     expect(await mobile.evaluate(() => JSON.parse(localStorage.getItem("orvane.remote-pairing.v1")!))).toMatchObject({
