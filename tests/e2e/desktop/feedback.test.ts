@@ -1,6 +1,6 @@
 // A feedback report sent from the main window's dialog reaches the local service as the page
 // built it: keys in their order, with the page's anonymous session as its sender.
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -9,6 +9,7 @@ import { waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 import { startTestService, type TestService } from "../support/service";
 import { pageAnonymousId } from "./dictation-support";
+import { programHomes } from "./support";
 
 interface KeptReport {
   report: Record<string, unknown>;
@@ -44,11 +45,7 @@ describe("feedback from the desktop program", () => {
 
   beforeAll(async () => {
     service = await startTestService();
-    const homes: NodeJS.ProcessEnv = {};
-    for (const name of ["data", "config", "cache"]) {
-      mkdirSync(join(home, name));
-      homes[`XDG_${name.toUpperCase()}_HOME`] = join(home, name);
-    }
+    const homes = programHomes(home);
     driver = await Driver.start([], {
       ORVANE_API_BASE_URL: service.url,
       ...homes,
@@ -78,23 +75,14 @@ describe("feedback from the desktop program", () => {
           `return document.querySelector('button[aria-label="Donner mon avis"]') !== null;`,
         )) || undefined,
     );
-    await page().click(
-      await page().findElement('button[aria-label="Donner mon avis"]'),
-    );
+    await page().click(await page().findElement('button[aria-label="Donner mon avis"]'));
     await clickDialogButton(page(), "Signaler un bug");
-    const message =
-      `Le micro coupe après la pause. ${"Détails ".repeat(20)}`.trim();
-    await page().sendKeys(
-      await page().findElement("#feedback-dialog-message"),
-      message,
-    );
+    const message = `Le micro coupe après la pause. ${"Détails ".repeat(20)}`.trim();
+    await page().sendKeys(await page().findElement("#feedback-dialog-message"), message);
     await clickDialogButton(page(), "Envoyer au fondateur");
 
     const [kept] = await waitFor("the report at the service", async () => {
-      const { reports } = (await service.control(
-        "GET",
-        "/feedback-reports",
-      )) as {
+      const { reports } = (await service.control("GET", "/feedback-reports")) as {
         reports: KeptReport[];
       };
       return reports.length ? reports : undefined;
