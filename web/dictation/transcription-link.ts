@@ -26,14 +26,14 @@ export type TranscriptIncompleteReason = "failed" | "aborted" | "undrained";
 export type ConnectionStatus = "reconnecting" | "restored";
 
 /** Relayed between an account's devices; its fields travel beside the message's type. */
-export type PeerPayload = { [field: string]: unknown };
+export type RelayFields = { [field: string]: unknown };
 
 export type PeerPresenceEvent =
   | { type: "peer_state"; roles: string[]; devices?: string[] }
   | { type: "peer_connected" | "peer_disconnected"; role: string; device?: string };
 export interface PeerEvent {
   fromRole: string;
-  payload: PeerPayload;
+  payload: RelayFields;
 }
 export interface SessionSupersededEvent {
   role: string;
@@ -375,9 +375,9 @@ export class TranscriptionLink {
     return this.requestTranscription(id, kind);
   }
 
-  sendRelay(payload: PeerPayload): void {
+  sendRelay(payload: RelayFields): void {
     if (!this.socketOpen()) return;
-    const fields: PeerPayload = { ...payload };
+    const fields: RelayFields = { ...payload };
     delete fields.type;
     this.send({ type: "relay", ...fields });
   }

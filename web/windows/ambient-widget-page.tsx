@@ -22,7 +22,9 @@ import {
   AMBIENT_WIDGET_SIZE,
   consumeAmbientWidgetPending,
   hideAmbientWidget,
+  isPhoneAudioSource,
   onAmbientWidgetEvent,
+  setPhoneAudioSource,
   showAmbientWidgetMainWindow,
 } from "./ambient-widget";
 
@@ -49,31 +51,13 @@ export const WIDGET_TEXTS = {
   abandon: "Abandonner",
 } as const;
 
-/** The phone remote's mark: the consultation's audio comes from the phone. */
-export const REMOTE_AUDIO_SOURCE_KEY = "orvane.remote-audio-source";
+export { REMOTE_AUDIO_SOURCE_KEY } from "./ambient-widget";
 export const PHONE_SESSION_NAME = "Téléphone";
 export const AUTO_START_DELAY_MS = 50;
 export const SUCCESS_RESET_MS = 8_000;
 const LOG = "[orvane] ambient widget";
 
 const T = WIDGET_TEXTS;
-
-function readPhoneSource(): boolean {
-  try {
-    return localStorage.getItem(REMOTE_AUDIO_SOURCE_KEY) === "phone";
-  } catch {
-    return false;
-  }
-}
-
-function writePhoneSource(phone: boolean): void {
-  try {
-    if (phone) localStorage.setItem(REMOTE_AUDIO_SOURCE_KEY, "phone");
-    else localStorage.removeItem(REMOTE_AUDIO_SOURCE_KEY);
-  } catch {
-    // Without storage the badge still follows the event.
-  }
-}
 
 /** The phone's consultation listens under its own name, without the computer's sound. */
 function startPhoneListening(): void {
@@ -129,7 +113,7 @@ export function applyWidgetSettings(current: PageSettings, payload: unknown): Pa
 export function AmbientWidgetPage() {
   const c = useAmbientConsultation();
   const [settings, setSettings] = useState(pageSettings);
-  const [phone, setPhone] = useState(readPhoneSource);
+  const [phone, setPhone] = useState(isPhoneAudioSource);
   const [focused, setFocused] = useState(false);
   const user = useAuthStore((s) => (s.isAuthenticated ? s.user : null));
 
@@ -163,7 +147,7 @@ export function AmbientWidgetPage() {
       .catch(() => undefined)
       .then(() => setSettings(pageSettings()));
     if (AuthStore.getState().isAuthenticated) void fetchCurrentUser();
-    if (readPhoneSource()) startPhoneListening();
+    if (isPhoneAudioSource()) startPhoneListening();
     return () => setAmbientWidgetBridge(null);
   }, []);
 
@@ -189,11 +173,11 @@ export function AmbientWidgetPage() {
         if (typeof p.ambientTeleconsultation === "boolean")
           followTeleconsultation(p.ambientTeleconsultation, latest.current.c);
         if (p.remoteAudioSource === "phone") {
-          writePhoneSource(true);
+          setPhoneAudioSource(true);
           setPhone(true);
           startPhoneListening();
         } else if ("remoteAudioSource" in p && !p.remoteAudioSource) {
-          writePhoneSource(false);
+          setPhoneAudioSource(false);
           setPhone(false);
           const session = AmbientSessionStore.getState();
           if (session.status === "listening" && session.modelName === PHONE_SESSION_NAME)

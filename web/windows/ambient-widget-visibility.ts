@@ -7,7 +7,20 @@ import {
   hideAmbientWidget,
   isAmbientWidgetView,
   showAmbientWidget,
+  type AmbientWidgetSettings,
 } from "./ambient-widget";
+
+/** What the widget is told of its settings, as they stand now. */
+export function currentAmbientWidgetSettings(): AmbientWidgetSettings {
+  const s = SettingsStore.getState();
+  return {
+    movable: s.ambientWidgetMovable,
+    blurUnfocused: s.ambientWidgetBlurUnfocused,
+    shortcut: s.shortcuts.toggleAmbient,
+    position: s.ambientWidgetPosition,
+    ambientTeleconsultation: s.ambientTeleconsultation,
+  };
+}
 
 const subscribeRestored = (notify: () => void) =>
   SettingsStore.persist.onFinishHydration(() => notify());

@@ -87,6 +87,27 @@ function storage(): Storage | null {
   }
 }
 
+/** The phone remote's mark: the consultation's audio comes from the phone. */
+export const REMOTE_AUDIO_SOURCE_KEY = "orvane.remote-audio-source";
+
+export function isPhoneAudioSource(): boolean {
+  try {
+    return storage()?.getItem(REMOTE_AUDIO_SOURCE_KEY) === "phone";
+  } catch {
+    return false;
+  }
+}
+
+/** Without storage the badge still follows the settings event. */
+export function setPhoneAudioSource(phone: boolean): void {
+  try {
+    if (phone) storage()?.setItem(REMOTE_AUDIO_SOURCE_KEY, "phone");
+    else storage()?.removeItem(REMOTE_AUDIO_SOURCE_KEY);
+  } catch {
+    // A full or refused storage: the event carries the badge anyway.
+  }
+}
+
 export function markAmbientWidgetPending(value: AmbientWidgetPending): void {
   storage()?.setItem(AMBIENT_WIDGET_PENDING_KEY, value);
 }

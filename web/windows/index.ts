@@ -59,6 +59,7 @@ export {
   emitAmbientWidgetSettings,
   hideAmbientWidget,
   isAmbientWidgetView,
+  isPhoneAudioSource,
   markAmbientWidgetPending,
   onAmbientWidgetEvent,
   peekAmbientWidgetDeliverPending,
@@ -66,11 +67,16 @@ export {
   persistAmbientWidgetDeliverPending,
   purgeAmbientWidgetDeliverPendingForScope,
   readAmbientDelivery,
+  REMOTE_AUDIO_SOURCE_KEY,
+  setPhoneAudioSource,
   showAmbientWidget,
   showAmbientWidgetMainWindow,
   type AmbientDelivery,
   type AmbientWidgetSettings,
   type ShowAmbientWidgetOptions,
 } from "./ambient-widget";
-export { useAmbientWidgetVisibility } from "./ambient-widget-visibility";
+export {
+  currentAmbientWidgetSettings,
+  useAmbientWidgetVisibility,
+} from "./ambient-widget-visibility";
 export { AmbientWidgetSection, WIDGET_SECTION_TEXTS } from "./ambient-widget-section";

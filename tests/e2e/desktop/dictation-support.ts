@@ -1,6 +1,7 @@
 // What the dictation scenarios and the key-up-to-text benchmark share: the test microphone, the
 // local service, the program pointed at both, the GTK test window, and reads of what each holds.
 import { execFileSync, spawnSync } from "node:child_process";
+import { randomUUID } from "node:crypto";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -413,4 +414,61 @@ export async function clickToastAction(page: Session, label: string): Promise<vo
     [label],
   );
   if (!clicked) throw new Error(`no toast action "${label}"`);
+}
+
+export interface PhoneCommandFields {
+  kind: string;
+  text?: string;
+  mode?: string;
+  audioSource?: string;
+}
+
+/**
+ * The program signed in to a new account with the GTK test window focused, and a paired phone
+ * of that account that posts its commands to the mailbox of the desktop program ("ws-tauri").
+ */
+export async function startPhoneRemoteDesk(prefix: string) {
+  const mic = TestMic.start();
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  const service = await startTestService();
+  const view = new ServiceView(service);
+  let driver: Driver | undefined;
+  let window: Process | undefined;
+  const stop = async () => {
+    await window?.stop();
+    await driver?.stop();
+    await service.stop();
+    mic.stop();
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+  };
+  try {
+    driver = await startDictationProgram(service, mic, home);
+    await mainPageReady(driver.session);
+    const user = (await service.control("POST", "/users", {})) as TestUser;
+    await signIn(driver.session, user);
+    window = await startTestWindow();
+    const phone = (fields: PhoneCommandFields) =>
+      view.api(user.access_token, "POST", "/api/v1/voice-recognition/remote-control", {
+        id: randomUUID(),
+        machineId: "ws-tauri",
+        mode: "dictation",
+        audioSource: "phone",
+        sentAt: Date.now(),
+        ...fields,
+      });
+    return { window, phone, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+/** `landed`, or a failure after 10 s. */
+export function within10s<T>(landed: Promise<T>, what: string): Promise<T> {
+  return Promise.race([
+    landed,
+    new Promise<T>((_, reject) =>
+      setTimeout(() => reject(new Error(`${what} after 10 s`)), 10_000),
+    ),
+  ]);
 }
