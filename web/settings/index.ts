@@ -41,3 +41,41 @@ export { SettingsDialog, type SettingsDialogProps } from "./settings-dialog";
 export { useOpenLogin } from "./open-login";
 export { ShortcutRecorder, type ShortcutRecorderProps } from "./shortcut-recorder";
 export { ShortcutSettingRow, ShortcutsPane, type ShortcutSettingRowProps } from "./shortcuts-pane";
+export {
+  checkForUpdate,
+  downloadAndInstallUpdate,
+  relaunchApp,
+  UpdatePrompt,
+  UpdaterStore,
+  UpdatesPane,
+  useUpdateCheckOnStart,
+  useUpdaterStore,
+  type DownloadProgress,
+  type UpdateInfo,
+  type UpdaterState,
+  type UpdateStatus,
+} from "./updates";
+export {
+  buildFeedbackReport,
+  FEEDBACK_FIELD_TEXTS,
+  FEEDBACK_REPORT_PATH,
+  FEEDBACK_TYPE_CARDS,
+  FEEDBACK_TYPES,
+  FeedbackButton,
+  FeedbackDialog,
+  FeedbackDialogStore,
+  feedbackInterface,
+  FeedbackPane,
+  postFeedbackReport,
+  sendFeedback,
+  useFeedbackDialogStore,
+  type FeedbackDialogState,
+  type FeedbackInput,
+  type FeedbackInterface,
+  type FeedbackPaneProps,
+  type FeedbackPaneSurface,
+  type FeedbackReport,
+  type FeedbackType,
+  type FeedbackTypeCard,
+  type FeedbackTypeEntry,
+} from "./feedback";

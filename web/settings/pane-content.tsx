@@ -6,11 +6,13 @@ import {
 } from "../account";
 import { MicrophoneSettings } from "../audio";
 import { AmbientWidgetSection, OverlayPane } from "../windows";
+import { SpeechMikePane } from "../speechmike";
 import { DockPane } from "./dock-pane";
+import { FeedbackPane } from "./feedback";
 import { AppearancePane, LanguagePane, SoundsPane } from "./general-panes";
-import { findSettingsPane, type SettingsPaneId, type SettingsSurface } from "./panes";
-import { SettingsLoading } from "./rows";
+import type { SettingsPaneId, SettingsSurface } from "./panes";
 import { ShortcutsPane } from "./shortcuts-pane";
+import { UpdatesPane } from "./updates";
 
 export interface SettingsPaneContentProps {
   pane: SettingsPaneId;
@@ -57,10 +59,11 @@ export function SettingsPaneContent({
           onLogout={logout}
         />
       );
-    // Panes whose modules are not part of this folder yet: a placeholder until they join.
     case "updates":
-    case "feedback":
+      return <UpdatesPane />;
     case "speechmike":
-      return <SettingsLoading label={findSettingsPane(surface, pane)?.label ?? pane} />;
+      return <SpeechMikePane />;
+    case "feedback":
+      return <FeedbackPane surface={surface} onBack={onClose} />;
   }
 }

@@ -1,6 +1,7 @@
 // The program under WebKitWebDriver for one describe block: started before its tests,
 // stopped after them.
-import { readdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll } from "vitest";
 
 import { AttachedDriver, Driver, type Session } from "../../../scripts/harness/webdriver";
@@ -51,4 +52,17 @@ export async function startedProgram(
   await driver.program.waitForOutput("Vantrel Orvane démarré avec succès");
   const page = await driver.connect();
   return { driver, page };
+}
+
+/**
+ * The XDG data, config and cache homes of a program under `home`, made here: a session or a
+ * cache another suite's program left on this desktop must not reach this one.
+ */
+export function programHomes(home: string): NodeJS.ProcessEnv {
+  const homes: NodeJS.ProcessEnv = {};
+  for (const name of ["data", "config", "cache"]) {
+    mkdirSync(join(home, name), { recursive: true });
+    homes[`XDG_${name.toUpperCase()}_HOME`] = join(home, name);
+  }
+  return homes;
 }

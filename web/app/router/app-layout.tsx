@@ -32,7 +32,15 @@ import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
 import { MicPermissionBanner, useMicrophonePermission } from "../../audio";
 import { AMBIENT_WIDGET_BRIDGE, useAmbientWidgetVisibility } from "../../windows";
-import { SettingsDialog, useDesktopStartupSync, useOpenLogin } from "../../settings";
+import {
+  FeedbackButton,
+  FeedbackDialog,
+  SettingsDialog,
+  UpdatePrompt,
+  useDesktopStartupSync,
+  useOpenLogin,
+  useUpdateCheckOnStart,
+} from "../../settings";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -40,10 +48,6 @@ import type { LayoutCommands } from "../../shared/layout-commands";
 import { isPhoneDetailPath, SETTINGS_NAV_ITEM } from "./navigation";
 import { useMediaQuery } from "../../shared/platform";
 import { ViewTransition } from "./view-transition";
-// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
-import { UpdatePrompt, useUpdateCheckOnStart } from "../../settings/updates";
-// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
-import { FeedbackButton, FeedbackDialog } from "../../settings/feedback";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 

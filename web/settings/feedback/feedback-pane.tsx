@@ -2,7 +2,7 @@ import { useCallback, useState } from "react";
 import { useAuthStore } from "../../account";
 import { isDesktopShell, isMobileWeb } from "../../shared/platform";
 import { Button, cn, Label, Textarea } from "../../shared/ui";
-import { PaneCallout } from "../updates/pane-callout";
+import { SettingsCallout } from "../rows";
 import { FEEDBACK_TEXTS, FEEDBACK_TYPES, type FeedbackType } from "./texts";
 import { useFeedbackSender } from "./use-feedback-sender";
 
@@ -42,7 +42,7 @@ export function FeedbackPane({ surface = pageSurface(), onBack }: FeedbackPanePr
   if (state === "ok") {
     return (
       <div className="flex flex-col gap-phi-4">
-        <PaneCallout
+        <SettingsCallout
           variant="success"
           title={FEEDBACK_TEXTS.paneOkTitle}
           body={FEEDBACK_TEXTS.paneOkText(email)}
@@ -59,7 +59,7 @@ export function FeedbackPane({ surface = pageSurface(), onBack }: FeedbackPanePr
   return (
     <div className="flex flex-col gap-phi-4">
       {state === "error" ? (
-        <PaneCallout
+        <SettingsCallout
           variant="danger"
           title={FEEDBACK_TEXTS.failureTitle}
           body={FEEDBACK_TEXTS.paneFailureBody}

@@ -15,8 +15,10 @@ interface Sent {
   body: string;
 }
 
-const accessToken = (uid: string) =>
+const tokenOf = (uid: string) =>
   tokenWith({ uid, sub: "jean@cabinet.fr", scope: "orvane", exp: secondsFromNow(3600) });
+const TOKENS: Record<string, string> = { u1: tokenOf("u1"), u2: tokenOf("u2") };
+const accessToken = (uid: "u1" | "u2") => TOKENS[uid]!;
 
 /**
  * The service: each report answers the next status of `reports` (the last one repeats); the

@@ -61,9 +61,3 @@ export async function relaunchApp(): Promise<void> {
   const { process } = await shellClient();
   await process.relaunch();
 }
-
-/** The product name and version of the running program (inside the shell only). */
-export async function readAppInfo(): Promise<string> {
-  const { invoke } = await shellClient();
-  return invoke<string>("get_app_info");
-}

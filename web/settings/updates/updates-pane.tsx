@@ -2,10 +2,10 @@ import { useEffect, useState } from "react";
 import { isDesktopShell } from "../../shared/platform";
 import { useSettingsStore, type UpdateStartupPolicy } from "../../shared/settings";
 import { Button, Icon } from "../../shared/ui";
-import { PaneCallout } from "./pane-callout";
+import { SettingsCallout } from "../rows";
 import { UPDATE_TEXTS } from "./texts";
 import { useUpdaterStore, type UpdaterState } from "./updater-store";
-import { readAppInfo } from "./updater-facility";
+import { getAppInfo } from "../desktop-bridges";
 
 const POLICIES: ReadonlyArray<{ value: UpdateStartupPolicy; label: string; hint: string }> = [
   { value: "prompt", label: UPDATE_TEXTS.policyPrompt, hint: UPDATE_TEXTS.policyPromptHint },
@@ -29,7 +29,7 @@ function StatusLine({ state }: { state: UpdaterState }) {
       return line(UPDATE_TEXTS.ready);
     case "error":
       return state.error ? (
-        <PaneCallout
+        <SettingsCallout
           variant="danger"
           title={UPDATE_TEXTS.errorTitle}
           body={UPDATE_TEXTS.errorBody(state.error)}
@@ -68,7 +68,7 @@ export function UpdatesPane() {
   useEffect(() => {
     if (!isDesktopShell()) return;
     let mounted = true;
-    readAppInfo().then(
+    getAppInfo().then(
       (info) => {
         if (mounted && info) setHeading(info);
       },
