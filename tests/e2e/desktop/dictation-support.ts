@@ -297,8 +297,16 @@ export function captureThreadRunning(pid: number): boolean {
   });
 }
 
-/** Signs the page in as `user` (its token pair in "orvane-auth") and reloads it. */
-export async function signIn(page: Session, user: TestUser): Promise<void> {
+/**
+ * Signs the page in as `user` (its token pair in "orvane-auth") and reloads it. `profile`: more
+ * fields of the stored user, as a sign-in through the portal keeps them (the professional id
+ * opens the account room).
+ */
+export async function signIn(
+  page: Session,
+  user: TestUser,
+  profile: Record<string, string> = {},
+): Promise<void> {
   await page.execute(
     `localStorage.setItem("orvane-auth", JSON.stringify({ state: arguments[0], version: 0 }));
      setTimeout(() => location.reload(), 0);`,
@@ -306,7 +314,7 @@ export async function signIn(page: Session, user: TestUser): Promise<void> {
       {
         accessToken: user.access_token,
         refreshToken: user.refresh_token,
-        user: { id: user.user_id },
+        user: { id: user.user_id, ...profile },
         isAuthenticated: true,
       },
     ],
