@@ -3,7 +3,7 @@ import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { TestUser } from "../../../service/testing/launch";
 import { authRecordOf, HOST_ENV_GLOBAL, startTestService, type TestService } from "../support/service";
-import { launchChromium, openPage, type OpenPage } from "./support/browser";
+import { artifact, launchChromium, openPage, type OpenPage } from "./support/browser";
 import { serveBundle, type StaticServer } from "./support/static-server";
 
 const WEB_DIST = process.env.ORVANE_WEB_DIST ?? join(import.meta.dirname, "..", "..", "..", "web", "dist");
@@ -80,6 +80,7 @@ describe("history pages against the service", () => {
       await p.page.getByRole("tab", { name: "Activités" }).click();
       await p.page.getByText("1–20 sur 45", { exact: true }).waitFor();
       expect(await p.page.getByTestId("failed-count").textContent()).toBe("5");
+      await p.page.screenshot({ path: artifact("history-activities.png") });
       await p.page.getByRole("button", { name: /Échec/ }).click();
       await expect
         .poll(() => p.page.locator("li[data-status]").evaluateAll((rows) => rows.map((r) => r.dataset.status)))
@@ -106,6 +107,7 @@ describe("history pages against the service", () => {
       await panel.getByRole("button", { name: "Relancer la transcription" }).click();
       await p.page.getByText("Patient vu ce jour pour une toux.").first().waitFor({ timeout: 40_000 });
       await p.page.getByText("Texte récupéré", { exact: true }).first().waitFor();
+      await p.page.screenshot({ path: artifact("history-record-recovered.png") });
       expect(await operations("history.retry")).toEqual(["history.retry 404"]);
       await expect
         .poll(() =>
