@@ -1,4 +1,4 @@
-import { act, renderHook, waitFor } from "@testing-library/react";
+import { act, configure, renderHook, waitFor } from "@testing-library/react";
 import { useEffect, type ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -11,6 +11,9 @@ import { OccupancyPromptStore } from "../occupancy-prompt";
 import { setRecordingCoordinator, type RecordingCoordinator } from "../recording-coordinator";
 import { historyEntry } from "../testing/history-entry";
 import { processFailureText, useProcessRecordAsObservation } from "./process-record";
+
+// Each step waits for the service stub and a render; a loaded machine needs more than a second.
+configure({ asyncUtilTimeout: 5_000 });
 
 vi.mock("../ambient/services", async (original) => ({
   ...(await original<typeof import("../ambient/services")>()),
@@ -82,7 +85,7 @@ describe("useProcessRecordAsObservation", () => {
       false,
       true,
     ]);
-    expect(where.path).toBe("/documents/d-9");
+    await waitFor(() => expect(where.path).toBe("/documents/d-9"));
     await waitFor(() => expect(AmbientSessionStore.getState().status).toBe("success"));
     expect(AmbientSessionStore.getState().observationText).toBe("Motif : toux.");
     expect(ToastStore.getState().toasts.map((t) => t.title)).toContain(

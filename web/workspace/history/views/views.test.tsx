@@ -82,7 +82,7 @@ describe("HistoryAudioPlayer", () => {
     expect(screen.getByText("0:00 / 0:12")).toBeTruthy();
   });
 
-  it("keeps its clicks from the row around it", () => {
+  it("keeps its clicks from the row around it, which opens by click or key", () => {
     const onOpen = vi.fn();
     render(
       <HistoryEntryList
@@ -101,6 +101,12 @@ describe("HistoryAudioPlayer", () => {
     expect(onOpen).not.toHaveBeenCalled();
     fireEvent.click(screen.getByText("Bonjour"));
     expect(onOpen).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(screen.getByRole("button", { name: "Copier le texte final" }), {
+      key: "Enter",
+    });
+    expect(onOpen).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(screen.getByRole("listitem"), { key: "Enter" });
+    expect(onOpen).toHaveBeenCalledTimes(2);
   });
 });
 
