@@ -367,12 +367,6 @@ export {
   type RetryServices,
 } from "./retranscription";
 export { useRetryTranscription, type RetryTranscriptionView } from "./retry-transcription";
-export {
-  replayRecordIntoDocument,
-  REPLAY_TEXTS,
-  type ReplayOptions,
-  type ReplayResult,
-} from "./replay-record";
 // The history views of the home page and of the document's panel.
 export {
   ActivityDrawer,
@@ -392,3 +386,9 @@ export {
   type ProcessRecordJob,
   type ProcessRecordView,
 } from "./history-views/process-record";
+export {
+  replayRecordIntoDocument,
+  REPLAY_TEXTS,
+  type ReplayOptions,
+  type ReplayResult,
+} from "./replay-record";
