@@ -380,12 +380,6 @@ export {
   type RetryServices,
 } from "./retranscription";
 export { useRetryTranscription, type RetryTranscriptionView } from "./retry-transcription";
-export {
-  replayRecordIntoDocument,
-  REPLAY_TEXTS,
-  type ReplayOptions,
-  type ReplayResult,
-} from "./replay-record";
 // The history views of the home page and of the document's panel.
 export {
   ActivityDrawer,
@@ -493,3 +487,9 @@ export {
   type DevicePresence,
   type DevicePresenceState,
 } from "./remote/device-sync";
+export {
+  replayRecordIntoDocument,
+  REPLAY_TEXTS,
+  type ReplayOptions,
+  type ReplayResult,
+} from "./replay-record";

@@ -2,7 +2,7 @@ import { join } from "node:path";
 import type { Browser, Locator } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { TestUser } from "../../../service/testing/launch";
-import { HOST_ENV_GLOBAL, startTestService, type TestService } from "../support/service";
+import { authRecordOf, HOST_ENV_GLOBAL, startTestService, type TestService } from "../support/service";
 import { launchChromium, openPage, type OpenPage } from "./support/browser";
 import { serveBundle, type StaticServer } from "./support/static-server";
 
@@ -28,15 +28,7 @@ beforeAll(async () => {
     [
       HOST_ENV_GLOBAL,
       service.url,
-      JSON.stringify({
-        state: {
-          accessToken: user.access_token,
-          refreshToken: user.refresh_token,
-          user: { id: user.user_id },
-          isAuthenticated: true,
-        },
-        version: 0,
-      }),
+      authRecordOf(user),
     ] as const,
   );
 }, 60_000);

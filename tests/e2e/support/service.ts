@@ -1,4 +1,4 @@
-import { launchTestService, type LaunchedService } from "../../../service/testing/launch";
+import { launchTestService, type LaunchedService, type TestUser } from "../../../service/testing/launch";
 
 /** What a page's host sets before the bundle runs to point it at this service. */
 export const HOST_ENV_GLOBAL = "__ORVANE_ENV__";
@@ -19,4 +19,17 @@ export async function startTestService(
       ((await service.control("GET", "/anonymous-sessions")) as { sessions: { id: string }[] })
         .sessions,
   };
+}
+
+/** The stored account record ("orvane-auth") of a page signed in as `user`. */
+export function authRecordOf(user: TestUser): string {
+  return JSON.stringify({
+    state: {
+      accessToken: user.access_token,
+      refreshToken: user.refresh_token,
+      user: { id: user.user_id },
+      isAuthenticated: true,
+    },
+    version: 0,
+  });
 }

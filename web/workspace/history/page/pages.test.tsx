@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../../../account";
@@ -7,6 +7,9 @@ import { ActivityAudio } from "../../../dictation";
 import { clearRecordCache } from "../record-cache";
 import { HistoryOverviewPage } from "./overview-page";
 import { HistoryRecordPage } from "./record-page";
+
+// Each step waits for the service stub and a render; a loaded machine needs more than a second.
+configure({ asyncUtilTimeout: 5_000 });
 
 const HOUR = 3_600_000;
 

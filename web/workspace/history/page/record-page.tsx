@@ -55,15 +55,19 @@ function TextSection({
   label,
   text,
   children,
+  labelHidden = false,
 }: {
   label: string;
   text: string;
   children?: React.ReactNode;
+  /** The label already stands above, as the summary of a collapsible section. */
+  labelHidden?: boolean;
 }) {
   return (
     <section className="flex flex-col gap-phi-2">
       <div className="flex items-center gap-phi-2">
-        <h2 className="flex-1 text-sm font-semibold">{label}</h2>
+        <h2 className={labelHidden ? "sr-only" : "flex-1 text-sm font-semibold"}>{label}</h2>
+        {labelHidden ? <span className="flex-1" /> : null}
         {text ? (
           <Button size="sm" variant="ghost" onClick={() => copyText(text)}>
             <Icon icon="fa-regular fa-copy" className="mr-phi-2" />
@@ -124,7 +128,7 @@ function RecordTexts({
       </TextSection>
       <details className="flex flex-col gap-phi-2">
         <summary className="cursor-pointer text-sm font-semibold">{labels.raw}</summary>
-        <TextSection label={labels.raw} text={entry.rawTranscript} />
+        <TextSection label={labels.raw} text={entry.rawTranscript} labelHidden />
       </details>
     </div>
   );

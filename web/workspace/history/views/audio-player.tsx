@@ -63,7 +63,7 @@ export function HistoryAudioPlayer({
   const label = !available ? T.audioGone : playing ? T.pause : T.play;
   return (
     <div
-      className={cn("flex flex-col gap-1", full ? "w-full" : "w-56")}
+      className={cn("flex flex-col gap-1", full ? "w-full max-w-md" : "w-56")}
       data-testid="history-audio-player"
       onClick={keepInside}
       onKeyDown={keepInside}
@@ -82,7 +82,7 @@ export function HistoryAudioPlayer({
           <Icon icon={playing ? "fa-solid fa-pause" : "fa-solid fa-play"} />
         </Button>
         <div
-          className="relative flex flex-1 cursor-pointer items-center gap-px"
+          className="relative flex flex-1 cursor-pointer items-center justify-between"
           style={{ height: barHeight }}
           onClick={seek}
           aria-hidden
@@ -91,7 +91,7 @@ export function HistoryAudioPlayer({
             <span
               key={index}
               className={cn(
-                "flex-1 rounded-sm",
+                "w-1.5 rounded-full",
                 index / 20 < fraction ? "bg-primary" : "bg-muted-foreground/40",
               )}
               style={{ height: Math.round(bar * barHeight) }}

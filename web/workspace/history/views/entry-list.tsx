@@ -86,6 +86,15 @@ export function HistoryEntryList(props: HistoryEntryListProps) {
             data-status={entry.status}
             className="group flex cursor-pointer items-start gap-phi-3 py-phi-3 hover:bg-secondary/50"
             onClick={activate}
+            tabIndex={0}
+            onKeyDown={(event) => {
+              // The row opens from the keyboard too; keys inside its controls stay theirs.
+              if (event.target !== event.currentTarget) return;
+              if (event.key === "Enter" || event.key === " ") {
+                event.preventDefault();
+                activate();
+              }
+            }}
           >
             {props.selectionMode ? (
               <input

@@ -24,7 +24,7 @@ export function RecordRetryPanel(props: RecordRetryPanelProps) {
 
   const showButton = failed || available;
   const button = showButton ? (
-    <Button disabled={!available || retrying} onClick={props.onRetry}>
+    <Button className="self-start" disabled={!available || retrying} onClick={props.onRetry}>
       <Icon
         icon="fa-solid fa-rotate-right"
         className={retrying ? "mr-phi-2 fa-spin" : "mr-phi-2"}

@@ -2,6 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { HistoryEntry } from "../records";
 import { HistoryAudioPlayer } from "./audio-player";
+import { copySelectionAsPlainText } from "./copy-selection";
 import { HistoryEntryList } from "./entry-list";
 import { RecordRetryPanel } from "./retry-panel";
 import {
@@ -82,7 +83,7 @@ describe("HistoryAudioPlayer", () => {
     expect(screen.getByText("0:00 / 0:12")).toBeTruthy();
   });
 
-  it("keeps its clicks from the row around it", () => {
+  it("keeps its clicks from the row around it, which opens by click or key", () => {
     const onOpen = vi.fn();
     render(
       <HistoryEntryList
@@ -101,6 +102,12 @@ describe("HistoryAudioPlayer", () => {
     expect(onOpen).not.toHaveBeenCalled();
     fireEvent.click(screen.getByText("Bonjour"));
     expect(onOpen).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(screen.getByRole("button", { name: "Copier le texte final" }), {
+      key: "Enter",
+    });
+    expect(onOpen).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(screen.getByRole("listitem"), { key: "Enter" });
+    expect(onOpen).toHaveBeenCalledTimes(2);
   });
 });
 
@@ -228,4 +235,27 @@ describe("RecordRetryPanel", () => {
       ).toBe(recovered);
     },
   );
+});
+
+describe("copySelectionAsPlainText", () => {
+  it.each<[string, string | null]>([
+    ["<b>Toux</b> depuis <i>hier</i>", "Toux depuis hier"],
+    ["", null],
+  ])("a selection of %j puts %j alone on the clipboard", (html, copied) => {
+    const { container } = render(
+      <p>{html ? <span dangerouslySetInnerHTML={{ __html: html }} /> : null}</p>,
+    );
+    const range = document.createRange();
+    range.selectNodeContents(container);
+    window.getSelection()!.removeAllRanges();
+    window.getSelection()!.addRange(range);
+    const data = new Map<string, string>();
+    const event = {
+      clipboardData: { setData: (k: string, v: string) => data.set(k, v) },
+      preventDefault: vi.fn(),
+    };
+    copySelectionAsPlainText(event);
+    expect(Object.fromEntries(data)).toEqual(copied === null ? {} : { "text/plain": copied });
+    expect(event.preventDefault).toHaveBeenCalledTimes(copied === null ? 0 : 1);
+  });
 });
