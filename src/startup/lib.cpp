@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 
@@ -20,6 +21,8 @@
 #include "identity.hpp"
 #include "native_audio/native_audio.hpp"
 #include "native_audio/texts.hpp"
+#include "platform/http_client.hpp"
+#include "platform/linux/desktop.hpp"
 #include "shell/application.hpp"
 #include "shell/plugins/app_module.hpp"
 #include "shell/plugins/autostart_plugin.hpp"
@@ -37,6 +40,7 @@
 #include "startup/commands.hpp"
 #include "system_audio/capture.hpp"
 #include "system_audio/ducking.hpp"
+#include "updater/updater.hpp"
 
 namespace vantrel_orvane_lib {
 
@@ -184,9 +188,31 @@ struct Desktop {
       platform::make_autostart(std::string(config::kIdentifier), std::string(config::kProductName));
   std::unique_ptr<platform::Relauncher> relauncher = platform::make_relauncher();
   std::shared_ptr<plugins::Resources> resources = std::make_shared<plugins::Resources>();
+  // Made with the updater plugin, once the configuration is known; stopped by an exit step.
+  std::shared_ptr<plugins::UpdaterJobs> updater_jobs;
 };
 
-void register_plugins(shell::Builder& builder, Desktop& desktop, const std::optional<AppContext>& context) {
+// The configured endpoint and key; a program started for automation takes those of
+// ORVANE_UPDATER_TEST instead, and then accepts plain HTTP to 127.0.0.1.
+std::shared_ptr<plugins::UpdaterJobs> make_updater_jobs(const AppContext& context, bool automation) {
+  const Json configured = context.config.plugin_settings()["updater"];
+  updater::Settings settings{.endpoint = configured["endpoints"][0].get<std::string>(),
+                             .public_key = configured["pubkey"].get<std::string>(),
+                             .running_version = std::string(context.config.version)};
+  try {
+    settings.executable = platform::linux_impl::current_executable();
+  } catch (const std::exception&) {
+    // No path: the updater then refuses to install, as from a build tree.
+  }
+  std::optional<std::string_view> warning;
+  settings = updater::settings_for_start(std::move(settings), std::getenv("ORVANE_UPDATER_TEST"), automation, warning);
+  if (warning) log::warn(kTarget, *warning);
+  return std::make_shared<plugins::UpdaterJobs>(
+      std::make_shared<updater::Updater>(std::move(settings), platform::make_http_client()));
+}
+
+void register_plugins(shell::Builder& builder, Desktop& desktop, const std::optional<AppContext>& context,
+                      bool automation) {
   using shell::AppHandle;
   using Made = std::unique_ptr<shell::Plugin>;
   builder
@@ -198,7 +224,10 @@ void register_plugins(shell::Builder& builder, Desktop& desktop, const std::opti
         return std::make_unique<plugins::StorePlugin>(*desktop.stores, desktop.resources);
       })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::AutostartPlugin>(*desktop.autostart); })
-      .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::UpdaterPlugin>(context->config.updater); })
+      .plugin([&, automation](AppHandle&) -> Made {
+        desktop.updater_jobs = make_updater_jobs(*context, automation);
+        return std::make_unique<plugins::UpdaterPlugin>(desktop.updater_jobs, desktop.resources);
+      })
       .plugin([&](AppHandle&) -> Made { return std::make_unique<plugins::ProcessPlugin>(*desktop.relauncher); })
       // The shell's own modules.
       .plugin([](AppHandle&) -> Made { return std::make_unique<plugins::EventModule>(); })
@@ -271,7 +300,7 @@ void run(const StartOptions& options) {
   // Filled before the application object is built, when the plugins are made.
   static std::optional<AppContext> context;
   shell::Builder builder;
-  register_plugins(builder, *desktop, context);
+  register_plugins(builder, *desktop, context, options.automation);
   speechmike::ListenerEnv speechmike_env;
   speechmike_env.hid = options.hid ? options.hid() : platform::make_hid_backend();
   builder.states().manage<speechmike::SpeechMikeState>(std::move(speechmike_env));
@@ -284,6 +313,11 @@ void run(const StartOptions& options) {
   manage_deep_text(builder.states());
   builder.states().manage<hub_auth::HubAuthState>();
   register_exit_steps(builder.exit_steps(), platform::system_clipboard());
+  // A download in flight is cancelled and staging emptied.
+  builder.exit_steps().add("mise à jour", std::chrono::seconds(1),
+                           [](shell::AppHandle&, shell::ExitSteps::Clock::time_point deadline) {
+                             if (desktop->updater_jobs) (void)desktop->updater_jobs->stop(deadline);
+                           });
   builder.setup([](shell::Application& app) { return setup_app(app); })
       .on_window_event(hide_on_close)
       .on_page_reloaded([](shell::AppHandle& app, const std::string& label) {

@@ -17,7 +17,6 @@
 #include "shell/plugins/process_plugin.hpp"
 #include "shell/plugins/shell_plugin.hpp"
 #include "shell/plugins/store.hpp"
-#include "shell/plugins/updater_plugin.hpp"
 #include "support/call.hpp"
 
 using namespace vantrel_orvane_lib;
@@ -370,8 +369,4 @@ TEST(SmallPlugins, StartAtLoginProcessAppAndUpdater) {
   EXPECT_EQ(ok(call(application, app, "name", Json::object())), "Vantrel Orvane");
   EXPECT_EQ(ok(call(application, app, "identifier", Json::object())), "com.vantrel.orvane");
   EXPECT_FALSE(call(application, app, "register_listener", Json::object()).ok);
-
-  plugins::UpdaterPlugin updater(config::kUpdater);
-  EXPECT_EQ(error(call(updater, app, "check", Json::object())),
-            "La mise à jour automatique n’est pas encore disponible");
 }

@@ -8,7 +8,7 @@ import {
   useGlobalShortcuts,
   type ShortcutCommands,
 } from "./global-shortcuts";
-import { ShortcutFailureStore } from "./shortcuts";
+import { ShortcutFailureStore, ShortcutRecorderStore } from "./shortcuts";
 
 type Handler = (event: { shortcut: string; state: "Pressed" | "Released" }) => void;
 
@@ -88,6 +88,27 @@ describe("useGlobalShortcuts in the desktop shell", () => {
       "register Control+Alt+P",
     ]);
     expect(handlers.has("Control+Alt+D")).toBe(false);
+  });
+
+  it("lets go of the four while a recorder captures and takes them again after", async () => {
+    refuse.clear();
+    render(<Host commands={commands} />);
+    await flush();
+    act(() => ShortcutRecorderStore.getState().startRecording("recorder"));
+    await flush();
+    expect([...handlers.keys()]).toEqual([]);
+    calls.length = 0;
+    act(() => ShortcutRecorderStore.getState().stopRecording("other"));
+    await flush();
+    expect(calls).toEqual([]);
+    act(() => ShortcutRecorderStore.getState().stopRecording("recorder"));
+    await flush();
+    expect([...handlers.keys()]).toEqual([
+      "Control+Alt+D",
+      "Control+Shift+Space",
+      "Control+Shift+M",
+      "Control+Shift+A",
+    ]);
   });
 });
 

@@ -8,6 +8,7 @@ import {
   matchesShortcut,
   ShortcutFailureStore,
   toAccelerator,
+  useShortcutRecorderStore,
   type GlobalShortcutAction,
 } from "./shortcuts";
 import { DICTATION_LOG, DICTATION_TEXTS } from "./texts";
@@ -113,6 +114,8 @@ export function useGlobalShortcuts(commands: ShortcutCommands): void {
   const toggleRecording = shortcuts.toggleRecording;
   const combos = GLOBAL_ACTIONS.map((action) => comboOf(shortcuts, action));
   const comboKey = combos.join("\n");
+  // A grabbed combination never reaches the page, so a recorder could not capture it.
+  const recording = useShortcutRecorderStore((state) => state.activeId !== null);
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
@@ -125,6 +128,7 @@ export function useGlobalShortcuts(commands: ShortcutCommands): void {
   }, [toggleRecording]);
 
   useEffect(() => {
+    if (recording) return;
     const list = comboKey.split("\n");
     const combosOf = GLOBAL_ACTIONS.map((action, index) => [action, list[index] ?? ""] as const);
     if (isDesktopShell()) {
@@ -143,7 +147,7 @@ export function useGlobalShortcuts(commands: ShortcutCommands): void {
       };
     }
     return pageKeyShortcuts(combosOf, current);
-  }, [comboKey]);
+  }, [comboKey, recording]);
 }
 
 /** Outside the shell the page's own key events stand in for the system's. */

@@ -64,10 +64,13 @@ export {
   GLOBAL_SHORTCUT_LABELS,
   matchesShortcut,
   ShortcutFailureStore,
+  ShortcutRecorderStore,
   toAccelerator,
   useShortcutFailureStore,
+  useShortcutRecorderStore,
   type GlobalShortcutAction,
   type ShortcutKeyEvent,
+  type ShortcutRecorderState,
 } from "./shortcuts";
 export {
   setGlobalShortcutFacility,
@@ -213,6 +216,7 @@ export {
   discardAmbientListening,
   finishAmbientListening,
   generateAndSaveObservation,
+  observeFromKeptAudio,
   refineAndSaveObservation,
   regenerateObservation,
   restartAmbientCapture,
@@ -222,6 +226,7 @@ export {
   type AmbientLink,
   type AmbientResult,
   type AmbientServices,
+  type KeptAudioSource,
 } from "./ambient/services";
 export { AMBIENT_LOG, AMBIENT_NOTICES, AMBIENT_TEXTS, AMBIENT_TOASTS } from "./ambient/texts";
 export {
@@ -328,10 +333,20 @@ export { MobileOrbButton, type MobileOrbButtonProps } from "./panels/mobile-orb-
 export type { DictationControlProps, OrbActions } from "./panels/orb-actions";
 export {
   dictationTabTexts,
+  HOME_PANEL_TEXTS,
   liveCaption,
   PANEL_TEXTS,
+  RECENT_LISTS,
+  recentListOfMode,
+  WORKSPACE_TABS,
   type DictationTabTexts,
+  type RecentListSpec,
+  type WorkspaceTab,
 } from "./panels/texts";
+export { HomeWorkspaceTabs, WorkspaceTabs, type WorkspaceTabsProps } from "./panels/workspace-tabs";
+export { ModePreview, type ModePreviewProps } from "./panels/mode-preview";
+export { ORB_FLOAT_CLASS, ORB_FLOAT_MS, useOrbFloat } from "./panels/orb-float";
+export { MobileHomeWorkspace, type MobileHomeWorkspaceProps } from "./panels/mobile-home-workspace";
 export {
   AmbientConsultationTab,
   AmbientHomePanel,
@@ -371,6 +386,72 @@ export {
   type ReplayOptions,
   type ReplayResult,
 } from "./replay-record";
+// The history views of the home page and of the document's panel.
+export {
+  ActivityDrawer,
+  HistoryToggleButton,
+  RecentActivityList,
+  RecentHistorySection,
+  useOpenAuth,
+  useRetryAndReload,
+  type RecentActivityListProps,
+} from "./history-views/recent-activity-list";
+export { ActivityAudio, ActivityRail, type ActivityRailProps } from "./history-views/activity-rail";
+export { PROCESS_TEXTS, RAIL_TEXTS, RECENT_TEXTS } from "./history-views/texts";
+export {
+  processFailureText,
+  processRecordAsObservation,
+  useProcessRecordAsObservation,
+  type ProcessRecordJob,
+  type ProcessRecordView,
+} from "./history-views/process-record";
+// Phone pairing and the account's machines.
+export {
+  CHALLENGE_LIFETIME_MS,
+  createPairingChallenge,
+  formatRemaining,
+  judgePairingGuess,
+  remainingMs,
+  type Entropy,
+  type PairingChallenge,
+  type PairingGuessResult,
+} from "./remote/pairing/challenge";
+export {
+  isMachineOnline,
+  MACHINE_VERSION,
+  machineDisplayName,
+  osFromUserAgent,
+  type MachineRecord,
+} from "./remote/pairing/machines";
+export {
+  currentPairingSession,
+  PAIRING_STORAGE_KEY,
+  PairingStore,
+  usePairingStore,
+  type PairingSession,
+  type PairingState,
+} from "./remote/pairing/pairing-store";
+export {
+  createMachineRegistryApi,
+  createPairingChallengeApi,
+  getMachineRegistryApi,
+  type MachineRegistryApi,
+  type PairingChallengeApi,
+} from "./remote/pairing/pairing-api";
+export {
+  getPairingService,
+  PairingService,
+  type BeginChallengeResult,
+  type PairingServiceOptions,
+} from "./remote/pairing/pairing-service";
+export {
+  PAIRING_TIMING,
+  useMachineRegistry,
+  useRemotePairing,
+  type RemotePairing,
+} from "./remote/pairing/hooks";
+export { DesktopPairingDialog } from "./remote/pairing/desktop-pairing-dialog";
+export { PAIRING_TEXTS } from "./remote/pairing/texts";
 // The phone remote's control: the phone's recorder and the computer's drain of its commands.
 export {
   createRemoteActionTargets,
@@ -389,7 +470,6 @@ export {
   serializePeerPayload,
   usePhoneMicrophone,
   useRemoteControl,
-  type PairingSession,
   type PeerPayload,
   type PhoneMicrophone,
   type PhoneRemoteControlsProps,
@@ -398,3 +478,18 @@ export {
   type RemoteCommand,
   type RemoteSession,
 } from "./remote/control";
+// Phone remote: the account room, device presence and the caret relay.
+export {
+  CaretContextStore,
+  DevicePresenceBar,
+  DevicePresenceStore,
+  HostCaretPanel,
+  PeerStatusTags,
+  useCaretContextRelay,
+  useCaretContextStore,
+  useDevicePresenceStore,
+  useDeviceSync,
+  type CaretContext,
+  type DevicePresence,
+  type DevicePresenceState,
+} from "./remote/device-sync";

@@ -68,3 +68,21 @@ export const ShortcutFailureStore = create<ShortcutFailureState>()((set) => ({
 }));
 
 export const useShortcutFailureStore = ShortcutFailureStore;
+
+export interface ShortcutRecorderState {
+  /** The one recorder capturing keys, or null. */
+  activeId: string | null;
+  startRecording: (id: string) => void;
+  /** Ends the capture only when `id` is the one capturing. */
+  stopRecording: (id: string) => void;
+}
+
+// Here rather than beside the recorder: the global shortcuts let go of their keys while it
+// captures, and the settings read the shortcuts' module, not the other way round.
+export const ShortcutRecorderStore = create<ShortcutRecorderState>()((set) => ({
+  activeId: null,
+  startRecording: (id) => set({ activeId: id }),
+  stopRecording: (id) => set((state) => (state.activeId === id ? { activeId: null } : state)),
+}));
+
+export const useShortcutRecorderStore = ShortcutRecorderStore;

@@ -41,3 +41,9 @@ export {
 } from "./speechmike-driver";
 export { SpeechMikeStore, useSpeechMikeStore, type SpeechMikeState } from "./speechmike-store";
 export { useSpeechMikeButtons } from "./use-speechmike-buttons";
+export { SpeechMikePane } from "./speechmike-pane";
+export {
+  DEVICE_BUTTON_ACTION_LABELS,
+  SPEECHMIKE_BUTTON_LABELS,
+  speechMikeDiagnosticText,
+} from "./pane-texts";

@@ -180,6 +180,41 @@ export {
   SERVICE_UNAVAILABLE_TEXT,
   SESSION_INVALID_TEXT,
 } from "./history/error-text";
+// The history's views that the dictation's panels and the history pages share.
+export {
+  copiedCount,
+  hasNextPage,
+  HISTORY_PAGE_SIZE,
+  HISTORY_VIEW_TEXTS,
+  pageRangeText,
+  previousOffset,
+  RECENT_ACTIVITY_LIMIT,
+  removedMany,
+  removeManyText,
+} from "./history/views/texts";
+export {
+  HistoryAudioPlayer,
+  RecordStatusBadge,
+  type HistoryAudioPlayerProps,
+} from "./history/views/audio-player";
+export {
+  DocumentLinkLine,
+  HistoryEntryList,
+  recordText,
+  type HistoryEntryListProps,
+  type ResolvedDocument,
+} from "./history/views/entry-list";
+export {
+  entryListActions,
+  HistoryLoadFailure,
+  SelectionButtons,
+  selectionText,
+  useHistoryActions,
+  type HistoryActions,
+} from "./history/views/actions";
+export { RecordRetryPanel, type RecordRetryPanelProps } from "./history/views/retry-panel";
+export { copySelectionAsPlainText } from "./history/views/copy-selection";
+export { useMinuteClock } from "./history/views/clock";
 // The account's dictionary on the service; its page is in pages.ts.
 export {
   CorrectionApi,

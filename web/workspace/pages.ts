@@ -10,3 +10,5 @@ export { TextShortcutsPage } from "./library/text-shortcuts-page";
 export { TemplateForm } from "./library/template-form";
 export { TextShortcutForm } from "./library/text-shortcut-form";
 export { TemplateEditor } from "./editor/template-editor";
+export { HistoryOverviewPage } from "./history/page/overview-page";
+export { HistoryRecordPage } from "./history/page/record-page";

@@ -81,6 +81,8 @@ export class TestControls {
   private ackHold: { remaining: number | null } | null = null;
   private closeOrders: CloseOrder[] = [];
   private readonly closers = new Set<SocketCloser>();
+  /** Payloads relayed in the accounts' rooms, by their `kind`. */
+  private relayCounts = new Map<string, number>();
   /** The e-mail of the account the portal signs in; its own local account when null. */
   portalEmail: string | null = null;
 
@@ -215,6 +217,14 @@ export class TestControls {
     return () => this.closers.delete(closer);
   }
 
+  countRelay(kind: string): void {
+    this.relayCounts.set(kind, (this.relayCounts.get(kind) ?? 0) + 1);
+  }
+
+  relays(): Record<string, number> {
+    return Object.fromEntries(this.relayCounts);
+  }
+
   /** Forgets every rule, script, order and log entry, and ends pending delays. */
   reset(): void {
     this.rules = [];
@@ -226,6 +236,7 @@ export class TestControls {
     this.ackHold = null;
     this.closeOrders = [];
     this.portalEmail = null;
+    this.relayCounts = new Map();
     for (const done of [...this.waits]) done();
   }
 }

@@ -250,6 +250,9 @@ export function testRoutes(ctx: ServiceContext, controls: TestControls): Route[]
       return {};
     }),
 
+    // Payloads relayed in the rooms since the last reset, counted by `kind`.
+    route("GET", "/relays", () => ({ body: { relays: controls.relays() } })),
+
     route("GET", "/requests", ({ query }) => ({
       body: { requests: controls.requests(query.get("operation") ?? undefined) },
     })),

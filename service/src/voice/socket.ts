@@ -12,6 +12,7 @@ import {
 } from "./recordings.js";
 import { TRANSCRIPTION_FAILURES, VOICE_ERRORS, type VoiceErrorCode } from "./texts.js";
 import { decodeBase64, readWav, type PcmFormat } from "./wav.js";
+import { AccountRooms, roleOf, type RoomMember } from "./room.js";
 
 /** The only audio the dictation socket takes: WAV chunks of 16 kHz mono 16-bit PCM. */
 const FORMAT: PcmFormat = { sampleRate: 16_000, channels: 1, bitDepth: 16 };
@@ -44,6 +45,7 @@ class VoiceEndpoint implements SocketEndpoint {
   readonly path = "/ws/voice-recognition";
   readonly operation = "ws.voice.connect";
   readonly live = new Set<VoiceConnection>();
+  readonly rooms = new AccountRooms();
 
   constructor(readonly ctx: ServiceContext) {
     ctx.controls?.registerSocketCloser((code, reason, sessionId) => {
@@ -60,7 +62,12 @@ class VoiceEndpoint implements SocketEndpoint {
   accept(socket: WebSocket, caller: SocketCaller): void {
     const connection = new VoiceConnection(this, socket, caller);
     this.live.add(connection);
-    socket.on("close", () => this.live.delete(connection));
+    // A socket the heartbeat terminated closes too: a vanished phone leaves the room.
+    socket.on("close", () => {
+      this.live.delete(connection);
+      connection.leaveRoom();
+    });
+    connection.joinRoom(caller);
   }
 
   closeAll(): void {
@@ -77,6 +84,9 @@ class VoiceConnection {
   private chain: Promise<void> = Promise.resolve();
   /** Recording sessions this socket has started or named in a message. */
   private readonly sessions = new Set<string>();
+  private readonly rooms: AccountRooms;
+  /** Set once the socket has joined its account's room. */
+  private member: RoomMember | null = null;
 
   constructor(
     endpoint: VoiceEndpoint,
@@ -84,6 +94,7 @@ class VoiceConnection {
     caller: SocketCaller,
   ) {
     this.ctx = endpoint.ctx;
+    this.rooms = endpoint.rooms;
     this.owner = ownerKey(caller.principal);
     const device = caller.query.get("device") as SourceDevice | null;
     this.device = device && DEVICES.includes(device) ? device : "unknown";
@@ -96,6 +107,41 @@ class VoiceConnection {
         });
     });
     this.send("connection_established", { connection_id: randomUUID() });
+  }
+
+  /**
+   * A socket opened with `session` joins the room named by it, which must be the caller's own
+   * professional id: anything else would let a caller listen to another account's devices.
+   */
+  joinRoom(caller: SocketCaller): void {
+    const room = caller.query.get("session");
+    if (room === null) return;
+    const principal = caller.principal;
+    if (principal.kind !== "user" || room !== principal.professionalId) {
+      this.ctx.log.info("voice: room refused");
+      this.sendError("ROOM_ACCESS_DENIED");
+      this.close(1008, "room refusée");
+      return;
+    }
+    const deliver = (message: JsonObject) => {
+      if (this.socket.readyState === WebSocket.OPEN) this.socket.send(JSON.stringify(message));
+    };
+    this.member = {
+      account: this.owner,
+      device: this.device,
+      deviceInstance: this.deviceInstance,
+      role: roleOf(this.device),
+      deliver,
+    };
+    this.rooms.join(this.member);
+    this.ctx.log.info(`voice: room joined (${this.device})`);
+  }
+
+  leaveRoom(): void {
+    if (!this.member) return;
+    this.rooms.leave(this.member);
+    this.member = null;
+    this.ctx.log.info(`voice: room left (${this.device})`);
   }
 
   holds(sessionId: string): boolean {
@@ -143,6 +189,7 @@ class VoiceConnection {
       }
     }
     try {
+      if (type === "relay") return this.relay(message);
       this.dispatch(type, fields);
     } catch (err) {
       if (!(err instanceof MessageError)) throw err;
@@ -165,6 +212,15 @@ class VoiceConnection {
       default:
         throw new MessageError("UNKNOWN_MESSAGE_TYPE", type.slice(0, 64));
     }
+  }
+
+  /** Relayed as it came, without its type; the service does not read the payload. */
+  private relay(message: JsonObject): void {
+    if (!this.member) throw new MessageError("ROOM_REQUIRED");
+    const payload = { ...message };
+    delete payload.type;
+    this.ctx.controls?.countRelay(typeof payload.kind === "string" ? payload.kind : "");
+    this.rooms.relay(this.member, payload);
   }
 
   /** The session named by the message, which must belong to this caller. */

@@ -11,6 +11,8 @@ export const VOICE_ERRORS = {
   SESSION_CANNOT_RESUME: "L’enregistrement est arrêté : la session ne peut plus reprendre",
   RECORDING_STOPPED: "L’enregistrement est arrêté : l’audio n’est plus accepté",
   TRANSCRIPTION_IN_PROGRESS: "Une transcription de cette session est déjà en cours",
+  ROOM_ACCESS_DENIED: "Accès refusé : cette room n’est pas celle de votre compte",
+  ROOM_REQUIRED: "Relais impossible : cette connexion n’a rejoint aucune room",
 } as const;
 
 export type VoiceErrorCode = keyof typeof VOICE_ERRORS;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/error.hpp"
+#include "platform/installation.hpp"
 
 extern char** environ;
 
@@ -263,6 +264,8 @@ std::unique_ptr<KeyValueFiles> make_directory_files(fs::path directory) {
 }
 
 std::unique_ptr<Relauncher> make_relauncher(fs::path executable, std::vector<std::string> arguments) {
+  // From an installation the version that `current` names starts, which an update may have changed.
+  if (const auto root = installation_root(executable)) executable = current_program(*root, executable);
   return std::make_unique<ExecRelauncher>(std::move(executable), std::move(arguments));
 }
 

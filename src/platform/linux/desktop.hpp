@@ -30,7 +30,8 @@ std::unique_ptr<Autostart> make_xdg_autostart(const std::filesystem::path& direc
 // Files of `directory`, created when first written.
 std::unique_ptr<KeyValueFiles> make_directory_files(std::filesystem::path directory);
 
-// Starts `executable` with `arguments` (argv[0] first) once this process has exited.
+// Starts `executable` with `arguments` (argv[0] first) once this process has exited; for an
+// installed program, the version that <root>/current names then.
 std::unique_ptr<Relauncher> make_relauncher(std::filesystem::path executable, std::vector<std::string> arguments);
 
 // The running program's path and command line, from /proc.

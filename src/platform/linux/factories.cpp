@@ -7,6 +7,7 @@
 #include "platform/clipboard.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/hid.hpp"
+#include "platform/http_client.hpp"
 #include "platform/key_value_files.hpp"
 #include "platform/keys.hpp"
 #include "platform/linux/appindicator_tray.hpp"
@@ -21,6 +22,10 @@
 #include "platform/url_opener.hpp"
 
 namespace vantrel_orvane_lib::platform {
+
+namespace linux_impl {
+std::unique_ptr<HttpClient> make_curl_http_client();
+}  // namespace linux_impl
 
 std::unique_ptr<UrlOpener> make_url_opener() { return linux_impl::make_url_opener(); }
 
@@ -54,5 +59,7 @@ std::unique_ptr<Keys> make_keys() { return linux_impl::make_xtest_keys(); }
 std::unique_ptr<Accessibility> make_accessibility() { return linux_impl::make_atspi_accessibility(); }
 
 std::unique_ptr<HidBackend> make_hid_backend() { return linux_impl::make_hidraw_backend(); }
+
+std::unique_ptr<HttpClient> make_http_client() { return linux_impl::make_curl_http_client(); }
 
 }  // namespace vantrel_orvane_lib::platform

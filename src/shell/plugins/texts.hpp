@@ -10,7 +10,7 @@ inline std::string not_supported(std::string_view full_name) {
   return "La commande " + std::string(full_name) + " n’est pas prise en charge par cette application";
 }
 
-inline constexpr std::string_view kUpdaterUnavailable = "La mise à jour automatique n’est pas encore disponible";
+inline constexpr std::string_view kUpdaterStopped = "La mise à jour s’arrête avec Vantrel Orvane";
 inline std::string url_refused(std::string_view url) {
   return "Adresse refusée : seules les adresses http, https, mailto et tel peuvent être ouvertes (« " +
          std::string(url) + " »)";

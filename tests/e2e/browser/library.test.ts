@@ -59,17 +59,9 @@ describe("templates and text shortcuts in the web edition", () => {
     await shortcutForm.getByRole("button", { name: "Enregistrer" }).click();
     await page.getByText("Raccourci créé").first().waitFor();
 
-    // Signed in by storing the pair the account portal would give.
+    // Signed in the way the account portal sends a browser back.
     const user = (await service.control("POST", "/users", {})) as TestUser;
-    await page.evaluate((state) => {
-      localStorage.setItem("orvane-auth", JSON.stringify({ state, version: 0 }));
-    }, {
-      accessToken: user.access_token,
-      refreshToken: user.refresh_token,
-      user: { id: user.user_id },
-      isAuthenticated: true,
-    });
-    await page.reload();
+    await page.goto(`${server.url}/hub-auth/${encodeURIComponent(user.access_token)}/${encodeURIComponent(user.refresh_token)}`);
     const ask = page.getByRole("alertdialog").or(page.getByRole("dialog"));
     await ask.getByText("1 modèle et 1 raccourci trouvés sur cet ordinateur").waitFor();
     await ask.getByText("Les ajouter à ce compte ? Ils resteront aussi en cache local.").waitFor();
@@ -84,6 +76,7 @@ describe("templates and text shortcuts in the web edition", () => {
       expect.objectContaining({ name: "examen neuro normal", aliases: ["neuro ok", "exam neuro"] }),
     ]);
     // The page's list follows the account's.
+    await page.goto(`${server.url}/shortcuts`);
     await page.getByText("examen neuro normal").waitFor();
   });
 });

@@ -1,8 +1,10 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
-import { logoutKeepingDrafts, useAuthStore, useHubStarter } from "../../account";
+import { logoutKeepingDrafts, useAuthStore, useHubStarter, type HubAuthPath } from "../../account";
 import {
   AwaitingTranscriptLoader,
+  DesktopPairingDialog,
+  DevicePresenceBar,
   getDictationController,
   mainAssistantClient,
   OccupancyStealDialog,
@@ -12,8 +14,12 @@ import {
   setAmbientWidgetBridge,
   useAmbientConsultation,
   useAssistantSessionStore,
+  useCaretContextRelay,
+  useDeviceSync,
   useDictationStore,
   useGlobalShortcuts,
+  useMachineRegistry,
+  usePairingStore,
   usePushToTalk,
   useScreenWakeLock,
   useObservationDeliveryToDocument,
@@ -26,6 +32,7 @@ import { isMobileWeb } from "../../shared/platform";
 import { useSpeechMikeButtons } from "../../speechmike";
 import { MicPermissionBanner, useMicrophonePermission } from "../../audio";
 import { AMBIENT_WIDGET_BRIDGE, useAmbientWidgetVisibility } from "../../windows";
+import { SettingsDialog, useDesktopStartupSync, useOpenLogin } from "../../settings";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
@@ -33,6 +40,10 @@ import type { LayoutCommands } from "../../shared/layout-commands";
 import { isPhoneDetailPath, SETTINGS_NAV_ITEM } from "./navigation";
 import { useMediaQuery } from "../../shared/platform";
 import { ViewTransition } from "./view-transition";
+// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
+import { UpdatePrompt, useUpdateCheckOnStart } from "../../settings/updates";
+// eslint-disable-next-line import-x/no-restricted-paths -- until the settings index gathers it
+import { FeedbackButton, FeedbackDialog } from "../../settings/feedback";
 
 export const NARROW_QUERY = "(max-width: 767px)";
 
@@ -75,6 +86,7 @@ export function AppLayout() {
   // 19 tray-toggle-recording listener     the tray's dictation toggle (desktop shell)
 
   useDataSync();
+  useMachineRegistry();
   useRemoteControl();
   useEffect(() => {
     setOpenActivityHandler(
@@ -82,6 +94,9 @@ export function AppLayout() {
     );
     return () => setOpenActivityHandler(null);
   }, [navigate]);
+  // A phone asks for the caret only while paired: the pairing store is wired in here.
+  useDeviceSync();
+  useCaretContextRelay();
   useEffect(() => {
     setDocumentAssistantClient(mainAssistantClient());
     return () => setDocumentAssistantClient(null);
@@ -94,8 +109,20 @@ export function AppLayout() {
   const assistantStage = useAssistantSessionStore((s) => s.stage);
   useScreenWakeLock(status === "recording" || ambient.status === "listening");
 
-  // Until the settings dialog exists, the settings entry and command open the settings page.
-  const openSettings = useCallback(() => navigate(SETTINGS_NAV_ITEM.path), [navigate]);
+  // A phone has no settings dialog: its settings are a page of the tab bar.
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const openSettings = useCallback(() => {
+    if (phone) void navigate(SETTINGS_NAV_ITEM.path);
+    else setSettingsOpen(true);
+  }, [navigate, phone]);
+  const openLogin = useOpenLogin(openAuth);
+  const openLoginFromSettings = useCallback(
+    (path: HubAuthPath) => {
+      setSettingsOpen(false);
+      openLogin(path);
+    },
+    [openLogin],
+  );
   const commands = useMemo<LayoutCommands>(
     () => ({
       toggle: () => void controller.toggle(),
@@ -113,17 +140,20 @@ export function AppLayout() {
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
   const microphone = useMicrophonePermission(phone);
+  useDesktopStartupSync();
   useAmbientWidgetVisibility();
   useEffect(() => {
     setAmbientWidgetBridge(AMBIENT_WIDGET_BRIDGE);
     return () => setAmbientWidgetBridge(null);
   }, []);
   useObservationDeliveryToDocument();
+  useUpdateCheckOnStart();
   useTrayToggle(controller.toggle);
   const createDocument = useCreateDocument();
   const newDocument = useCallback(() => void createDocument(), [createDocument]);
 
   const detail = phone && isPhoneDetailPath(pathname);
+  const pairedMachineName = usePairingStore((s) => s.session?.machineName ?? null);
 
   return (
     <div
@@ -135,7 +165,8 @@ export function AppLayout() {
       {phone ? null : (
         <Sidebar
           collapsed={narrow}
-          settingsOpen={false}
+          settingsOpen={settingsOpen}
+          onOpenSettings={openSettings}
           startHubFlow={startHubFlow}
           user={user}
           onLogout={logout}
@@ -149,7 +180,11 @@ export function AppLayout() {
       >
         {phone ? (
           detail ? null : (
-            <MobileHeader firstName={user?.firstName} onNewDocument={newDocument} />
+            <MobileHeader
+              firstName={user?.firstName}
+              onNewDocument={newDocument}
+              pairedMachineName={pairedMachineName}
+            />
           )
         ) : (
           <PageHeader firstName={user?.firstName} onNewDocument={newDocument} />
@@ -157,6 +192,7 @@ export function AppLayout() {
         {phone ? (
           <MicPermissionBanner state={microphone.state} onRequest={microphone.request} />
         ) : null}
+        <DevicePresenceBar />
         <main className="relative min-h-0 flex-1 overflow-hidden">
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
@@ -168,7 +204,18 @@ export function AppLayout() {
         {phone && !detail ? <MobileTabBar /> : null}
       </div>
       <OccupancyStealDialog />
+      {phone ? null : <DesktopPairingDialog />}
       <LocalLibraryPromoteDialog />
+      {phone ? null : (
+        <SettingsDialog
+          open={settingsOpen}
+          onOpenChange={setSettingsOpen}
+          onOpenLogin={openLoginFromSettings}
+        />
+      )}
+      <UpdatePrompt />
+      <FeedbackButton />
+      <FeedbackDialog />
     </div>
   );
 }

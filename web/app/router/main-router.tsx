@@ -5,24 +5,29 @@ import { ErrorBoundary } from "../../shared/ui";
 import { Toaster } from "../../shared/ui";
 import { AppLayout } from "./app-layout";
 import { lazyPage } from "./lazy-page";
-import { PendingPage } from "./pending-page";
 
 // The heavy pages load on demand; each becomes its feature's page (from the feature's pages.ts)
 // when the feature lands.
+const HomePage = lazyPage(() => import("../../home/pages").then((m) => m.HomePage));
 const DocumentPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentPage));
 const DocumentsPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentsPage));
 const DictionaryPage = lazyPage(() =>
   import("../../workspace/pages").then((m) => m.DictionaryPage),
 );
-const HistoryOverviewPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
-const HistoryRecordPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
-const SettingsPage = lazyPage(() => import("./pending-page").then((m) => m.PendingPage));
+const HistoryOverviewPage = lazyPage(() =>
+  import("../../workspace/pages").then((m) => m.HistoryOverviewPage),
+);
+const HistoryRecordPage = lazyPage(() =>
+  import("../../workspace/pages").then((m) => m.HistoryRecordPage),
+);
+const SettingsPage = lazyPage(() => import("../../settings/pages").then((m) => m.SettingsPage));
 const LoginPage = lazyPage(() => import("../../account/pages").then((m) => m.LoginPage));
 const HubAuthPage = lazyPage(() => import("../../account/pages").then((m) => m.HubAuthPage));
 const DesktopAuthPage = lazyPage(() =>
   import("../../account/pages").then((m) => m.DesktopAuthPage),
 );
 const TemplatesPage = lazyPage(() => import("../../workspace/pages").then((m) => m.TemplatesPage));
+const RemotePage = lazyPage(() => import("../../dictation/pages").then((m) => m.RemotePage));
 const TextShortcutsPage = lazyPage(() =>
   import("../../workspace/pages").then((m) => m.TextShortcutsPage),
 );
@@ -46,7 +51,7 @@ export function MainRouter() {
             index
             element={
               <ErrorBoundary>
-                <PendingPage />
+                <HomePage />
               </ErrorBoundary>
             }
           />
@@ -64,7 +69,7 @@ export function MainRouter() {
           />
           <Route path="templates" element={<TemplatesPage />} />
           <Route path="shortcuts" element={<TextShortcutsPage />} />
-          <Route path="remote" element={<PendingPage />} />
+          <Route path="remote" element={<RemotePage />} />
           <Route path="settings" element={<SettingsPage />} />
         </Route>
         <Route path="*" element={<Navigate to="/" replace />} />

@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { useEffect } from "react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter, useLocation, useNavigate } from "react-router";
+import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../../account";
 import { installMatchMedia } from "../../test-support/media";
@@ -14,7 +14,8 @@ import {
   SETTINGS_NAV_ITEM,
 } from "./navigation";
 import { REDUCED_MOTION_QUERY } from "../../shared/platform";
-import { NARROW_QUERY } from "./app-layout";
+import { AppLayout, NARROW_QUERY } from "./app-layout";
+import { useDictationCommands, type LayoutCommands } from "../../shared/layout-commands";
 
 describe("pageTitleFor", () => {
   it.each([
@@ -145,8 +146,45 @@ describe("MainRouter", () => {
       "page",
     );
     await userEvent.click(screen.getByRole("button", { name: SETTINGS_NAV_ITEM.label }));
-    expect(probe.path).toBe("/settings");
+    expect(await screen.findByRole("dialog", { name: "Paramètres" })).toBeInTheDocument();
+    expect(probe.path).toBe("/dictionary");
+    // The modal hides the page behind it from the accessibility tree.
+    const entry = screen.getByRole("button", { name: SETTINGS_NAV_ITEM.label, hidden: true });
+    expect(entry).toHaveAttribute("aria-current", "page");
   });
+
+  it.each([
+    ["a computer", "Mozilla/5.0 (X11; Linux x86_64)", "/documents", true],
+    ["a phone", "Mozilla/5.0 (iPhone) Mobile", "/settings", false],
+  ])(
+    "the settings command on %s (%s) leads to %s, in a dialog: %s",
+    async (_, agent, path, dialog) => {
+      vi.spyOn(navigator, "userAgent", "get").mockReturnValue(agent);
+      let commands: LayoutCommands = {};
+      function CommandProbe() {
+        const received = useDictationCommands();
+        useEffect(() => {
+          commands = received;
+        });
+        return null;
+      }
+      render(
+        <MemoryRouter initialEntries={["/documents"]}>
+          <Routes>
+            <Route element={<AppLayout />}>
+              <Route path="documents" element={<CommandProbe />} />
+              <Route path="settings" element={null} />
+            </Route>
+          </Routes>
+          <LocationProbe />
+        </MemoryRouter>,
+      );
+      act(() => commands.openSettings?.());
+      expect(probe.path).toBe(path);
+      if (dialog) expect(await screen.findByRole("dialog", { name: "Paramètres" })).toBeVisible();
+      else expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    },
+  );
 
   it("greets a signed-in user and signs them out from the account menu", async () => {
     AuthStore.setState({

@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { Button, Icon } from "../../shared/ui";
 import type { AmbientConsultation } from "../ambient/controller";
+import { RecentHistorySection } from "../history-views/recent-activity-list";
 import { ConsultationStates, RawTranscript, RegenerateBar, SuccessFooter } from "./blocks";
 import { InstructionComposer } from "./instruction-composer";
 import { KeyCap, ModelSelect } from "./pieces";
@@ -8,7 +9,7 @@ import { VIEW_TEXTS as T } from "./texts";
 
 export interface AmbientHomePanelProps {
   consultation: AmbientConsultation;
-  /** The recent consultations, when the history views offer them. */
+  /** In place of the recent consultations' toggle and list. */
   recent?: ReactNode;
   /** Starts (or stops) the page's dictation of a spoken instruction, when the page offers it. */
   onDictateInstruction?: () => void;
@@ -84,7 +85,13 @@ export function AmbientHomePanel({
             value={c.selectedModelId}
             onChange={c.setSelectedModelId}
           />
-          {recent}
+          {recent ?? (
+            <RecentHistorySection
+              mode="ambient_transcription"
+              title={T.recentTitle}
+              emptyMessage={T.recentEmpty}
+            />
+          )}
         </div>
       )}
     />

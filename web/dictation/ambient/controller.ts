@@ -19,13 +19,9 @@ import {
   queuePendingObservation,
   runNewDictationHandler,
 } from "../open-document";
-import {
-  currentAmbientTemplates,
-  currentTextShortcuts,
-  useAmbientTemplates,
-} from "../pending/ambient-library";
 import { getRecordingCoordinator } from "../recording-coordinator";
 import { playDeliveredSound } from "../sounds";
+import { currentAmbientTemplates, currentTextShortcuts, useAmbientTemplates } from "./library";
 import {
   ambientModelOptions,
   pickAmbientModel,

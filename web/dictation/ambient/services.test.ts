@@ -1,7 +1,10 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { LINK_TEXTS } from "../texts";
 import { fakeAmbientServices } from "../testing/ambient-services";
-import { ambientTranscriptionWithRetry } from "./services";
+import { AudioExpiredError } from "../retranscription";
+import { EMPTY_AMBIENT_MODEL } from "./models";
+import { ambientTranscriptionWithRetry, observeFromKeptAudio } from "./services";
+import { AMBIENT_TEXTS } from "./texts";
 import { AMBIENT_RECOVER_KEY, AmbientSessionStore, readAmbientRecovery } from "./session-store";
 
 // Each retry asks again for the kept session, as a consultation.
@@ -47,6 +50,53 @@ describe("ambientTranscriptionWithRetry", () => {
     expect(result).toEqual(outcome);
     expect(fake.waits).toEqual(waits);
     expect(fake.log).toEqual(["finish ambient_transcription", ...calls]);
+  });
+});
+
+describe("observeFromKeptAudio", () => {
+  const expired = () => Promise.reject(new AudioExpiredError());
+  it.each([
+    ["the kept audio's new transcript", ok(" Toux. "), "Ancien.", "Toux.", "audio"],
+    [
+      "the stored transcript once the audio is gone",
+      expired,
+      " Ancien. ",
+      "Ancien.",
+      "transcript-fallback",
+    ],
+    ["no stored transcript for gone audio", expired, "  ", new AudioExpiredError(), null],
+    [
+      "another failure, even with a stored transcript",
+      fail("réseau"),
+      "Ancien.",
+      new Error("réseau"),
+      null,
+    ],
+    ["a blank new transcript", ok("  "), null, new Error(AMBIENT_TEXTS.noKeptText), null],
+  ])("observes %s", async (_name, transcribe, fallbackTranscript, transcript, source) => {
+    const fake = fakeAmbientServices();
+    const seen: string[] = [];
+    const result = await observeFromKeptAudio(fake.services, {
+      recordId: "h-7",
+      fallbackTranscript,
+      transcribe,
+      model: EMPTY_AMBIENT_MODEL,
+      durationSec: 60,
+      onTranscript: (text, id) => seen.push(`${id}: ${text}`),
+    }).catch((error: unknown) => error);
+    if (transcript instanceof Error) {
+      expect(result).toEqual(transcript);
+      expect(fake.log).toEqual([]);
+      return;
+    }
+    expect(result).toEqual({
+      rawTranscript: transcript,
+      observationText: `Obs: ${transcript}`,
+      recordId: "h-7",
+      source,
+    });
+    expect(seen).toEqual([`h-7: ${transcript}`]);
+    expect(fake.log).toEqual(["save h-7"]);
   });
 });
 

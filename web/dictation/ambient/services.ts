@@ -1,6 +1,7 @@
 import { AudioCaptureSelector, type AudioCapture, type AudioLevelCallback } from "../../audio";
 import { historyClient, type RecordKind } from "../../workspace";
 import { startCapturePipeline, type PipelineLink } from "../capture-pipeline";
+import { isAudioExpired } from "../retranscription";
 import { persistHistoryText } from "../text-finishing";
 import { TranscriptionLink, type ConnectionStatus } from "../transcription-link";
 import type { AmbientModel, TextShortcutPair } from "./models";
@@ -9,7 +10,7 @@ import {
   EmptyObservationError,
   type ObservationClient,
 } from "./observation-client";
-import { AMBIENT_LOG } from "./texts";
+import { AMBIENT_LOG, AMBIENT_TEXTS } from "./texts";
 
 const KIND: RecordKind = "ambient_transcription";
 /** Waits before the second and the third transcription of a failed consultation. */
@@ -223,6 +224,40 @@ async function observeTranscript(
     logLabel,
   });
   return { rawTranscript, observationText, recordId };
+}
+
+export type KeptAudioSource = "audio" | "transcript-fallback";
+
+/** An observation of a history record, from a new transcription of its kept audio. */
+export async function observeFromKeptAudio(
+  services: AmbientServices,
+  job: ObservationJob & {
+    recordId: string;
+    /** The record's stored transcript, for when its audio is gone. */
+    fallbackTranscript?: string | null;
+    /** A new transcription of the kept audio; fails with an expiry when the audio is gone. */
+    transcribe: () => Promise<string>;
+    onTranscript?: TranscriptReport;
+  },
+): Promise<AmbientResult & { source: KeptAudioSource }> {
+  const fallback = job.fallbackTranscript?.trim() ?? "";
+  let rawTranscript: string;
+  let source: KeptAudioSource = "audio";
+  try {
+    rawTranscript = (await job.transcribe()).trim();
+  } catch (error) {
+    if (!fallback || !isAudioExpired(error)) throw error;
+    rawTranscript = fallback;
+    source = "transcript-fallback";
+  }
+  if (!rawTranscript) throw new Error(AMBIENT_TEXTS.noKeptText);
+  job.onTranscript?.(rawTranscript, job.recordId);
+  const observationText = await generateAndSaveObservation(services, {
+    ...job,
+    transcript: rawTranscript,
+    logLabel: AMBIENT_LOG.saveKeptAudio,
+  });
+  return { rawTranscript, observationText, recordId: job.recordId, source };
 }
 
 export function regenerateObservation(

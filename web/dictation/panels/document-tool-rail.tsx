@@ -2,7 +2,7 @@ import type { ReactNode } from "react";
 import { cn } from "../../shared/ui";
 import type { ActivitySummary } from "../activity-list";
 import { DictationModeSwitch, MicOrb } from "../controls";
-import { DocumentActivityItems } from "./activity-items";
+import { ActivityRail } from "../history-views/activity-rail";
 import type { DictationControlProps } from "./orb-actions";
 import { dictationTabTexts, liveCaption, PANEL_TEXTS } from "./texts";
 
@@ -43,7 +43,7 @@ export function DocumentToolRail(props: DocumentToolRailProps) {
       ? PANEL_TEXTS.activityEmptyConsultation
       : assistant
         ? PANEL_TEXTS.activityEmptyAssistant
-        : PANEL_TEXTS.activityEmptyDefault;
+        : undefined;
   return (
     <section
       aria-label={PANEL_TEXTS.toolsLabel}
@@ -106,7 +106,12 @@ export function DocumentToolRail(props: DocumentToolRailProps) {
           props.consultation
         )}
       </div>
-      <DocumentActivityItems items={finished} emptyText={emptyText} onReplay={props.onReplay} />
+      <ActivityRail
+        variant="split"
+        activities={finished}
+        emptyDescription={emptyText}
+        onReplay={props.onReplay}
+      />
     </section>
   );
 }

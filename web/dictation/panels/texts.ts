@@ -19,15 +19,8 @@ export const PANEL_TEXTS = {
   liveTranscribing: "Transcription",
   liveInstruction: "Consigne orale",
   livePartial: "Partiel",
-  activityHeading: "Activité du document",
-  activityEmpty: "Aucune activité sur ce document",
-  activityEmptyDefault: "Les dictées de cette note apparaîtront ici. Vous pourrez les rejouer.",
   activityEmptyConsultation: "Les consultations ambiantes de cette note apparaîtront ici.",
   activityEmptyAssistant: "Les consignes Assistant IA de cette note apparaîtront ici.",
-  live: " · en cours",
-  justNow: "À l’instant",
-  replay: "Rejouer",
-  replayLabel: "Rejouer l’analyse",
 } as const;
 
 export interface DictationTabTexts {
@@ -102,4 +95,75 @@ export function liveCaption(
     return orbState === "transcribing" ? PANEL_TEXTS.liveTranscribing : PANEL_TEXTS.liveInstruction;
   }
   return PANEL_TEXTS.livePartial;
+}
+
+export type WorkspaceTab = "dictation" | "consultation";
+
+/** The home page's two workspaces, as computers and phones list them. */
+export const WORKSPACE_TABS: readonly {
+  id: WorkspaceTab;
+  icon: string;
+  title: string;
+  subtitle: string;
+}[] = [
+  {
+    id: "dictation",
+    icon: "fa-duotone fa-solid fa-microphone",
+    title: "Dictée",
+    subtitle: "Dictez et structurez vos textes",
+  },
+  {
+    id: "consultation",
+    icon: "fa-duotone fa-solid fa-stethoscope",
+    title: "Consultation",
+    subtitle: "Transcription ambiante et observation",
+  },
+];
+
+export const HOME_PANEL_TEXTS = {
+  workspaceLabel: "Espace de travail",
+  inAppUnavailable: "Dictée in-app indisponible — une dictée hors application est en cours",
+  consultationIntro:
+    "Écoutez la conversation médecin–patient : un document est créé, l’observation s’y insère à la fin de l’écoute.",
+  readyToListen: "Prêt à écouter",
+  roomMicrophone: "Micro de la pièce",
+  modelLabel: "Modèle",
+  readyToDictate: "Prêt à dicter",
+  touchHint: "Touchez l’orb pour créer un document",
+  previewTitle: "Aperçu du rendu",
+  assistantExample:
+    "« Rédige-moi une observation médicale pour un patient de 37 ans sans antécédents ni traitement qui se présente pour une douleur thoracique… »",
+  assistantArrow: "reformulé et structuré par l’IA",
+  assistantResult:
+    "Motif : Douleur thoracique. ATCD : aucun. Clinique : examen libre. Conclusion : ECG, troponine.",
+} as const;
+
+/** What the home page's recent list of a record kind is titled and says when empty. */
+export interface RecentListSpec {
+  kind: "voice_dictation" | "assistant" | "ambient_transcription";
+  title: string;
+  emptyText: string;
+}
+
+export const RECENT_LISTS = {
+  voice_dictation: {
+    kind: "voice_dictation",
+    title: "Historique — Dictée vocale",
+    emptyText: "Aucune dictée vocale enregistrée pour le moment.",
+  },
+  assistant: {
+    kind: "assistant",
+    title: "Historique — Assistant IA",
+    emptyText: "Aucune dictée restructurée par l’assistant IA pour le moment.",
+  },
+  ambient_transcription: {
+    kind: "ambient_transcription",
+    title: "Consultations récentes",
+    emptyText: "Aucune consultation ambiante enregistrée pour le moment.",
+  },
+} as const satisfies Record<RecentListSpec["kind"], RecentListSpec>;
+
+/** The recent list of a dictation mode. */
+export function recentListOfMode(assistant: boolean): RecentListSpec {
+  return assistant ? RECENT_LISTS.assistant : RECENT_LISTS.voice_dictation;
 }

@@ -34,6 +34,8 @@ export interface DocumentsLibraryListProps {
   actions: boolean;
   onOpen: (doc: DocumentRecord) => void;
   onRemove: (doc: DocumentRecord) => void;
+  /** Which rows wear the draft badge; untitled ones by default. */
+  isDraft?: (doc: DocumentRecord) => boolean;
 }
 
 export function DocumentsLibraryList({
@@ -41,6 +43,7 @@ export function DocumentsLibraryList({
   actions,
   onOpen,
   onRemove,
+  isDraft = (doc) => isUntitled(doc.title),
 }: DocumentsLibraryListProps) {
   return (
     <ul className="flex flex-col divide-y divide-border">
@@ -53,7 +56,7 @@ export function DocumentsLibraryList({
           >
             <span className="flex items-center gap-phi-2">
               <span className="truncate font-medium">{normalizeTitle(doc.title)}</span>
-              {isUntitled(doc.title) ? (
+              {isDraft(doc) ? (
                 <span className="rounded-full bg-secondary px-2 text-xs text-muted-foreground">
                   {LIST_TEXTS.draft}
                 </span>
@@ -84,24 +87,10 @@ export function DocumentsLibraryList({
   );
 }
 
-export function DocumentsPage() {
-  const navigate = useNavigate();
-  const commands = useDictationCommands();
-  const phone = isMobileWeb();
-  const anonymous = useAuthStore((s) => !s.isAuthenticated);
-  const alertDismissed = useActivityStore((s) => s.anonymousAlertDismissed);
-  const [typed, setTyped] = useState("");
-  const [search, setSearch] = useState("");
+/** Deleting a document from a list: asked first, told after, then the list is read again. */
+export function useDocumentRemoval(reload: () => void) {
   const [removing, setRemoving] = useState<DocumentRecord | null>(null);
-  const { documents, loading, error, reload } = useDocuments(search ? { search } : {});
   const { remove } = useDocumentMutations();
-  const createDocument = useCreateDocument();
-
-  useEffect(() => {
-    const timer = setTimeout(() => setSearch(typed.trim()), SEARCH_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [typed]);
-
   const confirmRemove = (doc: DocumentRecord) => {
     remove(doc.id).then(
       () => {
@@ -116,6 +105,39 @@ export function DocumentsPage() {
         }),
     );
   };
+  const dialog = (
+    <ConfirmDialog
+      open={removing !== null}
+      onOpenChange={(open) => !open && setRemoving(null)}
+      title={LIST_TEXTS.removeTitle}
+      description={LIST_TEXTS.removeText}
+      confirmLabel={LIST_TEXTS.remove}
+      destructive
+      onConfirm={() => {
+        if (removing) confirmRemove(removing);
+        setRemoving(null);
+      }}
+    />
+  );
+  return { ask: setRemoving, dialog };
+}
+
+export function DocumentsPage() {
+  const navigate = useNavigate();
+  const commands = useDictationCommands();
+  const phone = isMobileWeb();
+  const anonymous = useAuthStore((s) => !s.isAuthenticated);
+  const alertDismissed = useActivityStore((s) => s.anonymousAlertDismissed);
+  const [typed, setTyped] = useState("");
+  const [search, setSearch] = useState("");
+  const { documents, loading, error, reload } = useDocuments(search ? { search } : {});
+  const removal = useDocumentRemoval(reload);
+  const createDocument = useCreateDocument();
+
+  useEffect(() => {
+    const timer = setTimeout(() => setSearch(typed.trim()), SEARCH_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [typed]);
 
   const newButton = (
     <Button onClick={() => void createDocument()}>
@@ -184,21 +206,10 @@ export function DocumentsPage() {
           documents={documents}
           actions={!phone}
           onOpen={(doc) => void navigate(`/documents/${doc.id}`, { state: { from: "documents" } })}
-          onRemove={setRemoving}
+          onRemove={removal.ask}
         />
       ) : null}
-      <ConfirmDialog
-        open={removing !== null}
-        onOpenChange={(open) => !open && setRemoving(null)}
-        title={LIST_TEXTS.removeTitle}
-        description={LIST_TEXTS.removeText}
-        confirmLabel={LIST_TEXTS.remove}
-        destructive
-        onConfirm={() => {
-          if (removing) confirmRemove(removing);
-          setRemoving(null);
-        }}
-      />
+      {removal.dialog}
     </div>
   );
 }

@@ -61,6 +61,22 @@ export async function openPage(
   return { page, errors, close: () => context.close() };
 }
 
+/** The account's token pair as the portal would leave it in "orvane-auth"; read at the next load. */
+export async function storeSignIn(
+  page: Page,
+  user: { user_id: string; access_token: string; refresh_token: string },
+): Promise<void> {
+  await page.evaluate(
+    (state) => localStorage.setItem("orvane-auth", JSON.stringify({ state, version: 0 })),
+    {
+      accessToken: user.access_token,
+      refreshToken: user.refresh_token,
+      user: { id: user.user_id },
+      isAuthenticated: true,
+    },
+  );
+}
+
 export function artifact(name: string): string {
   mkdirSync(ARTIFACTS, { recursive: true });
   return join(ARTIFACTS, name);

@@ -24,12 +24,6 @@ export {
   type RemoteActionTargets,
   type RemoteRunState,
 } from "./run";
-export type {
-  PairingSession,
-  RemoteAction,
-  RemoteCommand,
-  RemoteCommandKind,
-  RemoteSession,
-} from "./types";
+export type { RemoteAction, RemoteCommand, RemoteCommandKind, RemoteSession } from "./types";
 export { PHONE_MIC_TEXTS, usePhoneMicrophone, type PhoneMicrophone } from "./use-phone-microphone";
 export { useRemoteControl } from "./use-remote-control";

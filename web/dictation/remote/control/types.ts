@@ -40,12 +40,4 @@ export type RemoteAction =
   | { type: "finish-in-app"; text: string; mode: ActivityMode; recordId?: string }
   | { type: "stop-session" };
 
-/**
- * The phone's pairing with a computer, as far as the recording controls need it.
- * TODO(merge): replace with the pairing store's own export.
- */
-export interface PairingSession {
-  machineId: string;
-  machineName: string;
-  pairedAt: string;
-}
+export type { PairingSession } from "../pairing/pairing-store";

@@ -4,6 +4,7 @@ import { useAuthStore } from "../../../account";
 import { isAppFocused } from "../../../delivery";
 import { isMobileWeb } from "../../../shared/platform";
 import { currentWorkstation } from "../../activity";
+import { DevicePresenceStore } from "../device-sync/presence";
 import { RemoteDrainLoop } from "./drain-loop";
 import { getRemoteControlMailbox } from "./mailbox";
 import { createRemoteActionTargets } from "./run";
@@ -20,8 +21,8 @@ export function useRemoteControl(): void {
       mailbox: getRemoteControlMailbox(),
       targets: createRemoteActionTargets(navigate),
       isFocused: isAppFocused,
-      // Until the account room is wired in: then, no drain while this page's room is evicted.
-      canDrain: () => true,
+      // An evicted page leaves the commands to the newer computer of the account.
+      canDrain: () => !DevicePresenceStore.getState().superseded,
     });
     loop.start();
     return () => loop.stop();

@@ -1,0 +1,145 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { MemoryRouter, Outlet, Route, Routes } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AuthStore } from "../account";
+import {
+  AmbientSessionStore,
+  AssistantSessionStore,
+  DictationStore,
+  setAmbientController,
+  type AmbientController,
+} from "../dictation";
+import type { LayoutCommands } from "../shared/layout-commands";
+import { REDUCED_MOTION_QUERY } from "../shared/platform";
+import { HomePage } from "./home-page";
+
+function preferReducedMotion(reduced: boolean) {
+  vi.stubGlobal(
+    "matchMedia",
+    (query: string) =>
+      ({
+        matches: reduced && query === REDUCED_MOTION_QUERY,
+        media: query,
+        addEventListener: () => undefined,
+        removeEventListener: () => undefined,
+      }) as unknown as MediaQueryList,
+  );
+}
+
+// The consultation as a shortcut or the widget would drive it: straight into the store.
+const fakeAmbient = {
+  restoreRecoverable: () => undefined,
+  start: async () => AmbientSessionStore.getState().startListening("Auto", false),
+} as unknown as AmbientController;
+
+function mount(commands: LayoutCommands = {}) {
+  return render(
+    <MemoryRouter>
+      <Routes>
+        <Route element={<Outlet context={commands} />}>
+          <Route index element={<HomePage />} />
+        </Route>
+      </Routes>
+    </MemoryRouter>,
+  );
+}
+
+const tab = (name: string) => screen.getByRole("tab", { name: new RegExp(`^${name}`) });
+
+beforeEach(() => {
+  preferReducedMotion(false);
+  AuthStore.setState({ authReady: true, isAuthenticated: false, user: null, anonId: "a1" });
+  AmbientSessionStore.getState().resetToIdle();
+  DictationStore.setState({ status: "idle", partialTranscript: "" });
+  setAmbientController(fakeAmbient);
+});
+
+afterEach(() => {
+  cleanup();
+  setAmbientController(null);
+  vi.unstubAllGlobals();
+});
+
+describe("the mode card folding under the wheel", () => {
+  const wheel = (deltaY: number, deltaMode = 0) =>
+    fireEvent.wheel(screen.getByTestId("home-scroll"), { deltaY, deltaMode });
+  const styleOf = (id: string) => screen.getByTestId(id).style;
+
+  // wheel movements (pixels unless [lines]) → example height and opacity, label height and
+  // opacity, card gap
+  it.each<[string, (number | [number])[], string, string, string, string, string]>([
+    ["45 px", [45], "70px", "0.5", "48px", "1", "6.875px"],
+    ["90 px", [60, 30], "0px", "0", "48px", "1", "5.75px"],
+    ["125 px", [125], "0px", "0", "24px", "0.5", "4.875px"],
+    ["160 px", [100, 100], "0px", "0", "0px", "0", "4px"],
+    ["160 px, then 35 px back up", [160, -35], "0px", "0", "24px", "0.5", "4.875px"],
+    ["45 px counted in lines of 16 px", [[45 / 16]], "70px", "0.5", "48px", "1", "6.875px"],
+  ])("at %s", (_name, moves, exampleHeight, exampleOpacity, labelHeight, labelOpacity, gap) => {
+    mount();
+    for (const move of moves) {
+      if (Array.isArray(move)) wheel(move[0], 1);
+      else wheel(move);
+    }
+    expect(styleOf("mode-example")).toMatchObject({
+      maxHeight: exampleHeight,
+      opacity: exampleOpacity,
+    });
+    expect(styleOf("mode-label")).toMatchObject({ maxHeight: labelHeight, opacity: labelOpacity });
+    expect(styleOf("mode-card").gap).toBe(gap);
+  });
+
+  it("takes the wheel only while folding, and jumps both ways with reduced motion", () => {
+    preferReducedMotion(true);
+    mount();
+    const down = wheel(10);
+    expect(down).toBe(false);
+    expect(styleOf("mode-label")).toMatchObject({ maxHeight: "0px", opacity: "0" });
+    // Folded: the history scrolls on its own.
+    expect(wheel(10)).toBe(true);
+    expect(wheel(-5)).toBe(false);
+    expect(styleOf("mode-example")).toMatchObject({ maxHeight: "140px", opacity: "1" });
+  });
+
+  it("unfolds when a dictation ends", () => {
+    mount();
+    wheel(160);
+    act(() => DictationStore.setState({ status: "recording" }));
+    expect(screen.getByTestId("stage-screen")).toBeTruthy();
+    act(() => DictationStore.setState({ status: "idle" }));
+    expect(styleOf("mode-example").maxHeight).toBe("140px");
+  });
+});
+
+describe("the page's workspaces", () => {
+  it("selects the consultation tab when the consultation starts listening", async () => {
+    mount();
+    expect(tab("Dictée").getAttribute("aria-selected")).toBe("true");
+    await act(() => fakeAmbient.start());
+    expect(tab("Consultation").getAttribute("aria-selected")).toBe("true");
+    expect(screen.getByRole("tabpanel").id).toBe("workspace-panel-consultation");
+  });
+
+  it("forgets the last dictation's partial text and stage on return while idle", () => {
+    DictationStore.setState({ status: "recording", partialTranscript: "toux depuis" });
+    mount();
+    expect(screen.getByText("toux depuis")).toBeTruthy();
+    act(() => DictationStore.setState({ status: "idle" }));
+    // Ended while on another tab: the text stays until the dictation tab is shown again.
+    fireEvent.click(tab("Consultation"));
+    act(() => {
+      DictationStore.setState({ partialTranscript: "toux depuis hier" });
+      AssistantSessionStore.getState().setStage("done");
+    });
+    fireEvent.click(tab("Dictée"));
+    expect(DictationStore.getState().partialTranscript).toBe("");
+    expect(AssistantSessionStore.getState().stage).toBe("idle");
+  });
+
+  it("keeps a running dictation's text when the tab is shown", () => {
+    DictationStore.setState({ status: "recording", partialTranscript: "toux depuis" });
+    mount();
+    fireEvent.click(tab("Consultation"));
+    fireEvent.click(tab("Dictée"));
+    expect(screen.getByText("toux depuis")).toBeTruthy();
+  });
+});

@@ -1,0 +1,43 @@
+export {
+  dockIconAvailable,
+  getAppInfo,
+  getPlatform,
+  isLaunchAtStartupEnabled,
+  setDockVisible,
+  setLaunchAtStartup,
+} from "./desktop-bridges";
+export { DockPane } from "./dock-pane";
+export { useDesktopStartupSync } from "./startup-sync";
+export {
+  LANGUAGE_OPTIONS,
+  languageLabel,
+  THEME_OPTIONS,
+  userDisplayName,
+  type DisplayNameUser,
+} from "./labels";
+export {
+  defaultSettingsPane,
+  findSettingsPane,
+  panesForSurface,
+  panesInGroup,
+  SETTINGS_GROUPS,
+  SETTINGS_PANES,
+  settingsGroupSummary,
+  settingsSurface,
+  type SettingsGroupId,
+  type SettingsPane,
+  type SettingsPaneId,
+  type SettingsSurface,
+} from "./panes";
+export {
+  SettingsCallout,
+  SettingsLoading,
+  SettingToggleRow,
+  type SettingsCalloutProps,
+  type SettingsCalloutVariant,
+  type SettingToggleRowProps,
+} from "./rows";
+export { SettingsDialog, type SettingsDialogProps } from "./settings-dialog";
+export { useOpenLogin } from "./open-login";
+export { ShortcutRecorder, type ShortcutRecorderProps } from "./shortcut-recorder";
+export { ShortcutSettingRow, ShortcutsPane, type ShortcutSettingRowProps } from "./shortcuts-pane";

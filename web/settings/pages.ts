@@ -1,0 +1,2 @@
+// Loaded on demand by the router.
+export { SettingsPage } from "./settings-page";
