@@ -44,9 +44,6 @@ describe("the paired phone's controls", () => {
 
   it("dictates in the chosen mode and locks the tabs and the mode while recording", async () => {
     render(<PhoneRemoteControls session={session} />);
-    expect(
-      screen.getByText(/Appareillé avec Ordinateur de Claire\. Le micro est celui/),
-    ).toBeTruthy();
     expect(screen.getByText("Prêt à dicter vers le Mac")).toBeTruthy();
     fireEvent.click(screen.getByRole("switch", { name: /Basculer vers le mode/ }));
     fireEvent.click(screen.getByRole("button", { name: "Démarrer l’assistant vers le Mac" }));

@@ -6,9 +6,6 @@ import type { PairingSession } from "./types";
 import { usePhoneMicrophone } from "./use-phone-microphone";
 
 export const PHONE_CONTROL_TEXTS = {
-  screenReader: (name: string) =>
-    `Appareillé avec ${name}. Le micro est celui du téléphone. Le Mac affiche l’overlay ou le document selon le focus.`,
-  subtitle: "Micro téléphone · overlay Mac",
   dictationTab: "Dictée",
   consultationTab: "Consultation",
   stopDictation: "Arrêter la dictée",
@@ -33,7 +30,10 @@ export interface PhoneRemoteControlsProps {
   onUnpair?: () => void;
 }
 
-/** The paired phone's recording controls: dictation or assistant, and consultation. */
+/**
+ * The paired phone's recording controls: dictation or assistant, and consultation. The remote
+ * page names the machine above them.
+ */
 export function PhoneRemoteControls({ session, onUnpair }: PhoneRemoteControlsProps) {
   const mic = usePhoneMicrophone(session.machineId);
   const [tab, setTab] = useState<Tab>(() =>
@@ -52,11 +52,6 @@ export function PhoneRemoteControls({ session, onUnpair }: PhoneRemoteControlsPr
 
   return (
     <section className="flex flex-col items-center gap-phi-3 p-phi-3">
-      <p className="sr-only">{T.screenReader(session.machineName)}</p>
-      <header className="text-center">
-        <h2 className="text-lg font-semibold">{session.machineName}</h2>
-        <p className="text-sm text-muted-foreground">{T.subtitle}</p>
-      </header>
       <div role="tablist" className="flex w-full max-w-xs gap-1">
         {(["dictation", "consultation"] as const).map((id) => (
           <button
