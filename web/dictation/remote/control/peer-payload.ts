@@ -12,6 +12,9 @@ export type PeerPayload =
   | { kind: "caret_request" }
   | { kind: "host_hello"; device: "desktop" | "web" };
 
+/** A computer's report of the text around its caret. */
+export type CaretContextPayload = Extract<PeerPayload, { kind: "caret_context" }>;
+
 type Fields = Record<string, unknown>;
 
 const isRecord = (value: unknown): value is Fields =>

@@ -9,7 +9,7 @@ import type {
 } from "../../transcription-link";
 import { CaretContextStore } from "./caret-context-store";
 import type { CaretRelay } from "./caret-relay";
-import { parsePeerPayload, serializePeerPayload, type TypedPeerPayload } from "./peer-payload-slot";
+import { parsePeerPayload, serializePeerPayload, type PeerPayload } from "../control/peer-payload";
 import {
   currentPresence,
   DevicePresenceStore,
@@ -160,7 +160,7 @@ export class AccountRoom {
     this.connectAccountRoom(this.generation);
   }
 
-  sendPeerPayload(payload: TypedPeerPayload): void {
+  sendPeerPayload(payload: PeerPayload): void {
     this.link?.sendRelay(serializePeerPayload(payload));
   }
 

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import type { CaretContextPayload } from "./peer-payload-slot";
+import type { CaretContextPayload } from "../control/peer-payload";
 
 export interface CaretContext {
   detected: boolean;

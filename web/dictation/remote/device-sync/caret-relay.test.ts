@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CaretWindow } from "../../../deep-text";
 import { CaretContextStore } from "./caret-context-store";
 import { appNameOf, CaretRelay, type CaretRelayPorts } from "./caret-relay";
-import type { CaretContextPayload } from "./peer-payload-slot";
+import type { CaretContextPayload } from "../control/peer-payload";
 
 function read(windowText: string, extra: Partial<CaretWindow> = {}): CaretWindow {
   return {

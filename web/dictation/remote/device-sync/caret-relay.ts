@@ -1,6 +1,6 @@
 import { isCaptureExpired, type CapturedContext, type CaretWindow } from "../../../deep-text";
 import { CaretContextStore, normalizeLineEnds } from "./caret-context-store";
-import type { CaretContextPayload } from "./peer-payload-slot";
+import type { CaretContextPayload } from "../control/peer-payload";
 import { DEVICE_SYNC_TEXTS } from "./texts";
 
 export type CaretPushResult = "skipped" | "unchanged" | "cleared" | "pushed";

@@ -6,7 +6,7 @@ import { AccountRoom } from "./account-room";
 import { CaretContextStore } from "./caret-context-store";
 import { CaretRelay } from "./caret-relay";
 import { driveCaretRelay } from "./device-sync";
-import type { CaretContextPayload } from "./peer-payload-slot";
+import type { CaretContextPayload } from "../control/peer-payload";
 import { DevicePresenceStore, INITIAL_DEVICE_PRESENCE } from "./presence";
 import { DevicePresenceBar } from "./views";
 
