@@ -235,10 +235,13 @@ function OfflineView({ session, onUnpair }: { session: PairingSession; onUnpair:
 }
 
 function PairedView({ session, onUnpair }: { session: PairingSession; onUnpair: () => void }) {
-  // The controls carry the paired view's heading, its screen-reader line and "Désappareiller",
-  // which stops a running recording before it unpairs.
   return (
     <Section>
+      <p className="sr-only">{T.pairedForReaders(session.machineName)}</p>
+      <div>
+        <h2 className="truncate text-phi-3 font-semibold">{session.machineName}</h2>
+        <p className="text-sm text-muted-foreground">{T.pairedSubtitle}</p>
+      </div>
       <PhoneRemoteControls session={session} onUnpair={onUnpair} />
     </Section>
   );

@@ -30,6 +30,9 @@ export const PAIRING_TEXTS = {
   unpair: "Désappareiller",
   offlineText:
     "Orvane n’est plus joignable sur cet ordinateur. Dictée et Assistant sont indisponibles tant que le poste n’est pas rallumé et connecté au même compte.",
+  pairedForReaders: (machine: string) =>
+    `Appareillé avec ${machine}. Le micro est celui du téléphone. Le Mac affiche l’overlay ou le document selon le focus.`,
+  pairedSubtitle: "Micro téléphone · overlay Mac",
   dialogTitle: "Appareillage téléphone",
   dialogHeading: "Tapez ce nombre sur le téléphone",
   dialogAsks: (machine: string) => `Un téléphone demande à s’appareiller à ${machine}.`,
