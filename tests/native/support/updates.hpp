@@ -7,7 +7,9 @@
 #include <archive_entry.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -62,8 +64,9 @@ inline std::string minisig(const SigningKey& key, const std::string& content, bo
   std::vector<std::uint8_t> line = {'E', static_cast<std::uint8_t>(hashed ? 'D' : 'd')};
   line.insert(line.end(), key.id.begin(), key.id.end());
   line.insert(line.end(), signature.begin(), signature.end());
-  std::vector<std::uint8_t> covered(signature.begin(), signature.end());
-  covered.insert(covered.end(), trusted.begin(), trusted.end());
+  std::vector<std::uint8_t> covered(signature.size() + trusted.size());
+  std::copy(signature.begin(), signature.end(), covered.begin());
+  std::copy(trusted.begin(), trusted.end(), covered.begin() + static_cast<std::ptrdiff_t>(signature.size()));
   std::array<std::uint8_t, crypto_sign_BYTES> global{};
   crypto_sign_detached(global.data(), nullptr, covered.data(), covered.size(), key.sk.data());
   return "untrusted comment: signature from minisign secret key\n" + base64(line.data(), line.size()) +
@@ -82,7 +85,9 @@ inline std::string tar_gz(const std::vector<TarEntry>& entries) {
   struct archive* out = archive_write_new();
   archive_write_add_filter_gzip(out);
   archive_write_set_format_pax_restricted(out);
-  std::vector<char> buffer(std::size_t{1} << 22);
+  std::size_t room = std::size_t{1} << 20;
+  for (const auto& e : entries) room += e.content.size() + 1024;  // gzip never grows data by more
+  std::vector<char> buffer(room);
   std::size_t used = 0;
   archive_write_open_memory(out, buffer.data(), buffer.size(), &used);
   for (const auto& e : entries) {
