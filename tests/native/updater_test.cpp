@@ -8,6 +8,7 @@
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_http_client.hpp"
 #include "platform/installation.hpp"
+#include "plugins.hpp"
 #include "shell/plugins/updater_plugin.hpp"
 #include "support/call.hpp"
 #include "support/updates.hpp"
@@ -106,6 +107,7 @@ TEST(UpdaterManifest, TakesTheLinuxEntryAndRefusesWhatCannotBeUsed) {
   const std::string prefix = "Manifeste de mise à jour illisible : ";
   for (const auto& c : std::vector<Case>{
            {"pas du json", "JSON invalide"},
+           {std::string(100000, '[') + std::string(100000, ']'), "imbrication trop profonde"},
            {"[1]", "ce n’est pas un objet JSON"},
            {manifest("0.3", "https://x/a", "s"), "`version` n’est pas une version sémantique"},
            {R"({"version":"0.3.1","platforms":{"darwin-x86_64":{"url":"https://x","signature":"s"}}})",
@@ -177,6 +179,8 @@ TEST(UpdaterSignature, AcceptsTheConfiguredKeysSignaturesOnly) {
     const auto verified = updater::verify_file(file, c.signature, parsed.value());
     EXPECT_EQ(verified ? "" : verified.error().text, c.error) << c.name;
   }
+  // The configured key of this build is a well-formed key file.
+  EXPECT_TRUE(updater::parse_public_key(config::kUpdater.public_key));
   for (const std::string& bad :
        std::vector<std::string>{"", "pas de la base64", other.public_file_base64().substr(0, 40)})
     EXPECT_FALSE(updater::parse_public_key(bad)) << bad;
