@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sodium.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/json.hpp"
 
 namespace vantrel_orvane_lib::testing {
 
@@ -147,6 +150,45 @@ inline std::filesystem::path make_installation(const std::filesystem::path& root
   std::filesystem::permissions(program, std::filesystem::perms(0755));
   std::filesystem::create_directory_symlink(std::filesystem::path("versions") / version, root / "current");
   return program;
+}
+
+// A folder of its own under the temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-updater-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A release manifest offering `version` for linux-x86_64.
+inline std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
+  Json m = Json::object();
+  m["version"] = version;
+  m["notes"] = "Corrections";
+  m["pub_date"] = "2026-12-16T10:00:00Z";
+  m["platforms"] = Json{{"linux-x86_64", Json{{"signature", signature}, {"url", url}}}};
+  return m.dump();
+}
+
+// The names in `folder`, sorted; none when it does not exist.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace vantrel_orvane_lib::testing
