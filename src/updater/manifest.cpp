@@ -1,11 +1,14 @@
 #include "updater/manifest.hpp"
 
+#include "core/dispatch.hpp"
 #include "updater/texts.hpp"
 #include "updater/version.hpp"
 
 namespace vantrel_orvane_lib::updater {
 
 namespace {
+
+constexpr std::size_t kMaxManifestNesting = 32;
 
 Error unreadable(std::string_view detail) {
   return Error{std::string(texts::kManifestUnreadable) + std::string(detail)};
@@ -30,6 +33,8 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
 
 Result<Release> parse_manifest(std::string_view body) {
   if (body.size() > kMaxManifestBytes) return Error{std::string(texts::kManifestTooLarge)};
+  // Values are freed recursively: a manifest nested without bound would overflow the stack.
+  if (dispatch::nests_deeper_than(body, kMaxManifestNesting)) return unreadable(texts::kTooDeep);
   Json manifest = Json::parse(body, nullptr, false);
   if (manifest.is_discarded()) return unreadable("JSON invalide");
   if (!manifest.is_object()) return unreadable(texts::kNotAnObject);

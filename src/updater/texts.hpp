@@ -10,6 +10,7 @@ namespace vantrel_orvane_lib::updater::texts {
 inline constexpr std::string_view kManifestStatus = "Le serveur de mises à jour a répondu ";
 inline constexpr std::string_view kManifestTooLarge = "Manifeste de mise à jour trop volumineux (1 Mio au plus)";
 inline constexpr std::string_view kManifestUnreadable = "Manifeste de mise à jour illisible : ";
+inline constexpr std::string_view kTooDeep = "imbrication trop profonde";
 inline constexpr std::string_view kNotAnObject = "ce n’est pas un objet JSON";
 inline constexpr std::string_view kBadVersion = "`version` n’est pas une version sémantique";
 inline constexpr std::string_view kNoPlatform = "aucune entrée pour linux-x86_64";

@@ -35,7 +35,6 @@ Result<long> Updater::fetch(const std::string& url, platform::HttpClient::Handle
 }
 
 Result<std::optional<plugins::SelfUpdate::Found>> Updater::check() {
-  cancelled_ = false;
   std::string body;
   bool too_large = false;
   platform::HttpClient::Handlers handlers;
@@ -71,7 +70,6 @@ Result<std::optional<plugins::SelfUpdate::Found>> Updater::check() {
 }
 
 Result<fs::path> Updater::download(const Found& update, const OnProgress& progress) {
-  cancelled_ = false;
   auto installation = find_installation(settings_.executable);
   if (!installation) return installation.error();
   const Installation& place = installation.value();

@@ -119,40 +119,8 @@ class ScriptedServer {
   std::thread thread_;
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orvane-updater-it-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
-  Json m = Json::object();
-  m["version"] = version;
-  m["pub_date"] = "2026-12-16T10:00:00Z";
-  m["platforms"] = Json{{"linux-x86_64", Json{{"url", url}, {"signature", signature}}}};
-  return m.dump();
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct Installed {
-  TempDir dir;
+  fx::TempDir dir;
   fs::path root = dir.path() / "Vantrel Orvane";
   fs::path program = fx::make_installation(root, "0.3.0");
   fx::SigningKey key = fx::make_signing_key(0x5a);
@@ -184,7 +152,7 @@ TEST(updater, InstallsASignedReleaseAndKeepsThePreviousVersion) {
   ScriptedServer server;
   Installed app;
   const std::string archive = fx::tar_gz(fx::release_entries("0.3.1"));
-  server.body("/latest.json", manifest("0.3.1", server.url("/0.3.1.tar.gz"), fx::minisig(app.key, archive)));
+  server.body("/latest.json", fx::manifest("0.3.1", server.url("/0.3.1.tar.gz"), fx::minisig(app.key, archive)));
   server.body("/0.3.1.tar.gz", archive);
   auto updater = app.make(server);
   std::vector<Progress> events;
@@ -199,8 +167,8 @@ TEST(updater, InstallsASignedReleaseAndKeepsThePreviousVersion) {
   EXPECT_EQ(received, archive.size());
   EXPECT_EQ(fs::read_symlink(app.root / "current"), fs::path("versions/0.3.1"));
   EXPECT_EQ(fx::read_bytes(app.root / "current/bin/vantrel-orvane"), "#!/bin/sh\necho 0.3.1\n");
-  EXPECT_EQ(names_in(app.root / "versions"), (std::vector<std::string>{"0.3.0", "0.3.1"}));
-  EXPECT_TRUE(names_in(app.root / ".staging").empty());
+  EXPECT_EQ(fx::names_in(app.root / "versions"), (std::vector<std::string>{"0.3.0", "0.3.1"}));
+  EXPECT_TRUE(fx::names_in(app.root / ".staging").empty());
 }
 
 TEST(updater, ARefusedReleaseLeavesCurrentAndStagingAsTheyWere) {
@@ -232,13 +200,13 @@ TEST(updater, ARefusedReleaseLeavesCurrentAndStagingAsTheyWere) {
        }) {
     ScriptedServer server;
     Installed app;
-    server.body("/latest.json", manifest("0.3.1", server.url("/r.tar.gz"), c.signature(app.key)));
+    server.body("/latest.json", fx::manifest("0.3.1", server.url("/r.tar.gz"), c.signature(app.key)));
     server.body("/r.tar.gz", c.archive);
     auto updater = app.make(server);
     EXPECT_EQ(update_once(updater), c.error) << c.name;
     EXPECT_EQ(fs::read_symlink(app.root / "current"), fs::path("versions/0.3.0")) << c.name;
-    EXPECT_EQ(names_in(app.root / "versions"), std::vector<std::string>{"0.3.0"}) << c.name;
-    EXPECT_TRUE(names_in(app.root / ".staging").empty()) << c.name;
+    EXPECT_EQ(fx::names_in(app.root / "versions"), std::vector<std::string>{"0.3.0"}) << c.name;
+    EXPECT_TRUE(fx::names_in(app.root / ".staging").empty()) << c.name;
     EXPECT_FALSE(fs::exists(app.root / "x")) << c.name;
   }
 }
@@ -254,7 +222,7 @@ TEST(updater, AnswersOfTheServerThatOfferNothingOrFail) {
     std::string outcome;
   };
   for (const auto& c : std::vector<Case>{
-           {"same version", [&] { server.body("/latest.json", manifest("0.3.0", server.url("/a"), signature)); },
+           {"same version", [&] { server.body("/latest.json", fx::manifest("0.3.0", server.url("/a"), signature)); },
             "none"},
            {"no content",
             [&] { server.answer("/latest.json", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"); }, "none"},
@@ -265,7 +233,7 @@ TEST(updater, AnswersOfTheServerThatOfferNothingOrFail) {
             "Manifeste de mise à jour trop volumineux (1 Mio au plus)"},
            {"body shorter than announced",
             [&] {
-              server.body("/latest.json", manifest("0.3.1", server.url("/short"), signature));
+              server.body("/latest.json", fx::manifest("0.3.1", server.url("/short"), signature));
               server.answer("/short", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(archive.size()) +
                                           "\r\nConnection: close\r\n\r\n" + archive.substr(0, archive.size() / 2));
             },
@@ -275,7 +243,7 @@ TEST(updater, AnswersOfTheServerThatOfferNothingOrFail) {
     auto updater = app.make(server);
     EXPECT_EQ(update_once(updater), c.outcome) << c.name;
     EXPECT_EQ(fs::read_symlink(app.root / "current"), fs::path("versions/0.3.0")) << c.name;
-    EXPECT_TRUE(names_in(app.root / ".staging").empty()) << c.name;
+    EXPECT_TRUE(fx::names_in(app.root / ".staging").empty()) << c.name;
   }
 }
 
@@ -283,7 +251,7 @@ TEST(updater, AChunkedDownloadStartsWithoutALength) {
   ScriptedServer server;
   Installed app;
   const std::string archive = fx::tar_gz(fx::release_entries("0.3.1"));
-  server.body("/latest.json", manifest("0.3.1", server.url("/c.tar.gz"), fx::minisig(app.key, archive)));
+  server.body("/latest.json", fx::manifest("0.3.1", server.url("/c.tar.gz"), fx::minisig(app.key, archive)));
   server.chunked("/c.tar.gz", archive);
   auto updater = app.make(server);
   std::vector<Progress> events;
@@ -298,7 +266,7 @@ TEST(updater, ARunFromABuildTreeIsRefusedAndWritesNothing) {
   ScriptedServer server;
   Installed app;
   const std::string archive = fx::tar_gz(fx::release_entries("0.3.1"));
-  server.body("/latest.json", manifest("0.3.1", server.url("/a.tar.gz"), fx::minisig(app.key, archive)));
+  server.body("/latest.json", fx::manifest("0.3.1", server.url("/a.tar.gz"), fx::minisig(app.key, archive)));
   server.body("/a.tar.gz", archive);
   const fs::path build = app.dir.path() / "build";
   fx::write_bytes(build / "app/vantrel-orvane", "x");
@@ -306,12 +274,12 @@ TEST(updater, ARunFromABuildTreeIsRefusedAndWritesNothing) {
   EXPECT_EQ(update_once(updater),
             "Mise à jour impossible : Vantrel Orvane ne tourne pas depuis une installation (dossier versions/ et lien "
             "current introuvables)");
-  EXPECT_EQ(names_in(build / "app"), std::vector<std::string>{"vantrel-orvane"});
-  EXPECT_EQ(names_in(build), std::vector<std::string>{"app"});
+  EXPECT_EQ(fx::names_in(build / "app"), std::vector<std::string>{"vantrel-orvane"});
+  EXPECT_EQ(fx::names_in(build), std::vector<std::string>{"app"});
 }
 
 TEST(updater, TheRelauncherOfAnInstallationStartsTheVersionCurrentNames) {
-  TempDir dir;
+  fx::TempDir dir;
   const fs::path root = dir.path() / "app";
   const fs::path old_program = fx::make_installation(root, "0.3.0");
   for (const char* version : {"0.3.0", "0.3.1"}) {

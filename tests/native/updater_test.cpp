@@ -8,6 +8,7 @@
 #include "platform/fake/fake_app_handle.hpp"
 #include "platform/fake/fake_http_client.hpp"
 #include "platform/installation.hpp"
+#include "plugins.hpp"
 #include "shell/plugins/updater_plugin.hpp"
 #include "support/call.hpp"
 #include "support/updates.hpp"
@@ -27,39 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Kind = TarEntry::Kind;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orvane-updater-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
-  Json m = Json::object();
-  m["version"] = version;
-  m["notes"] = "Corrections";
-  m["pub_date"] = "2026-12-16T10:00:00Z";
-  m["platforms"] = Json{{"linux-x86_64", Json{{"signature", signature}, {"url", url}}}};
-  return m.dump();
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 }  // namespace
 
@@ -91,7 +59,7 @@ TEST(UpdaterVersion, OrdersBySemanticPrecedence) {
 }
 
 TEST(UpdaterManifest, TakesTheLinuxEntryAndRefusesWhatCannotBeUsed) {
-  const auto good = updater::parse_manifest(manifest("0.3.1", "https://r.example/a.tar.gz", "sig"));
+  const auto good = updater::parse_manifest(fx::manifest("0.3.1", "https://r.example/a.tar.gz", "sig"));
   ASSERT_TRUE(good) << good.error().text;
   EXPECT_EQ(good.value().version, "0.3.1");
   EXPECT_EQ(good.value().url, "https://r.example/a.tar.gz");
@@ -106,8 +74,9 @@ TEST(UpdaterManifest, TakesTheLinuxEntryAndRefusesWhatCannotBeUsed) {
   const std::string prefix = "Manifeste de mise à jour illisible : ";
   for (const auto& c : std::vector<Case>{
            {"pas du json", "JSON invalide"},
+           {std::string(100000, '[') + std::string(100000, ']'), "imbrication trop profonde"},
            {"[1]", "ce n’est pas un objet JSON"},
-           {manifest("0.3", "https://x/a", "s"), "`version` n’est pas une version sémantique"},
+           {fx::manifest("0.3", "https://x/a", "s"), "`version` n’est pas une version sémantique"},
            {R"({"version":"0.3.1","platforms":{"darwin-x86_64":{"url":"https://x","signature":"s"}}})",
             "aucune entrée pour linux-x86_64"},
            {R"({"version":"0.3.1"})", "aucune entrée pour linux-x86_64"},
@@ -146,7 +115,7 @@ TEST(UpdaterManifest, AcceptsPlainHttpToTheLoopbackInTestModeOnly) {
 }
 
 TEST(UpdaterSignature, AcceptsTheConfiguredKeysSignaturesOnly) {
-  TempDir dir;
+  fx::TempDir dir;
   const auto key = fx::make_signing_key(0x11);
   const auto other = fx::make_signing_key(0x22);
   auto same_id = fx::make_signing_key(0x11);  // another secret behind the same identifier
@@ -177,13 +146,15 @@ TEST(UpdaterSignature, AcceptsTheConfiguredKeysSignaturesOnly) {
     const auto verified = updater::verify_file(file, c.signature, parsed.value());
     EXPECT_EQ(verified ? "" : verified.error().text, c.error) << c.name;
   }
+  // The configured key of this build is a well-formed key file.
+  EXPECT_TRUE(updater::parse_public_key(config::kUpdater.public_key));
   for (const std::string& bad :
        std::vector<std::string>{"", "pas de la base64", other.public_file_base64().substr(0, 40)})
     EXPECT_FALSE(updater::parse_public_key(bad)) << bad;
 }
 
 TEST(UpdaterArchive, UnpacksFilesAndFoldersAndRefusesEverythingElse) {
-  TempDir dir;
+  fx::TempDir dir;
   const fs::path archive = dir.path() / "a.tar.gz";
   fx::write_bytes(archive, fx::tar_gz(fx::release_entries("0.3.1")));
   const fs::path out = dir.path() / "out";
@@ -235,7 +206,7 @@ TEST(UpdaterArchive, UnpacksFilesAndFoldersAndRefusesEverythingElse) {
 }
 
 TEST(UpdaterInstallation, IsFoundFromTheProgramInsideVersions) {
-  TempDir dir;
+  fx::TempDir dir;
   const fs::path program = fx::make_installation(dir.path() / "app", "0.3.0");
   const auto found = updater::find_installation(program);
   ASSERT_TRUE(found);
@@ -254,7 +225,7 @@ TEST(UpdaterInstallation, IsFoundFromTheProgramInsideVersions) {
 }
 
 TEST(UpdaterInstallation, SwapsCurrentToTheNewVersionAndKeepsTheOld) {
-  TempDir dir;
+  fx::TempDir dir;
   const fs::path root = dir.path() / "app";
   fx::make_installation(root, "0.3.0");
   const updater::Installation installation{root};
@@ -264,16 +235,16 @@ TEST(UpdaterInstallation, SwapsCurrentToTheNewVersionAndKeepsTheOld) {
   ASSERT_TRUE(installed) << installed.error().text;
   EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.1"));
   EXPECT_EQ(fx::read_bytes(root / "current/bin/vantrel-orvane"), "#!/bin/sh\necho 0.3.1\n");
-  EXPECT_EQ(names_in(root / "versions"), (std::vector<std::string>{"0.3.0", "0.3.1"}));
-  EXPECT_TRUE(names_in(installation.staging()).empty());
+  EXPECT_EQ(fx::names_in(root / "versions"), (std::vector<std::string>{"0.3.0", "0.3.1"}));
+  EXPECT_TRUE(fx::names_in(installation.staging()).empty());
 
   // A refused archive leaves the installation as it was and staging empty.
   fx::write_bytes(installation.staging() / "bad.tar.gz",
                   fx::tar_gz({{Kind::File, "bin/vantrel-orvane", "x", 0755}, {Kind::File, "../x", "x"}}));
   EXPECT_FALSE(updater::install_release(installation, installation.staging() / "bad.tar.gz", "0.3.2"));
   EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.1"));
-  EXPECT_EQ(names_in(root / "versions"), (std::vector<std::string>{"0.3.0", "0.3.1"}));
-  EXPECT_TRUE(names_in(installation.staging()).empty());
+  EXPECT_EQ(fx::names_in(root / "versions"), (std::vector<std::string>{"0.3.0", "0.3.1"}));
+  EXPECT_TRUE(fx::names_in(installation.staging()).empty());
   EXPECT_FALSE(fs::exists(root / "x"));
 }
 
@@ -283,7 +254,7 @@ constexpr const char* kEndpoint = "https://releases.test/latest.json";
 constexpr const char* kArchiveUrl = "https://releases.test/0.3.1.tar.gz";
 
 struct UpdaterRig {
-  TempDir dir;
+  fx::TempDir dir;
   fs::path root = dir.path() / "app";
   std::shared_ptr<platform::fake::FakeHttpClient> http = std::make_shared<platform::fake::FakeHttpClient>();
   fx::SigningKey key = fx::make_signing_key(0x42);
@@ -296,7 +267,7 @@ struct UpdaterRig {
     return std::make_unique<updater::Updater>(settings, http);
   }
   void publish(const std::string& version, const std::string& signature) {
-    http->script_body(kEndpoint, 200, manifest(version, kArchiveUrl, signature));
+    http->script_body(kEndpoint, 200, fx::manifest(version, kArchiveUrl, signature));
   }
 };
 
@@ -332,12 +303,12 @@ TEST(Updater, ChecksTheManifestAgainstTheRunningVersion) {
     std::string outcome;  // "none", or the error
   };
   for (const auto& c : std::vector<Case>{
-           {"same version", 200, manifest("0.3.0", kArchiveUrl, "s"), "none"},
-           {"older", 200, manifest("0.2.9", kArchiveUrl, "s"), "none"},
+           {"same version", 200, fx::manifest("0.3.0", kArchiveUrl, "s"), "none"},
+           {"older", 200, fx::manifest("0.2.9", kArchiveUrl, "s"), "none"},
            {"no content", 204, "", "none"},
            {"missing", 404, "introuvable", "Le serveur de mises à jour a répondu 404"},
            {"failing", 500, "", "Le serveur de mises à jour a répondu 500"},
-           {"plain http archive", 200, manifest("0.3.1", "http://releases.test/a.tar.gz", "s"),
+           {"plain http archive", 200, fx::manifest("0.3.1", "http://releases.test/a.tar.gz", "s"),
             "Adresse de mise à jour refusée : HTTPS exigé"},
            {"too large", 200, std::string(updater::kMaxManifestBytes + 10, ' '),
             "Manifeste de mise à jour trop volumineux (1 Mio au plus)"},
@@ -372,7 +343,7 @@ TEST(Updater, DownloadsIntoStagingThenInstallsOnlyWhatTheKeySigned) {
   ASSERT_TRUE(installed) << installed.error().text;
   EXPECT_EQ(fs::read_symlink(rig.root / "current"), fs::path("versions/0.3.1"));
   EXPECT_TRUE(fs::exists(rig.root / "versions/0.3.0/bin/vantrel-orvane"));
-  EXPECT_TRUE(names_in(rig.root / ".staging").empty());
+  EXPECT_TRUE(fx::names_in(rig.root / ".staging").empty());
 }
 
 TEST(Updater, RefusesAndLeavesTheInstallationUntouched) {
@@ -416,8 +387,8 @@ TEST(Updater, RefusesAndLeavesTheInstallationUntouched) {
     const auto installed = updater->install(*found.value(), archive.value());
     EXPECT_EQ(installed ? "" : installed.error().text, c.error) << c.name;
     EXPECT_EQ(fs::read_symlink(rig.root / "current"), fs::path("versions/0.3.0")) << c.name;
-    EXPECT_EQ(names_in(rig.root / "versions"), std::vector<std::string>{"0.3.0"}) << c.name;
-    EXPECT_TRUE(names_in(rig.root / ".staging").empty()) << c.name;
+    EXPECT_EQ(fx::names_in(rig.root / "versions"), std::vector<std::string>{"0.3.0"}) << c.name;
+    EXPECT_TRUE(fx::names_in(rig.root / ".staging").empty()) << c.name;
     EXPECT_FALSE(fs::exists(rig.root / "x")) << c.name;
   }
 }
@@ -451,7 +422,7 @@ TEST(Updater, DownloadFailuresLeaveNothingBehind) {
     EXPECT_EQ(describe(events), c.events) << c.name;
     EXPECT_EQ(archive ? "" : archive.error().text, c.error) << c.name;
     if (!archive) {
-      EXPECT_TRUE(names_in(rig.root / ".staging").empty()) << c.name;
+      EXPECT_TRUE(fx::names_in(rig.root / ".staging").empty()) << c.name;
     }
   }
 
@@ -469,7 +440,7 @@ TEST(Updater, DownloadFailuresLeaveNothingBehind) {
   EXPECT_TRUE(archive.error().text.starts_with(
       "Mise à jour impossible : Vantrel Orvane ne tourne pas depuis une installation"));
   EXPECT_EQ(rig.http->requests(), std::vector<std::string>{kEndpoint});
-  EXPECT_EQ(names_in(rig.dir.path() / "build/app"), std::vector<std::string>{"vantrel-orvane"});
+  EXPECT_EQ(fx::names_in(rig.dir.path() / "build/app"), std::vector<std::string>{"vantrel-orvane"});
 }
 
 TEST(UpdaterTestMode, TakesEndpointAndKeyFromTheVariableWithAutomationOnly) {

@@ -46,7 +46,7 @@ class SelfUpdate {
   virtual Result<std::filesystem::path> download(const Found& update, const OnProgress& progress) = 0;
   // Verifies the downloaded archive and installs it; staging is emptied whatever the outcome.
   virtual Result<void> install(const Found& update, const std::filesystem::path& archive) = 0;
-  // From any thread: a download in flight fails at once.
+  // From any thread, at exit: a download in flight fails at once, and so does any later one.
   virtual void cancel() = 0;
   // Removes whatever staging holds.
   virtual void clear_staging() = 0;

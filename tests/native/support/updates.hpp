@@ -6,8 +6,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sodium.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/json.hpp"
 
 namespace vantrel_orvane_lib::testing {
 
@@ -62,8 +67,9 @@ inline std::string minisig(const SigningKey& key, const std::string& content, bo
   std::vector<std::uint8_t> line = {'E', static_cast<std::uint8_t>(hashed ? 'D' : 'd')};
   line.insert(line.end(), key.id.begin(), key.id.end());
   line.insert(line.end(), signature.begin(), signature.end());
-  std::vector<std::uint8_t> covered(signature.begin(), signature.end());
-  covered.insert(covered.end(), trusted.begin(), trusted.end());
+  std::vector<std::uint8_t> covered(signature.size() + trusted.size());
+  std::copy(signature.begin(), signature.end(), covered.begin());
+  std::copy(trusted.begin(), trusted.end(), covered.begin() + static_cast<std::ptrdiff_t>(signature.size()));
   std::array<std::uint8_t, crypto_sign_BYTES> global{};
   crypto_sign_detached(global.data(), nullptr, covered.data(), covered.size(), key.sk.data());
   return "untrusted comment: signature from minisign secret key\n" + base64(line.data(), line.size()) +
@@ -82,7 +88,9 @@ inline std::string tar_gz(const std::vector<TarEntry>& entries) {
   struct archive* out = archive_write_new();
   archive_write_add_filter_gzip(out);
   archive_write_set_format_pax_restricted(out);
-  std::vector<char> buffer(std::size_t{1} << 22);
+  std::size_t room = std::size_t{1} << 20;
+  for (const auto& e : entries) room += e.content.size() + 1024;  // gzip never grows data by more
+  std::vector<char> buffer(room);
   std::size_t used = 0;
   archive_write_open_memory(out, buffer.data(), buffer.size(), &used);
   for (const auto& e : entries) {
@@ -142,6 +150,45 @@ inline std::filesystem::path make_installation(const std::filesystem::path& root
   std::filesystem::permissions(program, std::filesystem::perms(0755));
   std::filesystem::create_directory_symlink(std::filesystem::path("versions") / version, root / "current");
   return program;
+}
+
+// A folder of its own under the temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-updater-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A release manifest offering `version` for linux-x86_64.
+inline std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
+  Json m = Json::object();
+  m["version"] = version;
+  m["notes"] = "Corrections";
+  m["pub_date"] = "2026-12-16T10:00:00Z";
+  m["platforms"] = Json{{"linux-x86_64", Json{{"signature", signature}, {"url", url}}}};
+  return m.dump();
+}
+
+// The names in `folder`, sorted; none when it does not exist.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace vantrel_orvane_lib::testing
