@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter, Outlet, Route, Routes } from "react-router";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { AuthStore } from "../account";
 import {
   AmbientSessionStore,
@@ -10,21 +10,12 @@ import {
   type AmbientController,
 } from "../dictation";
 import type { LayoutCommands } from "../shared/layout-commands";
+import { installMatchMedia } from "../test-support/media";
 import { REDUCED_MOTION_QUERY } from "../shared/platform";
 import { HomePage } from "./home-page";
 
-function preferReducedMotion(reduced: boolean) {
-  vi.stubGlobal(
-    "matchMedia",
-    (query: string) =>
-      ({
-        matches: reduced && query === REDUCED_MOTION_QUERY,
-        media: query,
-        addEventListener: () => undefined,
-        removeEventListener: () => undefined,
-      }) as unknown as MediaQueryList,
-  );
-}
+const preferReducedMotion = (reduced: boolean) =>
+  installMatchMedia((query) => reduced && query === REDUCED_MOTION_QUERY);
 
 // The consultation as a shortcut or the widget would drive it: straight into the store.
 const fakeAmbient = {
@@ -57,7 +48,6 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   setAmbientController(null);
-  vi.unstubAllGlobals();
 });
 
 describe("the mode card folding under the wheel", () => {

@@ -64,6 +64,10 @@ describe("bootstrap", () => {
   it("renders the router in the main window, with no inline background", async () => {
     await boot("");
     expect(screen.getByRole("navigation", { name: "Navigation" })).toBeInTheDocument();
+    // The home page loads on demand; the test ends once it is there, not while it is on its way.
+    expect(
+      await screen.findByRole("tab", { name: /^Dictée/ }, { timeout: 15_000 }),
+    ).toBeInTheDocument();
     expect(document.documentElement.getAttribute("style")).toBeNull();
     expect(document.body.getAttribute("style")).toBeNull();
   });

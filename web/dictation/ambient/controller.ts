@@ -22,6 +22,7 @@ import {
 import { getRecordingCoordinator } from "../recording-coordinator";
 import { playDeliveredSound } from "../sounds";
 import { currentAmbientTemplates, currentTextShortcuts, useAmbientTemplates } from "./library";
+import { isAmbientWidgetPage } from "./widget-page";
 import {
   ambientModelOptions,
   pickAmbientModel,
@@ -80,10 +81,7 @@ export function setAmbientWidgetBridge(bridge: AmbientWidgetBridge | null): void
   widgetBridge = bridge;
 }
 
-export function isAmbientWidgetPage(): boolean {
-  if (typeof location === "undefined") return false;
-  return new URLSearchParams(location.search).get("view") === "ambient-widget";
-}
+export { isAmbientWidgetPage };
 
 export interface AmbientDeliveryDeps {
   finishLive: (text: string, recordId: string | null) => Promise<boolean>;

@@ -1,9 +1,20 @@
-import { renderHook, waitFor } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { act, renderHook, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../../account";
-import { localLibrary, templateRepository, textShortcutRepository } from "../../workspace";
+import {
+  LibraryPromptStore,
+  localLibrary,
+  templateRepository,
+  textShortcutRepository,
+  type Template,
+} from "../../workspace";
 import { currentAmbientTemplates, currentTextShortcuts, useAmbientTemplates } from "./library";
 import { pickAmbientModel } from "./models";
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  window.history.replaceState(null, "", "/");
+});
 
 beforeEach(() => {
   AuthStore.setState({ authReady: true, isAuthenticated: false, user: null, anonId: "a1" });
@@ -33,5 +44,24 @@ describe("the consultation's view of the library", () => {
       aiInstructions: "Style télégraphique",
     });
     expect(currentTextShortcuts()).toEqual([{ trigger: "cordialement", expansion: "Bien à vous" }]);
+  });
+
+  // The promotion of the stash at sign-in runs in the main window only.
+  it.each([
+    ["the main window waits for the promotion", "/", false],
+    ["the widget, which runs no promotion, does not", "/?view=ambient-widget", true],
+  ])("signed in, %s", async (_name, url, loads) => {
+    window.history.replaceState(null, "", url);
+    AuthStore.setState({ isAuthenticated: true, user: { id: "u1" }, accessToken: "t" });
+    LibraryPromptStore.setState({ status: "idle" });
+    const template = { id: "t1", name: "SOAP", content: "", isDefault: true } as Template;
+    const list = vi.spyOn(templateRepository, "list").mockResolvedValue([template]);
+    vi.spyOn(textShortcutRepository, "list").mockResolvedValue([]);
+
+    const { result } = renderHook(() => useAmbientTemplates());
+    await act(async () => undefined);
+
+    expect(list).toHaveBeenCalledTimes(loads ? 1 : 0);
+    expect(result.current.map((t) => t.name)).toEqual(loads ? ["SOAP"] : []);
   });
 });

@@ -1,6 +1,7 @@
 import { useEffect, useMemo } from "react";
 import { useTemplates, useTextShortcuts, type Template, type TextShortcut } from "../../workspace";
 import type { AmbientTemplate, TextShortcutPair } from "./models";
+import { isAmbientWidgetPage } from "./widget-page";
 
 // The last lists a view loaded, for the controller's calls outside React.
 let templatesSeen: AmbientTemplate[] = [];
@@ -23,8 +24,10 @@ export function toShortcutPair(s: TextShortcut): TextShortcutPair {
 
 /** The account's templates for the consultation's model choice; loads the shortcuts with them. */
 export function useAmbientTemplates(): AmbientTemplate[] {
-  const { templates } = useTemplates();
-  const { shortcuts } = useTextShortcuts();
+  // The stash's promotion at sign-in runs in the main window only; the widget reads the lists.
+  const options = { awaitPromotion: !isAmbientWidgetPage() };
+  const { templates } = useTemplates(options);
+  const { shortcuts } = useTextShortcuts(options);
   const list = useMemo(() => templates.map(toAmbientTemplate), [templates]);
   const pairs = useMemo(() => shortcuts.map(toShortcutPair), [shortcuts]);
   useEffect(() => {

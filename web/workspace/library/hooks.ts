@@ -33,10 +33,16 @@ interface Source<T, I, P> {
   delete: (id: string) => Promise<void>;
 }
 
+export interface LibraryListOptions {
+  /** Wait for this page's promotion of the stash at sign-in (a page that runs none does not). */
+  awaitPromotion?: boolean;
+}
+
 /** At sign-in the list waits for the stash's promotion, so that uploaded items are in it. */
 function useLibraryList<T extends { id: string }, I, P>(
   source: Source<T, I, P>,
   failedText: string,
+  { awaitPromotion = true }: LibraryListOptions = {},
 ): ListView<T, I, P> {
   const signedIn = useAuthStore((s) => s.isAuthenticated);
   const epoch = useLibraryPromptStore((s) => s.epoch);
@@ -44,7 +50,7 @@ function useLibraryList<T extends { id: string }, I, P>(
   const [counter, setCounter] = useState(0);
   const [items, setItems] = useState<T[]>([]);
   const [outcome, setOutcome] = useState<{ key: string; error: string | null } | null>(null);
-  const waiting = signedIn && status !== "ready";
+  const waiting = awaitPromotion && signedIn && status !== "ready";
   const key = JSON.stringify([signedIn, epoch, counter]);
 
   useEffect(() => {
@@ -107,12 +113,12 @@ const shortcutSource: Source<TextShortcut, TextShortcutInput, TextShortcutPatch>
   delete: (id) => textShortcutRepository.delete(id),
 };
 
-export function useTemplates() {
-  const { items, ...rest } = useLibraryList(templateSource, LIST_TEXTS.templatesFailed);
+export function useTemplates(options?: LibraryListOptions) {
+  const { items, ...rest } = useLibraryList(templateSource, LIST_TEXTS.templatesFailed, options);
   return { templates: items, ...rest };
 }
 
-export function useTextShortcuts() {
-  const { items, ...rest } = useLibraryList(shortcutSource, LIST_TEXTS.shortcutsFailed);
+export function useTextShortcuts(options?: LibraryListOptions) {
+  const { items, ...rest } = useLibraryList(shortcutSource, LIST_TEXTS.shortcutsFailed, options);
   return { shortcuts: items, ...rest };
 }

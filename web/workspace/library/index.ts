@@ -60,6 +60,6 @@ export {
   type PromotionResult,
 } from "./promotion";
 export { LocalLibraryPromoteDialog } from "./promote-dialog";
-export { useTemplates, useTextShortcuts } from "./hooks";
+export { useTemplates, useTextShortcuts, type LibraryListOptions } from "./hooks";
 export { libraryAccountStorage } from "./scoped";
 export { parseAliases } from "./aliases";
