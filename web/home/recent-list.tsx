@@ -1,11 +1,8 @@
-import type { RecentListSpec } from "../dictation";
+import { RecentHistorySection, type RecentListSpec } from "../dictation";
 
-/**
- * The history toggle and recent records of a kind. Shows nothing until the history views offer
- * their recent list; the page already hands each place its kind, title and empty text.
- */
-export function RecentList(_props: { list: RecentListSpec }) {
-  return null;
+/** The history toggle and the recent records of one kind. */
+export function RecentList({ list }: { list: RecentListSpec }) {
+  return <RecentHistorySection mode={list.kind} title={list.title} emptyMessage={list.emptyText} />;
 }
 
 export const renderRecent = (list: RecentListSpec) => <RecentList list={list} />;

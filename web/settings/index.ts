@@ -79,3 +79,4 @@ export {
   type FeedbackTypeCard,
   type FeedbackTypeEntry,
 } from "./feedback";
+export { OnboardingGuide, OnboardingResteCard } from "./onboarding/lazy";

@@ -10,6 +10,7 @@ import { SpeechMikePane } from "../speechmike";
 import { DockPane } from "./dock-pane";
 import { FeedbackPane } from "./feedback";
 import { AppearancePane, LanguagePane, SoundsPane } from "./general-panes";
+import { OnboardingStore } from "./onboarding";
 import type { SettingsPaneId, SettingsSurface } from "./panes";
 import { ShortcutsPane } from "./shortcuts-pane";
 import { UpdatesPane } from "./updates";
@@ -26,6 +27,7 @@ export function WidgetPane() {
 }
 
 const logout = () => void logoutKeepingDrafts();
+const replayGuide = () => OnboardingStore.getState().replay();
 
 export function SettingsPaneContent({
   pane,
@@ -37,7 +39,7 @@ export function SettingsPaneContent({
     case "shortcuts":
       return <ShortcutsPane />;
     case "appearance":
-      return <AppearancePane surface={surface} onClose={onClose} />;
+      return <AppearancePane surface={surface} onClose={onClose} onReplayGuide={replayGuide} />;
     case "language":
       return <LanguagePane surface={surface} />;
     case "sounds":

@@ -35,6 +35,8 @@ import { AMBIENT_WIDGET_BRIDGE, useAmbientWidgetVisibility } from "../../windows
 import {
   FeedbackButton,
   FeedbackDialog,
+  OnboardingGuide,
+  OnboardingResteCard,
   SettingsDialog,
   UpdatePrompt,
   useDesktopStartupSync,
@@ -204,12 +206,14 @@ export function AppLayout() {
           {awaitingText ? (
             <AwaitingTranscriptLoader label={processingLabel(assistantStage)} />
           ) : null}
+          <OnboardingResteCard />
         </main>
         {phone && !detail ? <MobileTabBar /> : null}
       </div>
       <OccupancyStealDialog />
       {phone ? null : <DesktopPairingDialog />}
       <LocalLibraryPromoteDialog />
+      <OnboardingGuide />
       {phone ? null : (
         <SettingsDialog
           open={settingsOpen}

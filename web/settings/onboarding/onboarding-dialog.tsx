@@ -142,6 +142,10 @@ export function OnboardingCreateOverlay() {
   );
 }
 
+// A page under remote control (a test driver) is not a first run by a person: the guide waits
+// for "Revoir le guide" there instead of covering the page.
+const underAutomation = () => typeof navigator !== "undefined" && navigator.webdriver === true;
+
 /** The first-run guide over the main window. */
 export function OnboardingDialog() {
   const hydrated = useOnboardingHydrated();
@@ -150,7 +154,8 @@ export function OnboardingDialog() {
   const desktop = isDesktopShell();
 
   useEffect(() => {
-    if (hydrated && guide.status === null && !dictating && !guide.open) guide.openGuide();
+    if (hydrated && guide.status === null && !dictating && !guide.open && !underAutomation())
+      guide.openGuide();
   }, [hydrated, guide, dictating]);
 
   const visible = guide.open && !dictating;

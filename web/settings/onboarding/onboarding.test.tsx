@@ -16,6 +16,7 @@ import {
   previousOnboardingStep,
   type OnboardingStep,
 } from "./steps";
+import { setDrivenByTests } from "../../test-support/driver";
 import { EDIT_DEMO, keyCapsOf, PASTE_DEMO } from "./texts";
 
 const preferReducedMotion = (reduced: boolean) =>
@@ -33,6 +34,7 @@ async function restart() {
 }
 
 beforeEach(async () => {
+  setDrivenByTests(false);
   localStorage.clear();
   preferReducedMotion(false);
   DictationStore.setState({ status: "idle" });
@@ -116,6 +118,15 @@ describe("the guide on the web", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     act(() => DictationStore.setState({ status: "idle" }));
     expect(screen.getByRole("dialog", { name: "Votre voix" })).toBeTruthy();
+  });
+
+  it("waits for a replay in a page under a test driver", () => {
+    setDrivenByTests(true);
+    mount();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(OnboardingStore.getState().status).toBeNull();
+    act(() => OnboardingStore.getState().replay());
+    expect(screen.getByRole("dialog", { name: "Bienvenue sur Vantrel Orvane" })).toBeTruthy();
   });
 
   it("is skipped by Escape, stays closed at the next start, and the home page shows the card", async () => {
