@@ -1,8 +1,8 @@
 import type { ReactNode } from "react";
 import { MASCOT_IMAGES, type MascotImage } from "../../assets";
-import { useSettingsStore } from "../../shared/settings";
 import { Button, cn, Icon } from "../../shared/ui";
-import { EditDemo, KeyCaps, PasteDemo } from "./demos";
+import { ShortcutSettingRow } from "../shortcuts-pane";
+import { EditDemo, PasteDemo } from "./demos";
 import { ONBOARDING_STEP_TITLES, type OnboardingStep } from "./steps";
 import {
   HDS_CARDS,
@@ -226,14 +226,13 @@ function SetupCard(props: {
   );
 }
 
+// The same rows as the settings pane: a click records a new combination, saved at once.
 function KeyboardRows() {
-  const shortcuts = useSettingsStore((s) => s.shortcuts);
   return (
     <ul className="flex flex-col gap-2">
       {KEYBOARD_ROWS.map(([action, label]) => (
-        <li key={action} className="flex items-center justify-between gap-2 text-sm">
-          <span>{label}</span>
-          <KeyCaps combo={shortcuts[action]} />
+        <li key={action}>
+          <ShortcutSettingRow action={action} label={label} />
         </li>
       ))}
     </ul>
