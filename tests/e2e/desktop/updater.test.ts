@@ -235,6 +235,9 @@ describe("self-update of an installed program", () => {
     expect(programsOf(root).map((p) => p.exe)).toEqual([
       join(root, "versions", "0.3.1", "bin", PROGRAM),
     ]);
+    // It serves its main page on the inspector address it inherited.
+    const restarted = await running!.connect();
+    await mainPageReady(restarted);
   });
 
   const refusals: Array<{ name: string; serve: () => Release; ending: string }> = [
