@@ -27,6 +27,8 @@ import { clickByText, programHomes } from "./support";
 
 const PROGRAM = "vantrel-orvane";
 const work = mkdtempSync(join(tmpdir(), "orvane-update-"));
+// Apart from the installations: a web process may still write its cache there after the end.
+const homes = mkdtempSync(join(tmpdir(), "orvane-update-homes-"));
 
 /** What the release server answers; the manifest as a function of how often it was asked. */
 interface Release {
@@ -143,13 +145,13 @@ describe("self-update of an installed program", () => {
   let running: AttachedDriver | undefined;
   const roots: string[] = [];
 
-  const manifest = (signature = release.signature) =>
+  const manifest = () =>
     JSON.stringify({
       version: "0.3.1",
       notes: "Corrections",
       pub_date: "2026-12-16T10:00:00Z",
       platforms: {
-        "linux-x86_64": { url: server.url("/release.tar.gz"), signature },
+        "linux-x86_64": { url: server.url("/release.tar.gz"), signature: release.signature },
       },
     });
 
@@ -159,7 +161,7 @@ describe("self-update of an installed program", () => {
     roots.push(root);
     running = await AttachedDriver.start(
       {
-        ...programHomes(join(root, "home")),
+        ...programHomes(join(homes, name)),
         ORVANE_UPDATER_TEST: JSON.stringify({
           endpoint: server.url("/latest.json"),
           pubkey: release.pubkey,
@@ -197,16 +199,20 @@ describe("self-update of an installed program", () => {
     for (const root of roots) {
       for (const { pid } of programsOf(root)) {
         process.kill(pid, "SIGTERM");
-        await waitFor(`the end of ${pid}`, () => (existsSync(`/proc/${pid}`) ? undefined : true));
+        // A process that ended but is not yet reaped has no executable any more.
+        await waitFor(`the end of ${pid}`, () =>
+          programsOf(root).some((p) => p.pid === pid) ? undefined : true,
+        );
       }
     }
   });
 
   afterAll(async () => {
     await server.stop();
-    // A web process may still write its cache there: a temporary folder left behind is harmless.
+    rmSync(work, { recursive: true, force: true });
+    // A cache folder left behind is harmless.
     try {
-      rmSync(work, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+      rmSync(homes, { recursive: true, force: true, maxRetries: 3, retryDelay: 200 });
     } catch {}
   });
 
