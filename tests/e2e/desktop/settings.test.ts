@@ -8,7 +8,7 @@ import { waitFor } from "../../../scripts/harness/app";
 import type { Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import { mainPageReady } from "./dictation-support";
-import { programPid, useProgram } from "./support";
+import { clickByText as click, programPid, useProgram } from "./support";
 
 const SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR";
 
@@ -20,22 +20,6 @@ for (const name of ["data", "config", "cache"]) {
   homes[`XDG_${name.toUpperCase()}_HOME`] = dir;
 }
 const autostartEntry = join(homes.XDG_CONFIG_HOME!, "autostart", "com.vantrel.orvane.desktop");
-
-/** Clicks the first element of `selector` whose text is `text` (any element when text is null). */
-async function click(page: Session, selector: string, text: string | null = null): Promise<void> {
-  await waitFor(`${selector} ${text ?? ""}`, async () => {
-    const clicked = await page.execute<boolean>(
-      `const [selector, text] = arguments;
-       const found = [...document.querySelectorAll(selector)]
-         .find((el) => text === null || el.textContent.trim() === text);
-       if (!found) return false;
-       found.click();
-       return true;`,
-      [selector, text],
-    );
-    return clicked ? true : undefined;
-  });
-}
 
 const switchState = (page: Session, id: string) =>
   page.execute<string | null>(
@@ -63,7 +47,7 @@ describe("settings on the desktop", () => {
     await openDockPane();
   });
 
-  afterAll(() => rmSync(home, { recursive: true, force: true }));
+  afterAll(() => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 }));
 
   it("“Afficher dans le Dock” takes the main window out of the task bar and back", async () => {
     await waitFor("the main window", () => (windowsOf(pid).has("main") ? true : undefined));

@@ -4,6 +4,7 @@ import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll } from "vitest";
 
+import { waitFor } from "../../../scripts/harness/app";
 import { AttachedDriver, Driver, type Session } from "../../../scripts/harness/webdriver";
 
 // `env` may be a function, read when the program starts (after the hooks declared before).
@@ -65,4 +66,24 @@ export function programHomes(home: string): NodeJS.ProcessEnv {
     homes[`XDG_${name.toUpperCase()}_HOME`] = join(home, name);
   }
   return homes;
+}
+
+/** Clicks the first element of `selector` whose text is `text` (any element when text is null). */
+export async function clickByText(
+  page: Session,
+  selector: string,
+  text: string | null = null,
+): Promise<void> {
+  await waitFor(`${selector} ${text ?? ""}`, async () => {
+    const clicked = await page.execute<boolean>(
+      `const [selector, text] = arguments;
+       const found = [...document.querySelectorAll(selector)]
+         .find((el) => text === null || el.textContent.trim() === text);
+       if (!found) return false;
+       found.click();
+       return true;`,
+      [selector, text],
+    );
+    return clicked ? true : undefined;
+  });
 }
