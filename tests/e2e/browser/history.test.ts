@@ -38,7 +38,10 @@ async function signedInPage(): Promise<{ p: OpenPage; user: TestUser }> {
       window.WebSocket = class extends Native {
         constructor(url: string | URL, protocols?: string | string[]) {
           super(url, protocols);
-          if (String(url).includes("/ws/voice-recognition")) sockets.push(this);
+          // The account room's socket (it names a `session`) is not a dictation's.
+          const address = String(url);
+          if (address.includes("/ws/voice-recognition") && !/[?&]session=/.test(address))
+            sockets.push(this);
         }
       };
     },
