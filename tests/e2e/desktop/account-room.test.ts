@@ -19,7 +19,7 @@ import {
 import { ASK_EVERY_MS, RoomPhone, startRoomDesk } from "./room-support";
 
 const ENTRY_TEXT = "Patient revu ce matin, tension normale.";
-const SECRET = "Sésame-8421-ouvre-toi";
+const SECRET = "Sesame-8421-ouvre-toi";
 const PASSWORD_FIELD: TestField = { widget: "password", title: "Orvane password window" };
 const QUIET_MS = 15_000;
 const MACHINES = "/api/v1/voice-recognition/machines";
