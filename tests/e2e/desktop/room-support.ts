@@ -6,7 +6,7 @@ import { WebSocket } from "ws";
 import type { TestUser } from "../../../service/testing/launch";
 import { waitFor } from "../../../scripts/harness/app";
 import { invoke } from "../../../scripts/harness/webdriver";
-import { fillEntry, startSignedInDesk, type TestService } from "./dictation-support";
+import { fillEntry, startSignedInDesk, xdotool, type TestService } from "./dictation-support";
 
 /** How often a paired phone asks for the caret. */
 export const ASK_EVERY_MS = 2_000;
@@ -88,10 +88,19 @@ export async function startRoomDesk(prefix: string, entryText: string) {
   try {
     await fillEntry(desk.window, entryText);
     // The caret can be read: silence afterwards is the relay's choice, not a failing read.
+    let unread = Date.now();
     await waitFor("the entry read at the caret", async () => {
       const read = await invoke(desk.driver.session, "read_caret_window", {});
       const text = (read.value as { windowText?: string } | undefined)?.windowText;
-      return read.ok && text === entryText ? true : undefined;
+      if (read.ok && text === entryText) return true;
+      // A tracker still registering on a loaded desktop misses the entry taking the focus: the
+      // focus leaves it and comes back, which it hears.
+      if (Date.now() - unread > 4_000) {
+        xdotool("key", "Tab");
+        xdotool("key", "ctrl+shift+Tab");
+        unread = Date.now();
+      }
+      return undefined;
     });
   } catch (error) {
     await stop();
