@@ -4,11 +4,5 @@
 # (ORVANE_REMOTE_BENCH_ROUNDS). The program drains every 300 ms: that is the floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${ORVANE_BUILD:-build}"
-cmake --build "$build" --target vantrel-orvane orvane-test-window >/dev/null
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-ORVANE_BENCH_OUT="$tmp/figures" scripts/harness/with-desktop.sh bash -c \
-  "cd tests/e2e && npx vitest run desktop/remote-control-figures --testTimeout=600000 --hookTimeout=300000 >'$tmp/log' 2>&1" ||
-  { cat "$tmp/log" >&2; exit 1; }
-cat "$tmp/figures"
+source bench/support/lib.sh
+desktop_figures remote-control-figures 600000

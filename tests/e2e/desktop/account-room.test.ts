@@ -1,137 +1,85 @@
 // The account room end to end: the real program signed in, the GTK test window focused with
-// text in its entry, and a phone played by a socket of the test. The program must read and relay
-// the text at the caret only while a phone in the room asks for it.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+// text in its entry, and a phone played by a socket and HTTP calls of the test. The program must
+// announce itself as the account's machine, pair on the number it shows, read and relay the text
+// at the caret only while a phone in the room asks for it, never a password field's, and paste
+// the phone's dictation.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { WebSocket } from "ws";
 
-import type { TestUser } from "../../../service/testing/launch";
 import { waitFor, type Process } from "../../../scripts/harness/app";
-import { invoke, type Driver } from "../../../scripts/harness/webdriver";
+import type { Driver } from "../../../scripts/harness/webdriver";
 import {
   fillEntry,
-  mainPageReady,
-  signIn,
-  startDictationProgram,
-  startTestService,
+  landing,
+  postPhoneCommand,
   startTestWindow,
-  TestMic,
-  type TestService,
+  within10s,
+  type PhoneCommandFields,
+  type TestField,
 } from "./dictation-support";
+import { ASK_EVERY_MS, RoomPhone, startRoomDesk } from "./room-support";
 
 const ENTRY_TEXT = "Patient revu ce matin, tension normale.";
+const SECRET = "Sesame-8421-ouvre-toi";
+const PASSWORD_FIELD: TestField = { widget: "password", title: "Orvane password window" };
 const QUIET_MS = 15_000;
+const MACHINES = "/api/v1/voice-recognition/machines";
+const CHALLENGES = "/api/v1/voice-recognition/pairing-challenges";
 
-interface RoomMessage {
-  type: string;
-  [field: string]: unknown;
-}
-
-/** A phone in the account's room: keeps every message it is sent. */
-class RoomPhone {
-  readonly messages: RoomMessage[] = [];
-  private constructor(private readonly ws: WebSocket) {
-    ws.on("message", (raw) => this.messages.push(JSON.parse(raw.toString()) as RoomMessage));
-  }
-
-  static async join(service: TestService, user: TestUser, token: string): Promise<RoomPhone> {
-    const query = new URLSearchParams({
-      device: "mobile",
-      device_instance: "test-phone",
-      token,
-      session: user.professional_id,
-    });
-    const ws = new WebSocket(`${service.url.replace(/^http/, "ws")}/ws/voice-recognition?${query}`);
-    const phone = new RoomPhone(ws);
-    await new Promise<void>((resolve, reject) => {
-      ws.once("open", () => resolve());
-      ws.once("error", reject);
-    });
-    return phone;
-  }
-
-  relay(payload: object): void {
-    this.ws.send(JSON.stringify({ type: "relay", ...payload }));
-  }
-
-  close(): void {
-    this.ws.close(1000);
-  }
+/** The number and text of the pairing dialog the program's main page shows, if any. */
+async function pairingDialog(
+  driver: Driver,
+): Promise<{ number: string; text: string } | undefined> {
+  const shown = await driver.session.execute<{ number: string; text: string } | null>(
+    `const number = document.querySelector('[data-testid="pairing-number"]');
+     const dialog = number?.closest('[role="dialog"]');
+     return dialog ? { number: number.textContent.trim(), text: dialog.textContent } : null;`,
+  );
+  return shown ?? undefined;
 }
 
 describe("account room of the desktop application", () => {
-  let mic: TestMic;
-  let service: TestService;
-  let driver: Driver;
-  let window: Process | undefined;
-  let phone: RoomPhone | undefined;
-  let user: TestUser;
-  const home = mkdtempSync(join(tmpdir(), "orvane-room-"));
-
-  const relays = async () =>
-    (
-      (await service.control("GET", "/relays")) as {
-        relays: Record<string, number>;
-      }
-    ).relays;
+  let desk: Awaited<ReturnType<typeof startRoomDesk>>;
+  let passwordWindow: Process | undefined;
+  let phone: RoomPhone;
+  /** The phone's own session of the account. */
+  let phoneToken: string;
   const quiet = () => new Promise((r) => setTimeout(r, QUIET_MS));
 
   beforeAll(async () => {
-    mic = TestMic.start();
-    service = await startTestService();
-    driver = await startDictationProgram(service, mic, home);
-    await mainPageReady(driver.session);
-    user = (await service.control("POST", "/users", {})) as TestUser;
-    await signIn(driver.session, user, {
-      professionalId: user.professional_id,
-    });
-    // The focus tracker learns the focus from the changes it sees once it runs: started before
-    // the test window, it sees the entry take the focus.
-    await invoke(driver.session, "accessibility_permission_granted", {});
-    // Its registration on the bus takes a moment; a window mapped sooner goes unseen.
-    await new Promise((r) => setTimeout(r, 1500));
-    window = await startTestWindow();
-    await fillEntry(window, ENTRY_TEXT);
-    // The caret can be read: silence below is the relay's choice, not a failing read.
-    await waitFor("the entry read at the caret", async () => {
-      const read = await invoke(driver.session, "read_caret_window", {});
-      const text = (read.value as { windowText?: string } | undefined)?.windowText;
-      return read.ok && text === ENTRY_TEXT ? true : undefined;
-    });
+    desk = await startRoomDesk("orvane-room-", ENTRY_TEXT);
   });
 
   afterAll(async () => {
-    phone?.close();
-    await window?.stop();
-    await driver?.stop();
-    await service?.stop();
-    mic?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    await passwordWindow?.stop();
+    await desk?.stop();
+  });
+
+  it("announces the program as the account's machine", async () => {
+    const listed = await waitFor("the program in the machines list", async () => {
+      const { machines } = (await desk.view.api(desk.user.access_token, "GET", MACHINES)) as {
+        machines: { id: string; online: boolean }[];
+      };
+      return machines.length > 0 ? machines : undefined;
+    });
+    expect(listed).toEqual([expect.objectContaining({ id: "ws-tauri", online: true })]);
   });
 
   it("reads nothing with the room up and no phone, nor for a phone that never asks", async () => {
     await waitFor("the program's hello", async () =>
-      (await relays()).host_hello ? true : undefined,
+      (await desk.relays()).host_hello ? true : undefined,
     );
     await quiet();
-    expect((await relays()).caret_context).toBeUndefined();
+    expect((await desk.relays()).caret_context).toBeUndefined();
 
-    const token = (
-      (await service.control("POST", `/users/${user.user_id}/sign-in`)) as {
-        access_token: string;
-      }
-    ).access_token;
-    phone = await RoomPhone.join(service, user, token);
+    ({ phone, token: phoneToken } = await desk.joinPhone());
     await waitFor("the phone's view of the room", () =>
-      phone!.messages.some((m) => m.type === "peer_state") ? true : undefined,
+      phone.messages.some((m) => m.type === "peer_state") ? true : undefined,
     );
     expect(phone.messages.find((m) => m.type === "peer_state")).toMatchObject({
       devices: ["desktop"],
     });
     await quiet();
-    expect((await relays()).caret_context).toBeUndefined();
+    expect((await desk.relays()).caret_context).toBeUndefined();
     expect(phone.messages.filter((m) => m.type === "peer_event")).toEqual([
       {
         type: "peer_event",
@@ -141,17 +89,67 @@ describe("account room of the desktop application", () => {
     ]);
   });
 
-  it("relays the focused entry's text once the phone asks", async () => {
-    phone!.relay({ kind: "caret_request" });
-    const caret = await waitFor("the caret context", () =>
-      phone!.messages.find(
-        (m) => m.type === "peer_event" && (m.payload as { kind?: string }).kind === "caret_context",
-      ),
+  it("pairs the phone on the number its dialog shows", async () => {
+    const { machines } = (await desk.view.api(phoneToken, "GET", MACHINES)) as {
+      machines: { id: string; name: string }[];
+    };
+    const machine = machines.find((m) => m.id === "ws-tauri")!;
+    await desk.view.api(phoneToken, "POST", CHALLENGES, {
+      machineId: machine.id,
+      machineName: machine.name,
+      correct: 47,
+      options: [23, 47, 81],
+      expiresAt: Date.now() + 120_000,
+    });
+    const dialog = await waitFor("the pairing dialog", () => pairingDialog(desk.driver));
+    expect(dialog.text).toContain(`Un téléphone demande à s’appareiller à ${machine.name}.`);
+
+    const guess = { value: Number(dialog.number) };
+    expect(
+      await desk.view.api(phoneToken, "POST", `${CHALLENGES}/${machine.id}/guess`, guess),
+    ).toEqual({
+      result: "paired",
+    });
+    await waitFor("the dialog closed", async () =>
+      (await pairingDialog(desk.driver)) ? undefined : true,
     );
-    expect(caret.payload).toMatchObject({
+  });
+
+  it("relays the focused entry's text once the phone asks", async () => {
+    phone.relay({ kind: "caret_request" });
+    const caret = await waitFor("the caret context", () => phone.caretContexts()[0]);
+    expect(caret).toMatchObject({
       detected: true,
       text: ENTRY_TEXT,
       preview: ENTRY_TEXT,
     });
+  });
+
+  it("never relays a password field's text while the phone asks, and relays the entry again", async () => {
+    const stopAsking = phone.keepAsking();
+    try {
+      passwordWindow = await startTestWindow(PASSWORD_FIELD);
+      await fillEntry(passwordWindow, SECRET, PASSWORD_FIELD);
+      // The phone keeps asking over several polls of the program while the password has the focus.
+      await new Promise((r) => setTimeout(r, 3 * ASK_EVERY_MS));
+
+      const edited = `${ENTRY_TEXT} Revoir dans un mois.`;
+      await fillEntry(desk.window, edited);
+      await waitFor("the entry relayed again", () =>
+        phone.caretContexts().some((p) => p.text === edited) ? true : undefined,
+      );
+      expect(JSON.stringify(phone.messages)).not.toContain(SECRET);
+    } finally {
+      stopAsking();
+    }
+  });
+
+  it("pastes the paired phone's dictation into the focused entry", async () => {
+    const text = "La toux persiste depuis dix jours.";
+    const landed = landing(desk.window, text);
+    const command = (fields: PhoneCommandFields) => postPhoneCommand(desk.view, phoneToken, fields);
+    await command({ kind: "start" });
+    await command({ kind: "stop", text });
+    await within10s(landed, "no text");
   });
 });

@@ -60,21 +60,40 @@ export class TestMic {
   }
 }
 
-/** The GTK test window, as the other application: its entry has the focus once ready. */
-export async function startTestWindow(): Promise<Process> {
+const TEST_WINDOW_TITLE = "Orvane test window";
+
+/** A single-line field of a GTK test window: its name in the window's events, and the window. */
+export interface TestField {
+  widget: "entry" | "password";
+  title: string;
+}
+
+const ENTRY: TestField = { widget: "entry", title: TEST_WINDOW_TITLE };
+
+/**
+ * The GTK test window, as the other application: its field has the focus once ready. `field`:
+ * a password entry in a window of that title instead of the entry.
+ */
+export async function startTestWindow(field: TestField = ENTRY): Promise<Process> {
+  const fields = field.widget === "password" ? "password" : "text";
   // Its fields must be seen on the accessibility bus, which the private desktop hides.
-  const window = new Process(testWindowBinary, [], { NO_AT_BRIDGE: "0" });
+  const window = new Process(testWindowBinary, [`--fields=${fields}`, `--title=${field.title}`], {
+    NO_AT_BRIDGE: "0",
+  });
   await window.waitForOutput('{"event":"ready"}');
   await pastFocusGrace();
   return window;
 }
 
-export function entryText(window: Process): string | undefined {
+export function entryText(
+  window: Process,
+  widget: TestField["widget"] = "entry",
+): string | undefined {
   let text: string | undefined;
   for (const line of window.stdout.split("\n")) {
     if (!line.startsWith("{")) continue;
     const event = JSON.parse(line) as { event: string; widget?: string; text?: string };
-    if (event.event === "changed" && event.widget === "entry") text = event.text;
+    if (event.event === "changed" && event.widget === widget) text = event.text;
   }
   return text;
 }
@@ -89,28 +108,26 @@ function pastFocusGrace(): Promise<void> {
   return new Promise((r) => setTimeout(r, 600));
 }
 
-/** Gives the keyboard focus back to the GTK test window. */
-export async function activateTestWindow(): Promise<void> {
-  const [id] = execFileSync(
-    "xdotool",
-    ["search", "--onlyvisible", "--name", "^Orvane test window$"],
-    {
-      encoding: "utf8",
-    },
-  )
+/** Gives the keyboard focus back to the GTK test window titled `title`. */
+export async function activateTestWindow(title = TEST_WINDOW_TITLE): Promise<void> {
+  const [id] = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], {
+    encoding: "utf8",
+  })
     .trim()
     .split("\n");
   xdotool("windowactivate", "--sync", id!);
   await pastFocusGrace();
 }
 
-/** The test window's entry focused and holding `text` alone, typed as a user would. */
-export async function fillEntry(window: Process, text: string): Promise<void> {
-  await activateTestWindow();
-  if (entryText(window) === text) return;
+/** The test window's field focused and holding `text` alone, typed as a user would. */
+export async function fillEntry(window: Process, text: string, field = ENTRY): Promise<void> {
+  await activateTestWindow(field.title);
+  if (entryText(window, field.widget) === text) return;
   xdotool("key", "ctrl+a", "BackSpace");
   xdotool("type", "--delay", "5", text);
-  await waitFor("the entry filled", () => (entryText(window) === text ? true : undefined));
+  await waitFor(`the ${field.widget} filled`, () =>
+    entryText(window, field.widget) === text ? true : undefined,
+  );
 }
 
 export function clipboard(): string | undefined {
@@ -431,11 +448,18 @@ export interface PhoneCommandFields {
   audioSource?: string;
 }
 
+export interface SignedInDeskOptions {
+  /** More fields of the stored user, as for `signIn`. */
+  profile?: (user: TestUser) => Record<string, string>;
+  /** Runs once the program is signed in, before the test window starts. */
+  beforeWindow?: (driver: Driver) => Promise<void>;
+}
+
 /**
- * The program signed in to a new account with the GTK test window focused, and a paired phone
- * of that account that posts its commands to the mailbox of the desktop program ("ws-tauri").
+ * The program signed in to a new account with the GTK test window focused as the application
+ * in use; `stop` ends them all.
  */
-export async function startPhoneRemoteDesk(prefix: string) {
+export async function startSignedInDesk(prefix: string, options: SignedInDeskOptions = {}) {
   const mic = TestMic.start();
   const home = mkdtempSync(join(tmpdir(), prefix));
   const service = await startTestService();
@@ -453,22 +477,41 @@ export async function startPhoneRemoteDesk(prefix: string) {
     driver = await startDictationProgram(service, mic, home);
     await mainPageReady(driver.session);
     const user = (await service.control("POST", "/users", {})) as TestUser;
-    await signIn(driver.session, user);
+    await signIn(driver.session, user, options.profile?.(user));
+    await options.beforeWindow?.(driver);
     window = await startTestWindow();
-    const phone = (fields: PhoneCommandFields) =>
-      view.api(user.access_token, "POST", "/api/v1/voice-recognition/remote-control", {
-        id: randomUUID(),
-        machineId: "ws-tauri",
-        mode: "dictation",
-        audioSource: "phone",
-        sentAt: Date.now(),
-        ...fields,
-      });
-    return { window, phone, stop };
+    return { driver, window, service, view, user, stop };
   } catch (error) {
     await stop();
     throw error;
   }
+}
+
+/** A phone's command, posted with `token` to the mailbox of the desktop program ("ws-tauri"). */
+export function postPhoneCommand(
+  view: ServiceView,
+  token: string,
+  fields: PhoneCommandFields,
+): Promise<unknown> {
+  return view.api(token, "POST", "/api/v1/voice-recognition/remote-control", {
+    id: randomUUID(),
+    machineId: "ws-tauri",
+    mode: "dictation",
+    audioSource: "phone",
+    sentAt: Date.now(),
+    ...fields,
+  });
+}
+
+/**
+ * The program signed in to a new account with the GTK test window focused, and a paired phone
+ * of that account that posts its commands to the mailbox of the desktop program ("ws-tauri").
+ */
+export async function startPhoneRemoteDesk(prefix: string) {
+  const desk = await startSignedInDesk(prefix);
+  const phone = (fields: PhoneCommandFields) =>
+    postPhoneCommand(desk.view, desk.user.access_token, fields);
+  return { window: desk.window, phone, stop: desk.stop };
 }
 
 /** `landed`, or a failure after 10 s. */
