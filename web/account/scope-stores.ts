@@ -120,8 +120,8 @@ export function mergeLibrarySnapshots(first: string, second: string): string | n
   });
 }
 
-// Until the library lands its data stays where it is: a purge that cannot quarantine it must
-// not delete it.
+// Until a window registers the library's storage, its data stays where it is: a purge that
+// cannot quarantine it must not delete it.
 const libraryStub: AccountLibraryStorage = {
   resetMemory: () => undefined,
   purgeScope: () => Promise.resolve(),

@@ -70,7 +70,7 @@ export function AppLayout() {
   const startHubFlow = useHubStarter();
   const openAuth = useCallback(() => startHubFlow("register"), [startHubFlow]);
 
-  // The services, in the order they start. A subsystem's line becomes a call when it lands.
+  // The services, in the order they start.
   //  1 useDataSync                        main window workspace: data-synchronisation link
   //  2 useMachineRegistry                 phone remote: this machine in the registry
   //  3 useRemoteControl                   phone remote: remote commands for this workstation
@@ -100,7 +100,6 @@ export function AppLayout() {
     );
     return () => setOpenActivityHandler(null);
   }, [navigate]);
-  // A phone asks for the caret only while paired: the pairing store is wired in here.
   useDeviceSync();
   useCaretContextRelay();
   useEffect(() => {

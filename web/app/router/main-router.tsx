@@ -6,8 +6,7 @@ import { Toaster } from "../../shared/ui";
 import { AppLayout } from "./app-layout";
 import { lazyPage } from "./lazy-page";
 
-// The heavy pages load on demand; each becomes its feature's page (from the feature's pages.ts)
-// when the feature lands.
+// The heavy pages load on demand, each from its feature's pages.ts.
 const HomePage = lazyPage(() => import("../../home/pages").then((m) => m.HomePage));
 const DocumentPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentPage));
 const DocumentsPage = lazyPage(() => import("../../workspace/pages").then((m) => m.DocumentsPage));
