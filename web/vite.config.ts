@@ -38,11 +38,13 @@ export default defineConfig({
     emptyOutDir: true,
     // Sounds, pictures and fonts stay files of their own, never inlined as data.
     assetsInlineLimit: 0,
-    // No preload lists: each lazy import would name every chunk it needs in the bootstrap chunk
-    // that all three windows load first; the browser fetches a chunk's imports as it reads it.
+    // A lazy import preloads its own chunk only: listing every chunk it needs would put all
+    // their names into the bootstrap chunk that the three windows load first; the browser
+    // fetches a chunk's imports as it reads it.
     modulePreload: {
       polyfill: false,
-      resolveDependencies: (_file, deps) => deps.filter((dep) => dep.endsWith(".css")),
+      resolveDependencies: (file, deps) =>
+        deps.filter((dep) => dep === file || dep.endsWith(".css")),
     },
     // React and the bootstrap in one chunk that every window loads first: left to itself the
     // bundler splits React off as soon as a page loaded on demand (the overlay's) imports it,
