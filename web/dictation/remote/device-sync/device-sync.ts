@@ -13,9 +13,6 @@ import { DevicePresenceStore } from "./presence";
 
 export const CARET_RELAY_STOP_MS = 3_000;
 
-const holdsPairing = () => currentPairingSession() !== null;
-let pairingSession: () => boolean = holdsPairing;
-
 function signedInProfessional(): string | null {
   const auth = AuthStore.getState();
   return auth.isAuthenticated ? (auth.user?.professionalId ?? null) : null;
@@ -36,7 +33,8 @@ export function getAccountRoom(): AccountRoom {
       const status = DictationStore.getState().status;
       return status === "recording" || status === "processing";
     },
-    hasPairingSession: () => pairingSession(),
+    // Only a paired phone asks for its computer's caret.
+    hasPairingSession: () => currentPairingSession() !== null,
   });
   return room;
 }
@@ -66,19 +64,10 @@ export const reclaimAccountRoom = () => getAccountRoom().reclaimAccountRoom();
 const SUSPEND_EVENTS = ["pagehide", "freeze"] as const;
 const RESUME_EVENTS = ["pageshow", "resume"] as const;
 
-export interface DeviceSyncOptions {
-  /** Whether this phone is paired with a computer; only a paired phone asks for its caret. */
-  hasPairingSession?: () => boolean;
-}
-
 /** Keeps the account room open for the signed-in professional (the layout's hook). */
-export function useDeviceSync({ hasPairingSession }: DeviceSyncOptions = {}): void {
+export function useDeviceSync(): void {
   const signedIn = useAuthStore((s) => s.isAuthenticated);
   const professionalId = useAuthStore((s) => s.user?.professionalId ?? null);
-
-  useEffect(() => {
-    pairingSession = hasPairingSession ?? holdsPairing;
-  }, [hasPairingSession]);
 
   useEffect(() => {
     const accountRoom = getAccountRoom();

@@ -18,7 +18,6 @@ export {
   suspendAccountRoom,
   useCaretContextRelay,
   useDeviceSync,
-  type DeviceSyncOptions,
 } from "./device-sync";
 export {
   DevicePresenceStore,
