@@ -32,8 +32,16 @@ vitest_result() {
     let r; try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("RESULT 0 1"); process.exit(0); }
     // A file that fails outside its tests (import, set-up hook) has none failed, only skipped.
     const failedSuites = (r.testResults || []).filter((s) => s.status === "failed" && !(s.assertionResults || []).some((a) => a.status === "failed")).length;
+    // One line per failure, for the summary at the end of the whole run.
+    const firstLine = (m) => String(m || "").split("\n").find((l) => l.trim()) || "";
+    for (const s of r.testResults || []) {
+      const file = require("path").relative(process.argv[2], s.name);
+      const tests = (s.assertionResults || []).filter((a) => a.status === "failed");
+      for (const a of tests) console.log(`FAILED ${file} > ${a.title}: ${firstLine(a.failureMessages && a.failureMessages[0])}`.slice(0, 240));
+      if (s.status === "failed" && !tests.length) console.log(`FAILED ${file}: ${firstLine(s.message)}`.slice(0, 240));
+    }
     console.log(`RESULT ${r.numPassedTests} ${r.numFailedTests + failedSuites}`);
-  ' "$json"
+  ' "$json" "$dir"
   rm -f "$json"
 }
 
@@ -54,7 +62,7 @@ sanitized_gtest() {
     let r; try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("RESULT 0 1"); process.exit(0); }
     const failed = r.failures + r.errors;
     console.log(`RESULT ${r.tests - failed} ${failed}`);
-  ' "$json"
+  ' "$json" "$dir"
   rm -f "$json"
 }
 

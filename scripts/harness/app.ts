@@ -6,6 +6,8 @@ import { once } from "node:events";
 import { createServer } from "node:net";
 import { resolve } from "node:path";
 
+import { processState, processTree, startTimeMs } from "./proc";
+
 export const repoRoot = resolve(import.meta.dirname, "../..");
 export const appBinary = resolve(
   process.env.ORVANE_BUILD ?? resolve(repoRoot, "build"),
@@ -89,12 +91,73 @@ export class Process {
     );
   }
 
+  /**
+   * Ends the process and then what it started (a program's web processes, the program under
+   * WebKitWebDriver): nothing of it may outlive the test, hold its ports or keep writing into a
+   * home the test removes next.
+   */
   async stop(): Promise<void> {
     if (!this.running) return;
+    const started = descendants(this.pid);
     this.child.kill("SIGTERM");
     const timer = setTimeout(() => this.running && this.child.kill("SIGKILL"), 10_000);
     await this.exited;
     clearTimeout(timer);
+    await endProcesses(started);
+  }
+}
+
+/** Ends `pid`, which is not a child of ours, and what it started, as `Process.stop` does. */
+export async function stopProcessTree(pid: number): Promise<void> {
+  let tree;
+  try {
+    tree = [{ pid, since: startTimeMs(pid) }, ...descendants(pid)];
+    process.kill(pid, "SIGTERM");
+  } catch {
+    return; // ended already
+  }
+  await endProcesses(tree);
+}
+
+function descendants(pid: number): { pid: number; since: number }[] {
+  return processTree(pid)
+    .slice(1)
+    .flatMap((child) => {
+      try {
+        return [{ pid: child, since: startTimeMs(child) }];
+      } catch {
+        return []; // ended meanwhile
+      }
+    });
+}
+
+// The same process still: its id may have gone to a new one meanwhile.
+function alive({ pid, since }: { pid: number; since: number }): boolean {
+  const state = processState(pid);
+  if (!state || state === "Z" || state === "X") return false;
+  try {
+    return startTimeMs(pid) === since;
+  } catch {
+    return false;
+  }
+}
+
+// Lets `processes` end on their own for 5 s (a web process ends with its program), then asks
+// them with SIGTERM and, 5 s later, SIGKILL.
+async function endProcesses(processes: { pid: number; since: number }[]): Promise<void> {
+  for (const signal of [null, "SIGTERM", "SIGKILL"] as const) {
+    const left = processes.filter(alive);
+    if (!left.length) return;
+    for (const { pid } of signal ? left : []) {
+      try {
+        process.kill(pid, signal!);
+      } catch {
+        // ended meanwhile
+      }
+    }
+    const deadline = Date.now() + 5_000;
+    while (Date.now() < deadline && processes.some(alive))
+      await new Promise((r) => setTimeout(r, 50));
   }
 }
 

@@ -31,6 +31,11 @@ export function processTree(pid: number): number[] {
   return out;
 }
 
+// The process's state letter ("R", "S", "Z" for ended but not yet reaped...); "" when gone.
+export function processState(pid: number): string {
+  return stat(pid)?.[0] ?? "";
+}
+
 // The process's start, in milliseconds since the epoch (the kernel counts in clock ticks of
 // 10 ms).
 export function startTimeMs(pid: number): number {

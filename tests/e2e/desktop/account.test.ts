@@ -1,10 +1,11 @@
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, waitFor, type Process } from "../../../scripts/harness/app";
 import { startTestService, type TestService } from "../support/service";
+import { removeHome } from "./support";
 
 describe("the program with the local service", () => {
   let service: TestService;
@@ -27,7 +28,7 @@ describe("the program with the local service", () => {
   afterAll(async () => {
     await app?.stop();
     await service?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    removeHome(home);
   });
 
   it("opens an anonymous session from the main window", async () => {

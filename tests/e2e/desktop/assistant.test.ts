@@ -1,6 +1,6 @@
 // The assistant end to end: the real program, the local service in test mode with the
 // restructuring failing and then answering, the test microphone playing a French sentence.
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -21,6 +21,7 @@ import {
   watchToasts,
   type TestService,
 } from "./dictation-support";
+import { removeHome } from "./support";
 
 const TRANSCRIPT = "Douleur thoracique depuis ce matin, sans fièvre.";
 const ANSWER = "Motif : douleur thoracique depuis ce matin. Pas de fièvre.";
@@ -48,15 +49,7 @@ describe("an assistant dictation into a new document", () => {
     await driver?.stop();
     await service?.stop();
     mic?.stop();
-    // The web processes may still write their caches for a moment after the program ends.
-    await waitFor("the program's homes removed", () => {
-      try {
-        rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
-        return true;
-      } catch {
-        return undefined;
-      }
-    });
+    removeHome(home);
   });
 
   const shown = (selector: string) =>

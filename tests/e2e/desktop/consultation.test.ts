@@ -5,7 +5,7 @@
 // records through its page's own capture; the observation reaches a new document and the
 // session bus sees its notification.
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -23,6 +23,7 @@ import {
   xdotool,
   type TestService,
 } from "./dictation-support";
+import { removeHome } from "./support";
 
 const CONSULTATION =
   "Le patient tousse depuis trois jours, sans fièvre. Auscultation normale. Repos et hydratation.";
@@ -150,7 +151,7 @@ describe("a teleconsultation in the widget beside a dictation", () => {
     await notifications?.stop();
     await service?.stop();
     mic?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    removeHome(home);
   });
 
   it("records both whole, keeps the widget's streams, and delivers the observation into a new document", async () => {

@@ -1,6 +1,6 @@
 // The correction learner end to end: a dictation pasted into the GTK test window, one word of
 // it retyped there by hand, and the learning entry that the main page sends to the service.
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -23,6 +23,7 @@ import {
   xdotool,
   type TestService,
 } from "./dictation-support";
+import { removeHome } from "./support";
 
 const PASTED = "Le patient prend du Kardégik le matin.";
 
@@ -59,8 +60,7 @@ describe("learning a correction made by hand in another application", () => {
     await driver?.stop();
     await service?.stop();
     mic?.stop();
-    // The web processes may still write their caches for a moment after the program ended.
-    rmSync(homes, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    removeHome(homes);
   });
 
   const corrections = async () =>

@@ -1,6 +1,6 @@
 // The program signed in against a service of its own, its data link open: shared by the
 // data link's end-to-end test and its figures.
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll } from "vitest";
@@ -10,7 +10,7 @@ import { waitFor } from "../../../scripts/harness/app";
 import type { Driver, Session } from "../../../scripts/harness/webdriver";
 import { startTestService, type TestService } from "../support/service";
 import { mainPageReady, signIn, STARTED_LINE } from "./dictation-support";
-import { useProgram } from "./support";
+import { removeHome, useProgram } from "./support";
 
 export interface SocketCounts {
   open: number;
@@ -40,10 +40,7 @@ export function useSignedInProgram(
   // Registered first, so that it runs after the program has stopped.
   afterAll(async () => {
     await service?.stop();
-    // The web process may still write its cache there: a temporary folder left behind is harmless.
-    try {
-      if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
-    } catch {}
+    removeHome(home);
   });
   beforeAll(async () => {
     // Made here, not when the file is read, so that a skipped suite leaves nothing behind.

@@ -1,7 +1,7 @@
 // Key-up to text, taken only by bench/dictation.sh (ORVANE_BENCH_OUT): push-to-talk dictations
 // of 1 s into the GTK test window's entry, anonymous, with instant scripted transcripts; each
 // split by the page's stage marks (web/dictation/stage-marks.ts).
-import { appendFileSync, mkdtempSync, rmSync } from "node:fs";
+import { appendFileSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, it } from "vitest";
@@ -20,6 +20,7 @@ import {
   TestMic,
   xdotool,
 } from "./dictation-support";
+import { removeHome } from "./support";
 
 const out = process.env.ORVANE_BENCH_OUT;
 const rounds = Number(process.env.ORVANE_DICTATION_BENCH_ROUNDS ?? 200);
@@ -95,7 +96,7 @@ describe.skipIf(!out)("key-up to text figures", () => {
       await driver?.stop();
       await service.stop();
       mic.stop();
-      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+      removeHome(home);
     }
   });
 });

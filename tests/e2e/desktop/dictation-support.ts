@@ -11,6 +11,7 @@ import { Driver, type Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import type { TestUser } from "../../../service/testing/launch";
 import { startTestService, type TestService } from "../support/service";
+import { removeHome } from "./support";
 
 const micScript = resolve(repoRoot, "scripts/harness/pulse-test-mic.sh");
 const testWindowBinary = resolve(appBinary, "../../tests/test_window/orvane-test-window");
@@ -471,7 +472,7 @@ export async function startSignedInDesk(prefix: string, options: SignedInDeskOpt
     await driver?.stop();
     await service.stop();
     mic.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    removeHome(home);
   };
   try {
     driver = await startDictationProgram(service, mic, home);

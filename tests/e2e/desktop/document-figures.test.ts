@@ -3,7 +3,7 @@
 // of a short burst typed into an open document to its record stored: anonymous, in the local
 // IndexedDB store; signed in, at the service. Both hold the 800 ms autosave delay. Then a key
 // typed at the end of a 5,000-word document to the frame that shows it.
-import { appendFileSync, mkdtempSync, rmSync } from "node:fs";
+import { appendFileSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -19,6 +19,7 @@ import {
   STARTED_LINE,
 } from "./dictation-support";
 import { startTestService, type TestService } from "../support/service";
+import { removeHome } from "./support";
 
 const out = process.env.ORVANE_BENCH_OUT;
 const report = (line: string) => appendFileSync(out!, line + "\n");
@@ -111,7 +112,7 @@ describe.skipIf(!out)("document saving figures", () => {
   afterAll(async () => {
     await driver?.stop();
     await service?.stop();
-    if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    removeHome(home);
   });
 
   it("last keystroke to the record in the local store, anonymous", async () => {

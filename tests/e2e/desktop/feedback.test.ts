@@ -1,6 +1,6 @@
 // A feedback report sent from the main window's dialog reaches the local service as the page
 // built it: keys in their order, with the page's anonymous session as its sender.
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -9,7 +9,7 @@ import { waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 import { startTestService, type TestService } from "../support/service";
 import { pageAnonymousId } from "./dictation-support";
-import { programHomes } from "./support";
+import { programHomes, removeHome } from "./support";
 
 interface KeptReport {
   report: Record<string, unknown>;
@@ -55,15 +55,7 @@ describe("feedback from the desktop program", () => {
   afterAll(async () => {
     await driver?.stop();
     await service?.stop();
-    // The web process may still write its cache there: a temporary folder left behind is harmless.
-    try {
-      rmSync(home, {
-        recursive: true,
-        force: true,
-        maxRetries: 20,
-        retryDelay: 200,
-      });
-    } catch {}
+    removeHome(home);
   });
 
   it("sends the dialog's report, read back with its keys in order", async () => {

@@ -2,7 +2,7 @@
 // for the portal, and a stand-in browser that follows the portal's redirection to the loopback
 // listener.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -11,7 +11,7 @@ import { waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import { STARTED_LINE, startTestService, type TestService } from "./dictation-support";
-import { programPid } from "./support";
+import { programPid, removeHome } from "./support";
 
 const home = mkdtempSync(join(tmpdir(), "orvane-hub-login-"));
 const browserDir = join(home, "bin");
@@ -71,8 +71,7 @@ describe("the login through the portal", () => {
   afterAll(async () => {
     await driver?.stop();
     await service?.stop();
-    // The web process may still be writing its shader cache there for a moment.
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    removeHome(home);
   });
 
   it("signs the main page in on the stored path, main brought forward, every window told", async () => {

@@ -1,4 +1,4 @@
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -8,6 +8,7 @@ import { Driver, type Session } from "../../../scripts/harness/webdriver";
 import type { TestUser } from "../../../service/testing/launch";
 import { STARTED_LINE, mainPageReady, pageAnonymousId, signIn } from "./dictation-support";
 import { startTestService, type TestService } from "../support/service";
+import { removeHome } from "./support";
 
 const STORE_FILE = "orvane-local-library.json";
 
@@ -83,7 +84,7 @@ describe("templates in the program", () => {
   afterAll(async () => {
     await driver?.stop();
     await service?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    removeHome(home);
   });
 
   it("keeps an anonymous template in the store file, lists it after a restart and uploads it on the user's word", async () => {

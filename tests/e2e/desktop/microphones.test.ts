@@ -2,7 +2,7 @@
 // server: a second test microphone named "TestMic" beside the harness's, so that the chosen one
 // is not simply the default.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -20,6 +20,7 @@ import {
   TestMic,
   type TestService,
 } from "./dictation-support";
+import { removeHome } from "./support";
 
 const CHOSEN = "TestMic";
 const CHOSEN_SOURCE = "orvane_chosen_mic";
@@ -54,15 +55,7 @@ describe("the microphone list and the chosen microphone", () => {
     await driver?.stop();
     await service?.stop();
     mic?.stop();
-    // The program's web process may still be writing its shader cache as it ends.
-    await waitFor("the program's homes removed", () => {
-      try {
-        rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
-        return true;
-      } catch {
-        return undefined;
-      }
-    });
+    removeHome(home);
   });
 
   /** Index of a source by name in `pactl list short sources`. */

@@ -1,5 +1,5 @@
 // The settings dialog's Dock and start-at-login rows, on the real window and the real XDG files.
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -8,7 +8,7 @@ import { waitFor } from "../../../scripts/harness/app";
 import type { Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import { mainPageReady } from "./dictation-support";
-import { clickByText as click, programPid, useProgram } from "./support";
+import { clickByText as click, programPid, removeHome, useProgram } from "./support";
 
 const SKIP_TASKBAR = "_NET_WM_STATE_SKIP_TASKBAR";
 
@@ -47,7 +47,7 @@ describe("settings on the desktop", () => {
     await openDockPane();
   });
 
-  afterAll(() => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 }));
+  afterAll(() => removeHome(home));
 
   it("“Afficher dans le Dock” takes the main window out of the task bar and back", async () => {
     await waitFor("the main window", () => (windowsOf(pid).has("main") ? true : undefined));

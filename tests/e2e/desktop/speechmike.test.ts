@@ -21,7 +21,7 @@ import {
   TestMic,
   type TestService,
 } from "./dictation-support";
-import { programPid } from "./support";
+import { programPid, removeHome } from "./support";
 
 const SET_EVENT_MODE = "00 0d 00 00 00 00 00 00 00 00";
 const TRANSCRIPT =
@@ -230,7 +230,7 @@ describe("Record held, with the local service and the test microphone", () => {
     await driver?.stop();
     await service?.stop();
     mic?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    removeHome(home);
   });
 
   // The LED follows the dictation's status, so its writes tell when the dictation left

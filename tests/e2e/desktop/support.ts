@@ -1,6 +1,6 @@
 // The program under WebKitWebDriver for one describe block: started before its tests,
 // stopped after them.
-import { mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll } from "vitest";
 
@@ -66,6 +66,14 @@ export function programHomes(home: string): NodeJS.ProcessEnv {
     homes[`XDG_${name.toUpperCase()}_HOME`] = join(home, name);
   }
   return homes;
+}
+
+/**
+ * Removes a program's temporary home. Stopping a program ends its web processes too, so nothing
+ * writes there any more; the retries only cover a file system slow to let go.
+ */
+export function removeHome(dir: string | undefined): void {
+  if (dir) rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 }
 
 /** Clicks the first element of `selector` whose text is `text` (any element when text is null). */

@@ -20,10 +20,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { appBinary, waitFor } from "../../../scripts/harness/app";
+import { appBinary, stopProcessTree, waitFor } from "../../../scripts/harness/app";
 import { AttachedDriver, type Session } from "../../../scripts/harness/webdriver";
 import { mainPageReady, STARTED_LINE } from "./dictation-support";
-import { clickByText, programHomes } from "./support";
+import { clickByText, programHomes, removeHome } from "./support";
 
 const PROGRAM = "vantrel-orvane";
 const work = mkdtempSync(join(tmpdir(), "orvane-update-"));
@@ -197,23 +197,14 @@ describe("self-update of an installed program", () => {
     running = undefined;
     // The restarted program is a child of the one started here, no longer ours to wait on.
     for (const root of roots) {
-      for (const { pid } of programsOf(root)) {
-        process.kill(pid, "SIGTERM");
-        // A process that ended but is not yet reaped has no executable any more.
-        await waitFor(`the end of ${pid}`, () =>
-          programsOf(root).some((p) => p.pid === pid) ? undefined : true,
-        );
-      }
+      for (const { pid } of programsOf(root)) await stopProcessTree(pid);
     }
   });
 
   afterAll(async () => {
     await server.stop();
     rmSync(work, { recursive: true, force: true });
-    // A cache folder left behind is harmless.
-    try {
-      rmSync(homes, { recursive: true, force: true, maxRetries: 3, retryDelay: 200 });
-    } catch {}
+    removeHome(homes);
   });
 
   it("installs 0.3.1 from the prompt and restarts into it", async () => {

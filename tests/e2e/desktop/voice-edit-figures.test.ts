@@ -4,7 +4,7 @@
 // (the overlay's ConfigureNotify to the preview's size, read by xev), then Ctrl+Return to the
 // edited text printed by the test window.
 import { spawn } from "node:child_process";
-import { appendFileSync, mkdtempSync, rmSync } from "node:fs";
+import { appendFileSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, it } from "vitest";
@@ -28,6 +28,7 @@ import {
   useAssistantPreview,
   xdotool,
 } from "./dictation-support";
+import { removeHome } from "./support";
 
 const out = process.env.ORVANE_BENCH_OUT;
 const rounds = Number(process.env.ORVANE_VOICE_EDIT_BENCH_ROUNDS ?? 20);
@@ -162,7 +163,7 @@ describe.skipIf(!out)("voice-edit figures", () => {
       await driver?.stop();
       await service.stop();
       mic.stop();
-      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+      removeHome(home);
     }
   });
 });

@@ -2,7 +2,7 @@
 // entry has the focus is previewed on the overlay and written into the entry once confirmed.
 // The real program, the local service (scripted transcripts, edits and live partials) and the
 // private sound server's test microphone.
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -31,6 +31,7 @@ import {
   xdotool,
   type TestService,
 } from "./dictation-support";
+import { removeHome } from "./support";
 
 const FIELD = "Motif : toux depuis trois jours.";
 const EDITED = "Motif : fièvre depuis trois jours.";
@@ -78,7 +79,7 @@ describe("voice edits in another application", () => {
     await driver?.stop();
     await service?.stop();
     mic?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+    removeHome(home);
   });
 
   /** The entry focused and holding `text` alone, the main window without the focus. */
