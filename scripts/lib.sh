@@ -24,9 +24,10 @@ ctest_result() {
 # vitest_result <dir> <vitest args...>: runs vitest in dir and prints "RESULT passed failed".
 vitest_result() {
   local dir=$1; shift
-  local json
+  local json out
   json=$(mktemp --suffix=.json)
-  (cd "$dir" && npx vitest run --reporter=default --reporter=json --outputFile="$json" "$@")
+  out=$(mktemp)
+  (cd "$dir" && npx vitest run --reporter=default --reporter=json --outputFile="$json" "$@") 2>&1 | tee "$out"
   node -e '
     const fs = require("fs");
     let r; try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("RESULT 0 1"); process.exit(0); }
@@ -34,15 +35,19 @@ vitest_result() {
     const failedSuites = (r.testResults || []).filter((s) => s.status === "failed" && !(s.assertionResults || []).some((a) => a.status === "failed")).length;
     // One line per failure, for the summary at the end of the whole run.
     const firstLine = (m) => String(m || "").split("\n").find((l) => l.trim()) || "";
+    const printed = fs.readFileSync(process.argv[3], "utf8").replace(/\x1b\[[0-9;]*m/g, "").split("\n");
     for (const s of r.testResults || []) {
       const file = require("path").relative(process.argv[2], s.name);
       const tests = (s.assertionResults || []).filter((a) => a.status === "failed");
       for (const a of tests) console.log(`FAILED ${file} > ${a.title}: ${firstLine(a.failureMessages && a.failureMessages[0])}`.slice(0, 240));
-      if (s.status === "failed" && !tests.length) console.log(`FAILED ${file}: ${firstLine(s.message)}`.slice(0, 240));
+      // An error of a hook is only in the printed output, under the "FAIL" line of its file.
+      const at = printed.findIndex((l) => l.includes(`FAIL  ${file}`) || l.includes(`FAIL ${file}`));
+      const error = at < 0 ? "" : (printed.slice(at + 1, at + 4).find((l) => /^\w*Error\b/.test(l)) || "");
+      if (s.status === "failed" && !tests.length) console.log(`FAILED ${file}: ${firstLine(s.message) || error}`.slice(0, 240));
     }
     console.log(`RESULT ${r.numPassedTests} ${r.numFailedTests + failedSuites}`);
-  ' "$json" "$dir"
-  rm -f "$json"
+  ' "$json" "$dir" "$out"
+  rm -f "$json" "$out"
 }
 
 # sanitized_gtest <build dir> <target> <cmake args...>: configures a build tree of its own with
@@ -62,8 +67,8 @@ sanitized_gtest() {
     let r; try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("RESULT 0 1"); process.exit(0); }
     const failed = r.failures + r.errors;
     console.log(`RESULT ${r.tests - failed} ${failed}`);
-  ' "$json" "$dir"
-  rm -f "$json"
+  ' "$json" "$dir" "$out"
+  rm -f "$json" "$out"
 }
 
 # check_result <name> <command...>: one check that passes or fails as a whole.

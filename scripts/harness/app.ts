@@ -3,10 +3,11 @@
 // homes. Every process started here is stopped by its process id.
 import { spawn, type ChildProcess } from "node:child_process";
 import { once } from "node:events";
+import { readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { resolve } from "node:path";
 
-import { processState, processTree, startTimeMs } from "./proc";
+import { parentOf, processState, processTree, startTimeMs } from "./proc";
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
 export const appBinary = resolve(
@@ -60,7 +61,7 @@ export class Process {
 
   constructor(command: string, args: string[], env: NodeJS.ProcessEnv = {}) {
     this.child = spawn(command, args, {
-      env: { ...process.env, ...env },
+      env: { ...process.env, ...env, [CHILD_MARK]: childMark() },
       stdio: ["ignore", "pipe", "pipe"],
     });
     this.child.stdout!.setEncoding("utf8").on("data", (d: string) => (this.stdout += d));
@@ -129,6 +130,35 @@ function descendants(pid: number): { pid: number; since: number }[] {
         return []; // ended meanwhile
       }
     });
+}
+
+// Every process started here carries this mark, with the private desktop it runs on, and so
+// does what it starts in turn (a program restarted by its update, say).
+const CHILD_MARK = "ORVANE_TEST_CHILD";
+const childMark = () => `${process.env.DISPLAY ?? ""}|${process.env.XDG_RUNTIME_DIR ?? ""}`;
+
+/**
+ * Ends every process of this desktop that a test started and did not stop: a test file that
+ * fails in a hook may leave its program running, and that program's global shortcuts and
+ * windows would break every file after it.
+ */
+export async function stopLeftoverProcesses(): Promise<number> {
+  if (!process.env.DISPLAY) return 0; // not on a private desktop: nothing is marked as its own
+  const mark = `${CHILD_MARK}=${childMark()}`;
+  const left: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(mark))
+        left.push(Number(entry));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  // The outermost first: what they started is ended with them.
+  const roots = left.filter((pid) => !left.includes(parentOf(pid)));
+  await Promise.all(roots.map(stopProcessTree));
+  return roots.length;
 }
 
 // The same process still: its id may have gone to a new one meanwhile.

@@ -31,6 +31,11 @@ export function processTree(pid: number): number[] {
   return out;
 }
 
+// The process's parent; 0 when gone.
+export function parentOf(pid: number): number {
+  return Number(stat(pid)?.[1] ?? 0);
+}
+
 // The process's state letter ("R", "S", "Z" for ended but not yet reaped...); "" when gone.
 export function processState(pid: number): string {
   return stat(pid)?.[0] ?? "";

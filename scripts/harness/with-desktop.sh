@@ -7,6 +7,22 @@
 #   scripts/harness/with-desktop.sh <command> [args...]
 set -euo pipefail
 
+# The engine's network process looks "localhost" up once per address family. Where the hosts
+# file names only 127.0.0.1, the IPv6 question goes to DNS, and where no DNS answers, every
+# connection to the local service waits seconds on it. So, when this may make a mount namespace
+# of its own (as root), it runs with a private copy of the hosts file that names ::1 too.
+if [ -z "${ORVANE_PRIVATE_HOSTS:-}" ] && ! grep -Eq '^[[:space:]]*::1[[:space:]]+([^#]*[[:space:]])?localhost([[:space:]]|$)' /etc/hosts &&
+  unshare -m true 2>/dev/null; then
+  exec env ORVANE_PRIVATE_HOSTS=1 unshare -m bash "$0" "$@"
+fi
+if [ "${ORVANE_PRIVATE_HOSTS:-}" = 1 ]; then
+  hosts=$(mktemp -t orvane-hosts.XXXXXX)
+  { cat /etc/hosts; echo "::1 localhost"; } >"$hosts"
+  mount --bind "$hosts" /etc/hosts
+  rm -f "$hosts"
+  export ORVANE_PRIVATE_HOSTS=done
+fi
+
 tmp=$(mktemp -d -t orvane-desktop.XXXXXX)
 pids=()
 cleanup() {

@@ -28,6 +28,8 @@ const switchState = (page: Session, id: string) =>
   );
 
 describe("settings on the desktop", () => {
+  // Declared first, so that it runs once the program has stopped.
+  afterAll(() => removeHome(home));
   const program = useProgram(homes);
   let page: Session;
   let pid: number;
@@ -46,8 +48,6 @@ describe("settings on the desktop", () => {
     pid = programPid(program.driver.process.pid);
     await openDockPane();
   });
-
-  afterAll(() => removeHome(home));
 
   it("“Afficher dans le Dock” takes the main window out of the task bar and back", async () => {
     await waitFor("the main window", () => (windowsOf(pid).has("main") ? true : undefined));

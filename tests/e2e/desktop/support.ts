@@ -69,11 +69,17 @@ export function programHomes(home: string): NodeJS.ProcessEnv {
 }
 
 /**
- * Removes a program's temporary home. Stopping a program ends its web processes too, so nothing
- * writes there any more; the retries only cover a file system slow to let go.
+ * Removes a program's temporary home, once the program has stopped (which ends its web processes
+ * too). A folder that cannot go is only told: a clean-up hook that throws skips the hooks after
+ * it, which would leave their processes running.
  */
 export function removeHome(dir: string | undefined): void {
-  if (dir) rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  if (!dir) return;
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  } catch (error) {
+    console.warn(`${dir} left behind: ${String(error)}`);
+  }
 }
 
 /** Clicks the first element of `selector` whose text is `text` (any element when text is null). */
