@@ -19,6 +19,17 @@ export interface SessionUser {
   avatar?: string;
 }
 
+export interface DisplayNameUser {
+  firstName?: string | null;
+  lastName?: string | null;
+  email?: string | null;
+}
+
+/** First and last name, or the e-mail address when there is neither. */
+export function userDisplayName(user: DisplayNameUser): string {
+  return `${user.firstName ?? ""} ${user.lastName ?? ""}`.trim() || (user.email ?? "");
+}
+
 export interface AuthState {
   accessToken: string | null;
   refreshToken: string | null;

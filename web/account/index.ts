@@ -21,9 +21,11 @@ export {
   AuthStore,
   flagExpiredSessionAtLoad,
   useAuthStore,
+  userDisplayName,
   userFromAccessToken,
   type AuthState,
   type AuthStoreState,
+  type DisplayNameUser,
   type SessionUser,
 } from "./auth-store";
 export {

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { useSettingsStore } from "../shared/settings";
 import { isDesktopShell } from "../shared/platform";
-import { Button, cn, Icon, Switch } from "../shared/ui";
+import { Button, cn, Icon, SettingToggleRow } from "../shared/ui";
 import {
   desktopPlatform,
   microphonePrivacyAddress,
@@ -132,19 +132,13 @@ export function MicrophoneSettings({ surface }: { surface: MicrophoneSurface }) 
       ) : null}
       <p className="text-xs text-muted-foreground">{surface === "mobile" ? T.notePhone : T.note}</p>
       {surface === "web" ? (
-        <div className="flex items-start justify-between gap-phi-3">
-          <div className="flex flex-col">
-            <label htmlFor="settings-teleconsult-web" className="text-sm font-medium">
-              {T.teleconsultation}
-            </label>
-            <p className="text-xs text-muted-foreground">{T.teleconsultationHint}</p>
-          </div>
-          <Switch
-            id="settings-teleconsult-web"
-            checked={teleconsultation}
-            onCheckedChange={setTeleconsultation}
-          />
-        </div>
+        <SettingToggleRow
+          id="settings-teleconsult-web"
+          label={T.teleconsultation}
+          hint={T.teleconsultationHint}
+          checked={teleconsultation}
+          onCheckedChange={setTeleconsultation}
+        />
       ) : null}
       {denied ? (
         <div className="flex flex-wrap gap-phi-2">

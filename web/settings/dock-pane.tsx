@@ -1,6 +1,6 @@
 import { useSettingsStore } from "../shared/settings";
+import { SettingToggleRow } from "../shared/ui";
 import { dockIconAvailable, setDockVisible, setLaunchAtStartup } from "./desktop-bridges";
-import { SettingToggleRow } from "./rows";
 
 export const DOCK_TEXTS = {
   intro: "Ces options concernent uniquement l’application desktop de ce poste.",

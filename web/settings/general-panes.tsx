@@ -1,10 +1,9 @@
 import { useThemeStore } from "../shared/platform";
 import { useSettingsStore, type SystemAudioMode } from "../shared/settings";
 import { SYSTEM_AUDIO_MODE_LABELS, systemAudioDuckingAvailable } from "../system-audio";
-import { Button, cn, Icon } from "../shared/ui";
+import { Button, cn, Icon, SettingToggleRow } from "../shared/ui";
 import { languageLabel, languageOptionsFor, themeOptions } from "./labels";
 import type { SettingsSurface } from "./panes";
-import { SettingToggleRow } from "./rows";
 import { APPEARANCE_TEXTS, LANGUAGE_TEXTS, SOUNDS_TEXTS } from "./texts";
 
 export interface AppearancePaneProps {

@@ -8,13 +8,7 @@ export {
 } from "./desktop-bridges";
 export { DockPane } from "./dock-pane";
 export { useDesktopStartupSync } from "./startup-sync";
-export {
-  LANGUAGE_OPTIONS,
-  languageLabel,
-  THEME_OPTIONS,
-  userDisplayName,
-  type DisplayNameUser,
-} from "./labels";
+export { LANGUAGE_OPTIONS, languageLabel, THEME_OPTIONS } from "./labels";
 export {
   defaultSettingsPane,
   findSettingsPane,
@@ -32,10 +26,8 @@ export {
 export {
   SettingsCallout,
   SettingsLoading,
-  SettingToggleRow,
   type SettingsCalloutProps,
   type SettingsCalloutVariant,
-  type SettingToggleRowProps,
 } from "./rows";
 export { SettingsDialog, type SettingsDialogProps } from "./settings-dialog";
 export { useOpenLogin } from "./open-login";

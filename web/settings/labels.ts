@@ -41,13 +41,3 @@ export function languageOptionsFor(stored: string): LanguageOption[] {
 export function languageLabel(code: string): string {
   return languageOptionsFor(code).find((o) => o.code === code)?.label ?? code;
 }
-
-export interface DisplayNameUser {
-  firstName?: string | null;
-  lastName?: string | null;
-  email?: string | null;
-}
-
-export function userDisplayName(user: DisplayNameUser): string {
-  return `${user.firstName ?? ""} ${user.lastName ?? ""}`.trim() || (user.email ?? "");
-}

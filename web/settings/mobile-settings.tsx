@@ -1,9 +1,9 @@
 import { useState } from "react";
-import { useAuthStore, type HubAuthPath } from "../account";
+import { useAuthStore, userDisplayName, type HubAuthPath } from "../account";
 import { useThemeStore } from "../shared/platform";
 import { useSettingsStore } from "../shared/settings";
 import { cn, Icon } from "../shared/ui";
-import { languageLabel, userDisplayName } from "./labels";
+import { languageLabel } from "./labels";
 import { SettingsPaneContent } from "./pane-content";
 import {
   findSettingsPane,

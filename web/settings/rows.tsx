@@ -1,34 +1,5 @@
 import type { ReactNode } from "react";
-import { cn, Icon, Switch } from "../shared/ui";
-
-export interface SettingToggleRowProps {
-  id: string;
-  label: ReactNode;
-  hint?: ReactNode;
-  checked: boolean;
-  onCheckedChange: (checked: boolean) => void;
-}
-
-/** A label with its hint on the left and a switch on the right. */
-export function SettingToggleRow({
-  id,
-  label,
-  hint,
-  checked,
-  onCheckedChange,
-}: SettingToggleRowProps) {
-  return (
-    <div className="flex items-center justify-between gap-phi-4 py-phi-2">
-      <div className="flex min-w-0 flex-col gap-0.5">
-        <label htmlFor={id} className="text-sm font-medium">
-          {label}
-        </label>
-        {hint ? <p className="text-xs text-muted-foreground">{hint}</p> : null}
-      </div>
-      <Switch id={id} checked={checked} onCheckedChange={onCheckedChange} />
-    </div>
-  );
-}
+import { cn, Icon } from "../shared/ui";
 
 export type SettingsCalloutVariant = "danger" | "success" | "warning" | (string & {});
 

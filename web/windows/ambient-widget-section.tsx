@@ -3,9 +3,9 @@ import {
   type AmbientWidgetVisibility,
   type OverlayPosition,
 } from "../shared/settings";
-import { cn } from "../shared/ui";
+import { cn, SettingToggleRow } from "../shared/ui";
 import { applyAmbientWidgetPosition, hideAmbientWidget, showAmbientWidget } from "./ambient-widget";
-import { PositionGrid, ToggleRow } from "./overlay-pane";
+import { PositionGrid } from "./overlay-pane";
 import { OVERLAY_POSITION_LABELS } from "./overlay-texts";
 
 export const WIDGET_SECTION_TEXTS = {
@@ -87,23 +87,23 @@ export function AmbientWidgetSection() {
           {OVERLAY_POSITION_LABELS[s.ambientWidgetPosition]}
         </p>
       </div>
-      <ToggleRow
+      <SettingToggleRow
         label={T.movable}
         hint={T.movableHint}
         checked={s.ambientWidgetMovable}
-        onChange={s.setAmbientWidgetMovable}
+        onCheckedChange={s.setAmbientWidgetMovable}
       />
-      <ToggleRow
+      <SettingToggleRow
         label={T.blur}
         hint={T.blurHint}
         checked={s.ambientWidgetBlurUnfocused}
-        onChange={s.setAmbientWidgetBlurUnfocused}
+        onCheckedChange={s.setAmbientWidgetBlurUnfocused}
       />
-      <ToggleRow
+      <SettingToggleRow
         label={T.teleconsult}
         hint={T.teleconsultHint}
         checked={s.ambientTeleconsultation}
-        onChange={s.setAmbientTeleconsultation}
+        onCheckedChange={s.setAmbientTeleconsultation}
       />
     </section>
   );

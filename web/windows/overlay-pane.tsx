@@ -1,8 +1,7 @@
-import { useId } from "react";
 import { DeepTextConfirmModeChoice, DeepTextDiagnosticsPanel } from "../delivery";
 import { isDesktopShell } from "../shared/platform";
 import { useSettingsStore, type OverlayPosition } from "../shared/settings";
-import { cn, Switch } from "../shared/ui";
+import { cn, SettingToggleRow } from "../shared/ui";
 import { applyPosition } from "./overlay-controller";
 import { OVERLAY_POSITION_LABELS } from "./overlay-texts";
 
@@ -82,26 +81,6 @@ export function OverlayPositionSection() {
   );
 }
 
-export function ToggleRow(props: {
-  label: string;
-  hint: string;
-  checked: boolean;
-  onChange: (value: boolean) => void;
-}) {
-  const id = useId();
-  return (
-    <div className="flex items-start justify-between gap-4">
-      <div>
-        <label htmlFor={id} className="text-sm font-medium">
-          {props.label}
-        </label>
-        <p className="text-xs text-muted-foreground">{props.hint}</p>
-      </div>
-      <Switch id={id} checked={props.checked} onCheckedChange={props.onChange} />
-    </div>
-  );
-}
-
 /** The overlay's settings: where the card sits and when it shows. */
 export function OverlayPane() {
   const alwaysVisible = useSettingsStore((s) => s.overlayAlwaysVisible);
@@ -111,19 +90,19 @@ export function OverlayPane() {
   return (
     <div className="flex flex-col gap-6">
       <OverlayPositionSection />
-      <ToggleRow
+      <SettingToggleRow
         label={OVERLAY_PANE_TEXTS.alwaysVisible}
         hint={OVERLAY_PANE_TEXTS.alwaysVisibleHint}
         checked={alwaysVisible}
-        onChange={setAlwaysVisible}
+        onCheckedChange={setAlwaysVisible}
       />
       {/* The work area's bands are known wherever the desktop shell answers for them. */}
       {isDesktopShell() && (
-        <ToggleRow
+        <SettingToggleRow
           label={OVERLAY_PANE_TEXTS.adaptToDock}
           hint={OVERLAY_PANE_TEXTS.adaptToDockHint}
           checked={adaptToDock}
-          onChange={setAdaptToDock}
+          onCheckedChange={setAdaptToDock}
         />
       )}
       <p className="text-xs text-muted-foreground">{OVERLAY_PANE_TEXTS.note}</p>

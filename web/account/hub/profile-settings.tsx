@@ -1,6 +1,6 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Avatar, Button } from "../../shared/ui";
-import { AuthStore, useAuthStore, type SessionUser } from "../auth-store";
+import { AuthStore, useAuthStore, userDisplayName } from "../auth-store";
 import type { HubAuthPath } from "../hub-login";
 import { fetchCurrentUser } from "../session";
 import { HUB_TEXTS } from "./texts";
@@ -14,10 +14,6 @@ export interface ProfileSettingsProps {
   recovery?: ReactNode;
   /** The sign-out; a plain sign-out of the record when not given. */
   onLogout?: () => void;
-}
-
-function displayName(user: SessionUser): string {
-  return `${user.firstName ?? ""} ${user.lastName ?? ""}`.trim() || (user.email ?? "");
 }
 
 /** The account pane of the settings. */
@@ -73,7 +69,7 @@ export function ProfileSettings({ surface, onOpenAuth, recovery, onLogout }: Pro
           email={user.email}
         />
         <div className="min-w-0">
-          <p className="truncate font-semibold">{displayName(user)}</p>
+          <p className="truncate font-semibold">{userDisplayName(user)}</p>
           <p className="text-xs text-muted-foreground">{HUB_TEXTS.hubAccount}</p>
         </div>
       </div>

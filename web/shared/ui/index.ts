@@ -28,6 +28,8 @@ export { Input, Label, Switch, Textarea, type SwitchProps } from "./form";
 export { Avatar, avatarInitials, type AvatarProps } from "./avatar";
 export { BRAND_COLORS, Logo, type LogoProps } from "./logo";
 export { ErrorBoundary, type ErrorBoundaryProps } from "./error-boundary";
+export { TabStrip, type TabStripProps } from "./tab-strip";
+export { SettingToggleRow, type SettingToggleRowProps } from "./setting-toggle-row";
 export {
   DropdownMenu,
   DropdownMenuContent,

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { cn } from "../../shared/ui";
+import { TabStrip } from "../../shared/ui";
 import { CorrectionsTab } from "./corrections-tab";
 import { DICTIONARY_TEXTS } from "./texts";
 import { VocabularyTab } from "./vocabulary-tab";
@@ -17,25 +17,7 @@ export function DictionaryPage() {
   return (
     <div className="flex h-full flex-col gap-phi-3 overflow-y-auto p-phi-4">
       <nav aria-label={DICTIONARY_TEXTS.sections}>
-        <div role="tablist" className="flex gap-phi-2 border-b border-border">
-          {TABS.map(({ id, label }) => (
-            <button
-              key={id}
-              type="button"
-              role="tab"
-              aria-selected={tab === id}
-              onClick={() => setTab(id)}
-              className={cn(
-                "-mb-px border-b-2 px-phi-3 py-phi-2 text-sm",
-                tab === id
-                  ? "border-primary font-medium"
-                  : "border-transparent text-muted-foreground",
-              )}
-            >
-              {label}
-            </button>
-          ))}
-        </div>
+        <TabStrip tabs={TABS} selected={tab} onSelect={setTab} look="underline" />
       </nav>
       <div role="tabpanel">{tab === "corrections" ? <CorrectionsTab /> : <VocabularyTab />}</div>
     </div>

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { HistoryAuthPrompt, useAuthStore } from "../../../account";
 import { useDictationStore, useOpenAuth, useRetryAndReload } from "../../../dictation";
-import { Button, cn, Input } from "../../../shared/ui";
+import { Button, Input, TabStrip } from "../../../shared/ui";
 import { isDraftDocument } from "../../drafts";
 import { useCreateDocument, useDocuments } from "../../hooks";
 import { DocumentsLibraryList, useDocumentRemoval } from "../../page/documents-page";
@@ -242,29 +242,13 @@ export function HistoryOverviewPage() {
     const timer = setTimeout(() => setSearch(typed.trim()), SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
   }, [typed]);
-  const tabs: [Tab, string][] = [
-    ["documents", T.documentsTab],
-    ["activities", T.activitiesTab],
+  const tabs: { id: Tab; label: string }[] = [
+    { id: "documents", label: T.documentsTab },
+    { id: "activities", label: T.activitiesTab },
   ];
   return (
     <div className="flex h-full flex-col gap-phi-3 overflow-y-auto p-phi-4">
-      <div role="tablist" aria-label={T.tabs} className="flex gap-1">
-        {tabs.map(([id, label]) => (
-          <button
-            key={id}
-            type="button"
-            role="tab"
-            aria-selected={tab === id}
-            onClick={() => setTab(id)}
-            className={cn(
-              "rounded-phi-md px-phi-3 py-1 text-sm",
-              tab === id ? "bg-secondary font-semibold" : "text-muted-foreground",
-            )}
-          >
-            {label}
-          </button>
-        ))}
-      </div>
+      <TabStrip tabs={tabs} selected={tab} onSelect={setTab} label={T.tabs} />
       <Input
         type="search"
         aria-label={tab === "documents" ? T.searchDocuments : T.searchActivities}
