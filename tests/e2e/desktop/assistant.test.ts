@@ -1,55 +1,30 @@
 // The assistant end to end: the real program, the local service in test mode with the
 // restructuring failing and then answering, the test microphone playing a French sentence.
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
 import { waitFor } from "../../../scripts/harness/app";
 import { commandName, processTree } from "../../../scripts/harness/proc";
-import type { Driver, Session } from "../../../scripts/harness/webdriver";
+import type { Session } from "../../../scripts/harness/webdriver";
 import {
   clickToastAction,
   dictateWithF5,
   editorText,
-  mainPageReady,
-  ServiceView,
-  startDictationProgram,
-  startTestService,
-  TestMic,
   toasts,
+  useDictationProgram,
   watchToasts,
-  type TestService,
 } from "./dictation-support";
-import { removeHome } from "./support";
 
 const TRANSCRIPT = "Douleur thoracique depuis ce matin, sans fièvre.";
 const ANSWER = "Motif : douleur thoracique depuis ce matin. Pas de fièvre.";
 
 describe("an assistant dictation into a new document", () => {
-  let mic: TestMic;
-  let service: TestService;
-  let view: ServiceView;
-  let driver: Driver;
-  const home = mkdtempSync(join(tmpdir(), "orvane-assistant-"));
-  const page = (): Session => driver.session;
+  const desk = useDictationProgram("orvane-assistant-");
+  const page = (): Session => desk.page;
   const programPid = () =>
-    processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
+    processTree(desk.driver.process.pid).find((pid) => commandName(pid) === "main")!;
 
   beforeAll(async () => {
-    mic = TestMic.start();
-    service = await startTestService();
-    view = new ServiceView(service);
-    driver = await startDictationProgram(service, mic, home);
-    await mainPageReady(page());
     await watchToasts(page());
-  });
-
-  afterAll(async () => {
-    await driver?.stop();
-    await service?.stop();
-    mic?.stop();
-    removeHome(home);
   });
 
   const shown = (selector: string) =>
@@ -66,8 +41,8 @@ describe("an assistant dictation into a new document", () => {
       shown('[aria-label="Mode de dictée"] [role="switch"][aria-checked="true"]'),
     );
 
-    await service.control("POST", "/faults", { operation: "ai.restructure", status: 404 });
-    await dictateWithF5(view, mic, programPid(), TRANSCRIPT);
+    await desk.service.control("POST", "/faults", { operation: "ai.restructure", status: 404 });
+    await dictateWithF5(desk.view, desk.mic, programPid(), TRANSCRIPT);
 
     await waitFor("the transcript in the document", async () =>
       (await editorText(page())) === TRANSCRIPT ? true : undefined,
@@ -78,9 +53,12 @@ describe("an assistant dictation into a new document", () => {
         : undefined,
     );
     expect(await editorText(page())).not.toMatch(/Antécédents/);
-    expect((await view.requests("ai.restructure")).map((r) => r.status)).toEqual([404]);
+    expect((await desk.view.requests("ai.restructure")).map((r) => r.status)).toEqual([404]);
 
-    await service.control("POST", "/ai-answers", { operation: "ai.restructure", text: ANSWER });
+    await desk.service.control("POST", "/ai-answers", {
+      operation: "ai.restructure",
+      text: ANSWER,
+    });
     await clickToastAction(page(), "Relancer");
     await waitFor("the answer proposed in the editor", async () =>
       (await shown(".orvane-doc-content del.diff-del")) &&

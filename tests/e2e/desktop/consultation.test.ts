@@ -5,25 +5,17 @@
 // records through its page's own capture; the observation reaches a new document and the
 // session bus sees its notification.
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { Process, repoRoot, waitFor } from "../../../scripts/harness/app";
-import type { Driver, Session } from "../../../scripts/harness/webdriver";
+import type { Session } from "../../../scripts/harness/webdriver";
 import {
   isWholeRun,
-  mainPageReady,
   pageAnonymousId,
-  ServiceView,
-  startDictationProgram,
-  startTestService,
-  TestMic,
+  useDictationProgram,
   xdotool,
-  type TestService,
 } from "./dictation-support";
-import { removeHome } from "./support";
 
 const CONSULTATION =
   "Le patient tousse depuis trois jours, sans fièvre. Auscultation normale. Repos et hydratation.";
@@ -41,20 +33,26 @@ interface SourceOutput {
 }
 
 describe("a teleconsultation in the widget beside a dictation", () => {
-  let mic: TestMic;
-  let service: TestService;
-  let view: ServiceView;
-  let driver: Driver;
-  let notifications: Process;
-  let monitor: Process;
-  const home = mkdtempSync(join(tmpdir(), "orvane-consultation-"));
-  const page = (): Session => driver.session;
+  let notifications: Process | undefined;
+  let monitor: Process | undefined;
+  // The session bus's notification service and its listener come first: the program finds the
+  // service as it starts.
+  const desk = useDictationProgram("orvane-consultation-", async () => {
+    notifications = new Process(fakeNotifications, []);
+    monitor = new Process("dbus-monitor", [
+      "--session",
+      "interface='org.freedesktop.Notifications',member='Notify'",
+    ]);
+    await notifications.waitForOutput("ready");
+    await monitor.waitForOutput("NameAcquired");
+  });
+  const page = (): Session => desk.page;
   const handles = new Map<string, string>();
 
   const pulse = (...args: string[]) =>
     execFileSync("pactl", args, {
       encoding: "utf8",
-      env: { ...process.env, ...mic.env },
+      env: { ...process.env, ...desk.mic.env },
     });
 
   /** The recording streams of the sound server, with the name of the source each one reads. */
@@ -83,13 +81,13 @@ describe("a teleconsultation in the widget beside a dictation", () => {
 
   async function newRecording(before: Set<string>): Promise<string> {
     const row = await waitFor("a new recording at the service", async () =>
-      (await view.recordings()).find((r) => !before.has(r.session_id)),
+      (await desk.view.recordings()).find((r) => !before.has(r.session_id)),
     );
     return row.session_id;
   }
 
   const knownRecordings = async () =>
-    new Set((await view.recordings()).map((r) => r.session_id));
+    new Set((await desk.view.recordings()).map((r) => r.session_id));
 
   async function clickIn(selector: string): Promise<void> {
     const element = await waitFor(`${selector} on the page`, async () => {
@@ -121,18 +119,6 @@ describe("a teleconsultation in the widget beside a dictation", () => {
   }
 
   beforeAll(async () => {
-    mic = TestMic.start();
-    service = await startTestService();
-    view = new ServiceView(service);
-    notifications = new Process(fakeNotifications, []);
-    monitor = new Process("dbus-monitor", [
-      "--session",
-      "interface='org.freedesktop.Notifications',member='Notify'",
-    ]);
-    await notifications.waitForOutput("ready");
-    await monitor.waitForOutput("NameAcquired");
-    driver = await startDictationProgram(service, mic, home);
-    await mainPageReady(page());
     await waitFor("the main page and the widget's", async () => {
       for (const handle of await page().windowHandles()) {
         await page().switchToWindow(handle);
@@ -146,12 +132,8 @@ describe("a teleconsultation in the widget beside a dictation", () => {
   });
 
   afterAll(async () => {
-    await driver?.stop();
     await monitor?.stop();
     await notifications?.stop();
-    await service?.stop();
-    mic?.stop();
-    removeHome(home);
   });
 
   it("records both whole, keeps the widget's streams, and delivers the observation into a new document", async () => {
@@ -176,7 +158,7 @@ describe("a teleconsultation in the widget beside a dictation", () => {
     let before = await knownRecordings();
     await clickIn('button[aria-label="Démarrer l’écoute ambiante"]');
     const consultation = await newRecording(before);
-    await view.service.control("POST", "/transcripts", {
+    await desk.view.service.control("POST", "/transcripts", {
       session_id: consultation,
       text: CONSULTATION,
     });
@@ -198,7 +180,7 @@ describe("a teleconsultation in the widget beside a dictation", () => {
         "-c",
         "sox -n -r 48000 -c 2 -t wav - synth 60 sine 440 vol 0.5 | paplay -d orvane_speakers",
       ],
-      { stdio: "ignore", env: { ...process.env, ...mic.env } },
+      { stdio: "ignore", env: { ...process.env, ...desk.mic.env } },
     );
     try {
       // A 5 s dictation from the main window while the widget listens.
@@ -209,11 +191,11 @@ describe("a teleconsultation in the widget beside a dictation", () => {
       let dictation: string;
       try {
         dictation = await newRecording(before);
-        await view.service.control("POST", "/transcripts", {
+        await desk.view.service.control("POST", "/transcripts", {
           session_id: dictation,
           text: DICTATION,
         });
-        const playing = mic.play(5);
+        const playing = desk.mic.play(5);
         // The page's own capture opens the microphone a second time.
         during = await waitFor(
           "the page's capture beside the widget's",
@@ -227,11 +209,11 @@ describe("a teleconsultation in the widget beside a dictation", () => {
         xdotool("keyup", "d", "alt", "ctrl");
       }
       await waitFor("the dictation's recording closed", async () =>
-        (await view.recordings()).find(
+        (await desk.view.recordings()).find(
           (r) => r.session_id === dictation && r.status === "stopped",
         ),
       );
-      expect(isWholeRun(await view.stored(dictation))).toBe(true);
+      expect(isWholeRun(await desk.view.stored(dictation))).toBe(true);
 
       const indices = (streams: SourceOutput[]) => streams.map((s) => s.index);
       expect(indices(during)).toEqual(
@@ -261,16 +243,16 @@ describe("a teleconsultation in the widget beside a dictation", () => {
         else await new Promise((r) => setTimeout(r, 20));
       }
       await waitFor("the consultation's recording closed", async () =>
-        (await view.recordings()).find(
+        (await desk.view.recordings()).find(
           (r) => r.session_id === consultation && r.status === "stopped",
         ),
       );
 
-      const sequence = await view.stored(consultation);
+      const sequence = await desk.view.stored(consultation);
       expect(isWholeRun(sequence)).toBe(true);
       // The service's span of the recording: from the first frame (sent once its 4,096 samples
       // were in) to the capture's stop.
-      const { frames } = (await view.service.control(
+      const { frames } = (await desk.view.service.control(
         "GET",
         `/recordings/${consultation}/frames`,
       )) as { frames: { received_at: number }[] };
@@ -289,11 +271,11 @@ describe("a teleconsultation in the widget beside a dictation", () => {
       );
       expect(delivered.textContent).not.toContain(DICTATION);
 
-      await monitor.waitForOutput(
+      await monitor!.waitForOutput(
         "Observation livrée dans le document",
         10_000,
       );
-      const calls = monitor.stdout
+      const calls = monitor!.stdout
         .split("method call")
         .filter((c) => c.includes("member=Notify"));
       expect(calls).toHaveLength(1);

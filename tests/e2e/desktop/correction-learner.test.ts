@@ -1,29 +1,20 @@
 // The correction learner end to end: a dictation pasted into the GTK test window, one word of
 // it retyped there by hand, and the learning entry that the main page sends to the service.
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import type { TestUser } from "../../../service/testing/launch";
 import { waitFor, type Process } from "../../../scripts/harness/app";
-import { invoke, type Driver, type Session } from "../../../scripts/harness/webdriver";
+import { invoke, type Session } from "../../../scripts/harness/webdriver";
 import {
   activateTestWindow,
   entryText,
-  mainPageReady,
-  ServiceView,
   signIn,
-  startDictationProgram,
-  startTestService,
   startTestWindow,
-  TestMic,
   toasts,
+  useDictationProgram,
   watchToasts,
   xdotool,
-  type TestService,
 } from "./dictation-support";
-import { removeHome } from "./support";
 
 const PASTED = "Le patient prend du Kardégik le matin.";
 
@@ -35,37 +26,24 @@ interface Correction {
 }
 
 describe("learning a correction made by hand in another application", () => {
-  let mic: TestMic;
-  let service: TestService;
-  let view: ServiceView;
-  let driver: Driver;
+  const desk = useDictationProgram("orvane-learner-");
   let window: Process | undefined;
   let user: TestUser;
-  const page = (): Session => driver.session;
-  const homes = mkdtempSync(join(tmpdir(), "orvane-learner-"));
+  const page = (): Session => desk.page;
 
   beforeAll(async () => {
-    mic = TestMic.start();
-    service = await startTestService();
-    view = new ServiceView(service);
-    driver = await startDictationProgram(service, mic, homes);
-    await mainPageReady(page());
-    user = (await service.control("POST", "/users", {})) as TestUser;
+    user = (await desk.service.control("POST", "/users", {})) as TestUser;
     await signIn(page(), user);
     await watchToasts(page());
   });
 
   afterAll(async () => {
     await window?.stop();
-    await driver?.stop();
-    await service?.stop();
-    mic?.stop();
-    removeHome(homes);
   });
 
   const corrections = async () =>
     (
-      (await view.api(
+      (await desk.view.api(
         user.access_token,
         "GET",
         "/api/post-processing/corrections/voice_dictation",
@@ -79,14 +57,14 @@ describe("learning a correction made by hand in another application", () => {
       const focused = await invoke(page(), "plugin:window|is_focused", { label: "main" });
       return focused.ok && focused.value === false ? true : undefined;
     });
-    await view.script(PASTED);
-    const before = new Set((await view.recordings()).map((r) => r.session_id));
+    await desk.view.script(PASTED);
+    const before = new Set((await desk.view.recordings()).map((r) => r.session_id));
     xdotool("keydown", "ctrl+alt+d");
     try {
       await waitFor("a recording at the service", async () =>
-        (await view.recordings()).some((r) => !before.has(r.session_id)) ? true : undefined,
+        (await desk.view.recordings()).some((r) => !before.has(r.session_id)) ? true : undefined,
       );
-      await mic.play(1).exited;
+      await desk.mic.play(1).exited;
     } finally {
       xdotool("keyup", "d", "alt", "ctrl");
     }

@@ -2,16 +2,17 @@
 // local service, the program pointed at both, the GTK test window, and reads of what each holds.
 import { execFileSync, spawnSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { afterAll, beforeAll } from "vitest";
 
 import { appBinary, Process, repoRoot, waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import type { TestUser } from "../../../service/testing/launch";
 import { startTestService, type TestService } from "../support/service";
-import { removeHome } from "./support";
+import { programHomes, removeHome } from "./support";
 
 const micScript = resolve(repoRoot, "scripts/harness/pulse-test-mic.sh");
 const testWindowBinary = resolve(appBinary, "../../tests/test_window/orvane-test-window");
@@ -375,18 +376,12 @@ export async function startDictationProgram(
   extraEnv: NodeJS.ProcessEnv = {},
   binary = appBinary,
 ): Promise<Driver> {
-  const homes: Record<string, string> = {};
-  for (const name of ["data", "config", "cache"]) {
-    const dir = join(home, name);
-    mkdirSync(dir, { recursive: true });
-    homes[`XDG_${name.toUpperCase()}_HOME`] = dir;
-  }
   const driver = await Driver.start(
     [],
     {
       ORVANE_API_BASE_URL: service.url,
       ...mic.env,
-      ...homes,
+      ...programHomes(home),
       ORVANE_RECORDED_PROGRAM: binary,
       ...extraEnv,
     },
@@ -397,6 +392,69 @@ export async function startDictationProgram(
 }
 
 export { startTestService, type TestService };
+
+/** What `useDictationProgram` starts for a describe block. */
+export interface DictationProgram {
+  readonly home: string;
+  readonly mic: TestMic;
+  readonly service: TestService;
+  readonly view: ServiceView;
+  readonly driver: Driver;
+  readonly page: Session;
+}
+
+/**
+ * The test microphone, the local service and the program pointed at both, its main page ready,
+ * for one describe block: started before its tests (`beforeProgram` runs once the microphone is
+ * up), stopped after them with the program's temporary home. The block's own hooks, declared
+ * after this, run after the start and before the stop.
+ */
+export function useDictationProgram(
+  prefix: string,
+  beforeProgram?: (mic: TestMic) => void | Promise<void>,
+): DictationProgram {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  let started: Omit<DictationProgram, "home" | "page"> | undefined;
+  let mic: TestMic | undefined;
+  let service: TestService | undefined;
+  let driver: Driver | undefined;
+  beforeAll(async () => {
+    mic = TestMic.start();
+    await beforeProgram?.(mic);
+    service = await startTestService();
+    driver = await startDictationProgram(service, mic, home);
+    await mainPageReady(driver.session);
+    started = { mic, service, view: new ServiceView(service), driver };
+  });
+  afterAll(async () => {
+    await driver?.stop();
+    await service?.stop();
+    mic?.stop();
+    removeHome(home);
+  });
+  const get = () => {
+    if (!started) throw new Error("the program is not running");
+    return started;
+  };
+  return {
+    home,
+    get mic() {
+      return get().mic;
+    },
+    get service() {
+      return get().service;
+    },
+    get view() {
+      return get().view;
+    },
+    get driver() {
+      return get().driver;
+    },
+    get page() {
+      return get().driver.session;
+    },
+  };
+}
 
 /**
  * F5 in the focused main window of the program `pid`, the microphone playing for a second, F5

@@ -320,7 +320,12 @@ describe("dictating into another application", () => {
     );
     expect((await classicOccupant())?.workstation_id).not.toBe("ws-web-desktop");
     await view.script("Reprise.");
+    // As in the tray's test: the capture under way and heard, and the other application in
+    // front with the main window no longer focused, before the dictation ends.
+    await waitFor("the capture running", () => (captureRunning() ? true : undefined));
+    await mic.play(1).exited;
     await activateTestWindow();
+    await mainWithoutFocus();
     await clickTray("Démarrer la dictée");
     await waitFor("the text in the entry", () =>
       entryText(window!)?.endsWith("Reprise.") ? true : undefined,

@@ -2,43 +2,25 @@
 // server: a second test microphone named "TestMic" beside the harness's, so that the chosen one
 // is not simply the default.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import { waitFor } from "../../../scripts/harness/app";
-import {
-  invoke,
-  type Driver,
-  type Session,
-} from "../../../scripts/harness/webdriver";
-import {
-  mainPageReady,
-  startDictationProgram,
-  startTestService,
-  TestMic,
-  type TestService,
-} from "./dictation-support";
-import { removeHome } from "./support";
+import { invoke, type Session } from "../../../scripts/harness/webdriver";
+import { useDictationProgram } from "./dictation-support";
 
 const CHOSEN = "TestMic";
 const CHOSEN_SOURCE = "orvane_chosen_mic";
 
 describe("the microphone list and the chosen microphone", () => {
-  let mic: TestMic;
-  let service: TestService;
-  let driver: Driver;
-  const home = mkdtempSync(join(tmpdir(), "orvane-microphones-"));
-  const page = (): Session => driver.session;
+  // The private sound server's address, known once the test microphone is up.
+  let micEnv: Record<string, string> = {};
   const pactl = (...args: string[]) =>
     execFileSync("pactl", args, {
       encoding: "utf8",
-      env: { ...process.env, ...mic.env },
+      env: { ...process.env, ...micEnv },
     });
-
-  beforeAll(async () => {
-    mic = TestMic.start();
+  const desk = useDictationProgram("orvane-microphones-", (mic) => {
+    micEnv = mic.env;
     pactl(
       "load-module",
       "module-remap-source",
@@ -46,17 +28,8 @@ describe("the microphone list and the chosen microphone", () => {
       "master=orvane_test_sink.monitor",
       `source_properties=device.description=${CHOSEN}`,
     );
-    service = await startTestService();
-    driver = await startDictationProgram(service, mic, home);
-    await mainPageReady(page());
   });
-
-  afterAll(async () => {
-    await driver?.stop();
-    await service?.stop();
-    mic?.stop();
-    removeHome(home);
-  });
+  const page = (): Session => desk.page;
 
   /** Index of a source by name in `pactl list short sources`. */
   const sourceIndex = (name: string) =>

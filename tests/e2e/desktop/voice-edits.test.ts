@@ -2,36 +2,24 @@
 // entry has the focus is previewed on the overlay and written into the entry once confirmed.
 // The real program, the local service (scripted transcripts, edits and live partials) and the
 // private sound server's test microphone.
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import type { TestUser } from "../../../service/testing/launch";
 import { waitFor, type Process } from "../../../scripts/harness/app";
 import { commandName, processTree } from "../../../scripts/harness/proc";
-import {
-  invoke,
-  type Driver,
-  type Session,
-} from "../../../scripts/harness/webdriver";
+import { invoke, type Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import {
   entryText,
   fillEntry as fillEntryWith,
   holdToDictate,
   mainPageReady,
-  ServiceView,
   signIn,
-  startDictationProgram,
-  startTestService,
   startTestWindow,
-  TestMic,
   useAssistantPreview,
+  useDictationProgram,
   xdotool,
-  type TestService,
 } from "./dictation-support";
-import { removeHome } from "./support";
 
 const FIELD = "Motif : toux depuis trois jours.";
 const EDITED = "Motif : fièvre depuis trois jours.";
@@ -45,26 +33,17 @@ const EDIT = {
 const PREVIEW_MIN_WIDTH = 400;
 
 describe("voice edits in another application", () => {
-  let mic: TestMic;
-  let service: TestService;
-  let view: ServiceView;
-  let driver: Driver;
+  const desk = useDictationProgram("orvane-voice-edits-");
   let window: Process | undefined;
   let user: TestUser;
-  const home = mkdtempSync(join(tmpdir(), "orvane-voice-edits-"));
-  const page = (): Session => driver.session;
+  const page = (): Session => desk.page;
   const programPid = () =>
-    processTree(driver.process.pid).find((pid) => commandName(pid) === "main")!;
+    processTree(desk.driver.process.pid).find((pid) => commandName(pid) === "main")!;
   const overlay = () => windowsOf(programPid()).get("overlay");
 
   beforeAll(async () => {
-    mic = TestMic.start();
-    service = await startTestService();
-    view = new ServiceView(service);
-    driver = await startDictationProgram(service, mic, home);
-    await mainPageReady(page());
     await useAssistantPreview(page());
-    user = (await service.control("POST", "/users", {
+    user = (await desk.service.control("POST", "/users", {
       first_name: "Anne",
     })) as TestUser;
     await signIn(page(), user);
@@ -76,10 +55,6 @@ describe("voice edits in another application", () => {
 
   afterAll(async () => {
     await window?.stop();
-    await driver?.stop();
-    await service?.stop();
-    mic?.stop();
-    removeHome(home);
   });
 
   /** The entry focused and holding `text` alone, the main window without the focus. */
@@ -107,13 +82,13 @@ describe("voice edits in another application", () => {
     );
   // A poll of the service that fails once is polled again.
   const recordingIds = () =>
-    view.recordings().then(
+    desk.view.recordings().then(
       (rows) => rows.map((r) => r.session_id),
       () => [] as string[],
     );
 
   const recordOf = (id: string) =>
-    service.control("GET", `/recordings/${id}/record`).then(
+    desk.service.control("GET", `/recordings/${id}/record`).then(
       (record) => record as { mode: string; final_text: string },
       () => undefined,
     );
@@ -129,15 +104,15 @@ describe("voice edits in another application", () => {
     before: Set<string>;
   }> {
     await fillEntry(FIELD);
-    await view.script(INSTRUCTION);
-    await service.control("POST", "/ai-answers", {
+    await desk.view.script(INSTRUCTION);
+    await desk.service.control("POST", "/ai-answers", {
       operation: "ai.edits",
       edits: [EDIT],
     });
-    const before = new Set((await view.recordings()).map((r) => r.session_id));
+    const before = new Set((await desk.view.recordings()).map((r) => r.session_id));
     // The previous preview gone: a dictation during one would find the slot still held.
     await previewGone();
-    return { instruction: await holdToDictate(view, mic, 1), before };
+    return { instruction: await holdToDictate(desk.view, desk.mic, 1), before };
   }
 
   /** The instruction dictated; resolves once the preview is on screen. */
@@ -178,7 +153,7 @@ describe("voice edits in another application", () => {
     expect(listening.length).toBeGreaterThan(0);
     for (const id of listening)
       await expect(
-        service.control("GET", `/recordings/${id}/record`),
+        desk.service.control("GET", `/recordings/${id}/record`),
       ).rejects.toThrow(/404/);
   }
 
@@ -235,7 +210,7 @@ describe("voice edits in another application", () => {
   it("confirms on a spoken « applique » without any key", async () => {
     const { instruction, before } = await instruct();
     // For the next recording: the preview's listening, which starts after the transcription.
-    await service.control("POST", "/live-partials", {
+    await desk.service.control("POST", "/live-partials", {
       partials: ["euh", "euh applique"],
     });
     await waitFor("the edited entry", () =>
