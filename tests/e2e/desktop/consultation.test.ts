@@ -257,9 +257,12 @@ describe("a teleconsultation in the widget beside a dictation", () => {
         `/recordings/${consultation}/frames`,
       )) as { frames: { received_at: number }[] };
       const seconds = (stopped - frames[0]!.received_at) / 1000 + CHUNK_SECONDS;
+      // Both ends are seen late by a few tens of milliseconds (the first frame at the service,
+      // the stop through pactl polled here), more on a busy machine: two chunks of slack, while
+      // a lost stretch of the recording would be many more.
       expect(
         Math.abs(sequence.length - seconds / CHUNK_SECONDS),
-      ).toBeLessThanOrEqual(1);
+      ).toBeLessThanOrEqual(2);
 
       await switchTo("main");
       const delivered = await waitFor(
