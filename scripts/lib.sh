@@ -40,10 +40,11 @@ vitest_result() {
       const file = require("path").relative(process.argv[2], s.name);
       const tests = (s.assertionResults || []).filter((a) => a.status === "failed");
       for (const a of tests) console.log(`FAILED ${file} > ${a.title}: ${firstLine(a.failureMessages && a.failureMessages[0])}`.slice(0, 240));
+      if (s.status !== "failed" || tests.length) continue;
       // An error of a hook is only in the printed output, under the "FAIL" line of its file.
       const at = printed.findIndex((l) => l.includes(`FAIL  ${file}`) || l.includes(`FAIL ${file}`));
       const error = at < 0 ? "" : (printed.slice(at + 1, at + 4).find((l) => /^\w*Error\b/.test(l)) || "");
-      if (s.status === "failed" && !tests.length) console.log(`FAILED ${file}: ${firstLine(s.message) || error}`.slice(0, 240));
+      console.log(`FAILED ${file}: ${firstLine(s.message) || error}`.slice(0, 240));
     }
     console.log(`RESULT ${r.numPassedTests} ${r.numFailedTests + failedSuites}`);
   ' "$json" "$dir" "$out"
@@ -67,8 +68,8 @@ sanitized_gtest() {
     let r; try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("RESULT 0 1"); process.exit(0); }
     const failed = r.failures + r.errors;
     console.log(`RESULT ${r.tests - failed} ${failed}`);
-  ' "$json" "$dir" "$out"
-  rm -f "$json" "$out"
+  ' "$json"
+  rm -f "$json"
 }
 
 # check_result <name> <command...>: one check that passes or fails as a whole.
