@@ -27,15 +27,26 @@ export function requireDesktop(): void {
   }
 }
 
-// A port that was free a moment ago, chosen by the system.
+// Ports that were free a moment ago, chosen by the system and distinct: each is held until all
+// are chosen, or a port freed for a program that has not bound it yet could be handed out again.
+export async function freePorts(count: number): Promise<number[]> {
+  const servers = Array.from({ length: count }, () => createServer().listen(0, "127.0.0.1"));
+  try {
+    return await Promise.all(
+      servers.map(async (server) => {
+        if (!server.listening) await once(server, "listening");
+        const address = server.address();
+        if (!address || typeof address === "string") throw new Error("no free port");
+        return address.port;
+      }),
+    );
+  } finally {
+    for (const server of servers) server.close();
+  }
+}
+
 export async function freePort(): Promise<number> {
-  const server = createServer();
-  server.listen(0, "127.0.0.1");
-  await once(server, "listening");
-  const address = server.address();
-  server.close();
-  if (!address || typeof address === "string") throw new Error("no free port");
-  return address.port;
+  return (await freePorts(1))[0]!;
 }
 
 export async function waitFor<T>(

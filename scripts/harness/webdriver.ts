@@ -1,5 +1,5 @@
 // A small client of the W3C WebDriver protocol, for WebKitWebDriver driving the real program.
-import { appBinary, freePort, Process, requireDesktop, waitFor } from "./app";
+import { appBinary, freePort, freePorts, Process, requireDesktop, waitFor } from "./app";
 
 export class WebDriverError extends Error {
   constructor(
@@ -10,13 +10,32 @@ export class WebDriverError extends Error {
   }
 }
 
-async function call<T>(base: string, method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(base + path, {
-    method,
-    headers: body === undefined ? {} : { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const data = (await response.json()) as { value: T & { error?: string; message?: string } };
+// Past the page's script (30 s) and load (60 s) timeouts: a driver that has not answered by
+// then never will, and the test should fail naming the command, not time out as a whole.
+const ANSWER_TIMEOUT_MS = 75_000;
+
+async function call<T>(
+  base: string,
+  method: string,
+  path: string,
+  body?: unknown,
+  timeoutMs = ANSWER_TIMEOUT_MS,
+): Promise<T> {
+  let response: Response;
+  let data: { value: T & { error?: string; message?: string } };
+  try {
+    response = await fetch(base + path, {
+      method,
+      headers: body === undefined ? {} : { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeoutMs),
+    });
+    data = (await response.json()) as typeof data;
+  } catch (error) {
+    if (error instanceof Error && error.name === "TimeoutError")
+      throw new Error(`WebDriver ${method} ${path}: no answer in ${timeoutMs / 1000} s`);
+    throw error;
+  }
   if (!response.ok)
     throw new WebDriverError(data.value.error ?? String(response.status), data.value.message ?? "");
   return data.value;
@@ -28,23 +47,30 @@ export class Session {
     readonly id: string,
   ) {}
 
+  // A command answers once the page's own timeouts have run out, or not at all.
+  private answerMs = ANSWER_TIMEOUT_MS;
+
+  private call<T>(method: string, path: string, body?: unknown): Promise<T> {
+    return call<T>(this.base, method, path, body, this.answerMs);
+  }
+
   private path(p: string): string {
     return `/session/${this.id}${p}`;
   }
 
   // Runs a function body in the current page; `args` reach it as `arguments`.
   execute<T>(script: string, args: unknown[] = []): Promise<T> {
-    return call<T>(this.base, "POST", this.path("/execute/sync"), { script, args });
+    return this.call<T>("POST", this.path("/execute/sync"), { script, args });
   }
 
   // Runs an async function body; its last argument is the callback that ends the script.
   executeAsync<T>(script: string, args: unknown[] = []): Promise<T> {
-    return call<T>(this.base, "POST", this.path("/execute/async"), { script, args });
+    return this.call<T>("POST", this.path("/execute/async"), { script, args });
   }
 
   // The first element matching a CSS selector (fails when there is none).
   async findElement(selector: string): Promise<string> {
-    const found = await call<Record<string, string>>(this.base, "POST", this.path("/element"), {
+    const found = await this.call<Record<string, string>>("POST", this.path("/element"), {
       using: "css selector",
       value: selector,
     });
@@ -53,27 +79,27 @@ export class Session {
 
   // A click and typed keys as the user's own (they count as user gestures in the page).
   click(element: string): Promise<unknown> {
-    return call(this.base, "POST", this.path(`/element/${element}/click`), {});
+    return this.call("POST", this.path(`/element/${element}/click`), {});
   }
 
   sendKeys(element: string, text: string): Promise<unknown> {
-    return call(this.base, "POST", this.path(`/element/${element}/value`), { text });
+    return this.call("POST", this.path(`/element/${element}/value`), { text });
   }
 
   url(): Promise<string> {
-    return call<string>(this.base, "GET", this.path("/url"));
+    return this.call<string>("GET", this.path("/url"));
   }
 
   navigate(url: string): Promise<unknown> {
-    return call(this.base, "POST", this.path("/url"), { url });
+    return this.call("POST", this.path("/url"), { url });
   }
 
   windowHandles(): Promise<string[]> {
-    return call<string[]>(this.base, "GET", this.path("/window/handles"));
+    return this.call<string[]>("GET", this.path("/window/handles"));
   }
 
   switchToWindow(handle: string): Promise<unknown> {
-    return call(this.base, "POST", this.path("/window"), { handle });
+    return this.call("POST", this.path("/window"), { handle });
   }
 
   setTimeouts(timeouts: {
@@ -81,15 +107,15 @@ export class Session {
     pageLoad?: number;
     implicit?: number;
   }): Promise<unknown> {
-    return call(this.base, "POST", this.path("/timeouts"), timeouts);
+    return this.call("POST", this.path("/timeouts"), timeouts);
   }
 
   screenshot(): Promise<string> {
-    return call<string>(this.base, "GET", this.path("/screenshot"));
+    return this.call<string>("GET", this.path("/screenshot"));
   }
 
   delete(): Promise<unknown> {
-    return call(this.base, "DELETE", this.path(""));
+    return this.call("DELETE", this.path(""));
   }
 }
 
@@ -161,13 +187,12 @@ export class AttachedDriver {
   // `binary`: another build of the program (the fake-hid one of the SpeechMike tests).
   static async start(env: NodeJS.ProcessEnv = {}, binary = appBinary): Promise<AttachedDriver> {
     requireDesktop();
-    const inspector = await freePort();
+    const [inspector, port] = await freePorts(2);
     const program = new Process(binary, ["--automation"], {
       NO_COLOR: "1",
       ...env,
       WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
     });
-    const port = await freePort();
     const driver = new Process("WebKitWebDriver", [
       `--port=${port}`,
       `--target=127.0.0.1:${inspector}`,
