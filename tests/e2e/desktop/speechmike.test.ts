@@ -15,6 +15,7 @@ import {
 import { windowsOf } from "../../../scripts/harness/x11";
 import {
   captureThreadRunning,
+  mainPageReady,
   ServiceView,
   startDictationProgram,
   startTestService,
@@ -24,6 +25,7 @@ import {
 import { programPid, removeHome } from "./support";
 
 const SET_EVENT_MODE = "00 0d 00 00 00 00 00 00 00 00";
+const MODEL = "SpeechMike III / Premium (filaire)";
 const TRANSCRIPT =
   "Bonjour docteur, le patient présente une toux sèche depuis trois jours, sans fièvre.";
 const dir = mkdtempSync(join(tmpdir(), "orvane-hid-"));
@@ -193,20 +195,27 @@ describe("unplugging the device", () => {
 describe("Record held, with the local service and the test microphone", () => {
   const LED_RECORD = "00 02 00 00 00 00 00 0c 00 00";
   const LED_OFF = "00 02 00 00 00 00 00 00 00 00";
-  // One program for both holds; the main page needs a few seconds to load, the first press
-  // comes well after. The second hold ends with the device unplugged, Record still down.
-  const PRESS = 20_000;
-  const RELEASE = 28_000;
-  const PRESS_AGAIN = 36_000;
-  const UNPLUG = 44_000;
+  // Each press, release and unplug comes when the test opens its gate, once the page and the
+  // test are ready for it: a loaded machine slows the program and the probes, never the device.
+  // The second hold ends with the device unplugged, Record still down.
+  const gates = {
+    press: join(dir, "press"),
+    release: join(dir, "release"),
+    pressAgain: join(dir, "press-again"),
+    unplug: join(dir, "unplug"),
+  };
   const run = scripted({
     devices: { mike: premium() },
     events: [
       { at_ms: 0, plug: "mike" },
-      { at_ms: PRESS, report: { path: "/dev/hidraw0", bytes: buttons(0x0100) } },
-      { at_ms: RELEASE, report: { path: "/dev/hidraw0", bytes: buttons(0) } },
-      { at_ms: PRESS_AGAIN, report: { path: "/dev/hidraw0", bytes: buttons(0x0100) } },
-      { at_ms: UNPLUG, unplug: "mike" },
+      { after: gates.press, at_ms: 0, report: { path: "/dev/hidraw0", bytes: buttons(0x0100) } },
+      { after: gates.release, at_ms: 0, report: { path: "/dev/hidraw0", bytes: buttons(0) } },
+      {
+        after: gates.pressAgain,
+        at_ms: 0,
+        report: { path: "/dev/hidraw0", bytes: buttons(0x0100) },
+      },
+      { after: gates.unplug, at_ms: 0, unplug: "mike" },
     ],
   });
   const home = mkdtempSync(join(tmpdir(), "orvane-hid-home-"));
@@ -224,6 +233,15 @@ describe("Record held, with the local service and the test microphone", () => {
     await view.script(TRANSCRIPT);
     await view.script(TRANSCRIPT);
     driver = await startDictationProgram(service, mic, home, run.env, fakeHidBinary);
+    await mainPageReady(driver.session);
+    // The page's chip names the model once its driver listens to the device.
+    await waitFor("the SpeechMike chip", async () =>
+      (await driver.session.execute<boolean>(
+        `return document.body.innerText.includes(${JSON.stringify(MODEL)});`,
+      ))
+        ? true
+        : undefined,
+    );
   });
 
   afterAll(async () => {
@@ -238,12 +256,21 @@ describe("Record held, with the local service and the test microphone", () => {
   const ledWrites = (hex: string, from: number) =>
     run.writes().filter((w) => w.hex === hex && w.ms >= from);
 
-  /** The hold from `press`: the LED lit, the overlay shown, the capture and the service's recording. */
+  /** Opens a gate; the time on the device's clock when its event came. */
+  async function openGate(gate: string): Promise<number> {
+    writeFileSync(gate, "");
+    const opened = await waitFor(`the gate ${gate}`, () =>
+      run.writes().find((w) => w.path === "gate" && w.hex === gate),
+    );
+    return opened.ms;
+  }
+
+  /** The hold pressed at `press`: the LED lit, the capture, the overlay and the service's recording. */
   async function recordingHeld(press: number, before: Set<string>): Promise<number> {
-    const lit = await waitFor("the LED lit", () => ledWrites(LED_RECORD, press)[0], 60_000);
+    const lit = await waitFor("the LED lit", () => ledWrites(LED_RECORD, press)[0]);
     expect(lit.ms).toBeLessThan(press + 4000);
-    await waitFor("the overlay mapped", () => (overlayMapped() ? true : undefined));
     await waitFor("the capture running", () => (captureThreadRunning(appPid()) ? true : undefined));
+    await waitFor("the overlay mapped", () => (overlayMapped() ? true : undefined));
     await waitFor("a recording at the service", async () =>
       (await view.recordings()).find((r) => !before.has(r.session_id)),
     );
@@ -257,19 +284,22 @@ describe("Record held, with the local service and the test microphone", () => {
   };
 
   it("records while Record is held and stops on its release", async () => {
-    const lit = await recordingHeld(PRESS, new Set());
-    const off = await waitFor("the LED off", () => ledWrites(LED_OFF, lit)[0], 30_000);
-    // Still recording up to the release, so the release is what stopped it.
-    expect(off.ms).toBeGreaterThanOrEqual(RELEASE);
-    expect(off.ms).toBeLessThan(RELEASE + 3000);
+    const lit = await recordingHeld(await openGate(gates.press), new Set());
+    // Nothing ended the dictation while Record was down; the release does, at once.
+    expect(ledWrites(LED_OFF, lit)).toEqual([]);
+    const release = await openGate(gates.release);
+    const off = await waitFor("the LED off", () => ledWrites(LED_OFF, lit)[0]);
+    expect(off.ms).toBeGreaterThanOrEqual(release);
+    expect(off.ms).toBeLessThan(release + 3000);
     await ended();
   });
 
   it("ends the dictation when the device is unplugged with Record held", async () => {
     const before = new Set((await view.recordings()).map((r) => r.session_id));
-    const lit = await recordingHeld(PRESS_AGAIN, before);
+    const lit = await recordingHeld(await openGate(gates.pressAgain), before);
+    await openGate(gates.unplug);
     await driver.process.waitForOutput("SpeechMike déconnecté", 30_000);
-    // Nothing left it recording before the unplug; after it nothing reaches the device.
+    // After the unplug nothing reaches the device.
     expect(ledWrites(LED_OFF, lit)).toEqual([]);
     await ended();
   });

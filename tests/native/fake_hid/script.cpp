@@ -1,6 +1,9 @@
 #include "fake_hid/script.hpp"
 
+#include <filesystem>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "core/json.hpp"
 
@@ -53,9 +56,27 @@ fake::FakeHidModel device_of(const std::string& name, const Json& d, fake::FakeH
   return model;
 }
 
+// One scripted event, given the time its "at_ms" counts from.
+using Scheduled = std::function<void(milliseconds base)>;
+
+// Waits for `path` on a thread of its own, then schedules its events from that moment. The
+// thread is left to end with the program when the file never comes.
+void watch_gate(std::string path, std::vector<Scheduled> events, std::shared_ptr<fake::FakeHid> hid,
+                GateOpened on_gate) {
+  std::thread([path = std::move(path), events = std::move(events), hid = std::move(hid), on_gate = std::move(on_gate)] {
+    std::error_code ignored;
+    while (!std::filesystem::exists(path, ignored)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const milliseconds base = hid->clock().now();
+    if (on_gate) on_gate(path, base);
+    for (const auto& event : events) event(base);
+  }).detach();
+}
+
 }  // namespace
 
-Result<void> load_fake_hid_script(std::string_view json_text, fake::FakeHid& hid) {
+Result<void> load_fake_hid_script(std::string_view json_text, const std::shared_ptr<fake::FakeHid>& hid_ptr,
+                                  GateOpened on_gate) {
+  auto& hid = *hid_ptr;
   try {
     const Json script = Json::parse(json_text);
     if (!script.is_object()) return Error{"script : objet attendu"};
@@ -67,18 +88,21 @@ Result<void> load_fake_hid_script(std::string_view json_text, fake::FakeHid& hid
     const auto events = script.find("events");
     if (events == script.end()) return {};
     if (!events->is_array()) return Error{"events : liste attendue"};
+    std::map<std::string, std::vector<Scheduled>> gated;
+    std::vector<Scheduled> now;
     for (const auto& e : *events) {
       if (!e.is_object()) return Error{"events : objet attendu"};
       const milliseconds at(unsigned_at(e, "at_ms", 86'400'000, "events"));
+      auto& into = e.contains("after") ? gated[text_at(e, "after", "events")] : now;
       if (e.contains("plug")) {
         const std::string name = text_at(e, "plug", "events");
         const auto it = devices.find(name);
         if (it == devices.end()) return Error{"events.plug : appareil inconnu « " + name + " »"};
-        hid.plug(name, it->second, at);
+        into.push_back([&hid, name, model = it->second, at](milliseconds base) { hid.plug(name, model, base + at); });
       } else if (e.contains("unplug")) {
         const std::string name = text_at(e, "unplug", "events");
         if (!devices.contains(name)) return Error{"events.unplug : appareil inconnu « " + name + " »"};
-        hid.unplug(name, at);
+        into.push_back([&hid, name, at](milliseconds base) { hid.unplug(name, base + at); });
       } else if (const auto r = e.find("report"); r != e.end()) {
         if (!r->is_object()) return Error{"events.report : objet attendu"};
         const auto bytes = r->find("bytes");
@@ -90,11 +114,15 @@ Result<void> load_fake_hid_script(std::string_view json_text, fake::FakeHid& hid
             return Error{"events.report.bytes : octets de 0 à 255 attendus"};
           data.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
         }
-        hid.report(text_at(*r, "path", "events.report"), std::move(data), at);
+        into.push_back([&hid, path = text_at(*r, "path", "events.report"), data = std::move(data),
+                        at](milliseconds base) { hid.report(path, data, base + at); });
       } else {
         return Error{"events : plug, unplug ou report attendu"};
       }
     }
+    // A refused script plays nothing.
+    for (const auto& event : now) event(milliseconds{0});
+    for (auto& [path, list] : gated) watch_gate(path, std::move(list), hid_ptr, on_gate);
     return {};
   } catch (const Refused& refused) {
     return Error{refused.why};
