@@ -22,32 +22,33 @@ ctest_result() {
 }
 
 # vitest_result <dir> <vitest args...>: runs vitest in dir and prints "RESULT passed failed".
+# With ORVANE_RERUN_FAILED=N, up to N files that failed are run once more on their own, and the
+# second run's results count for them; each failure that passed then is named on a "FLAKY" line.
+# (Options are then passed as --name=value, so that they can be told from the filters.)
 vitest_result() {
   local dir=$1; shift
-  local json out
+  local json out json2 out2 files=() options=() arg
   json=$(mktemp --suffix=.json)
   out=$(mktemp)
   (cd "$dir" && npx vitest run --reporter=default --reporter=json --outputFile="$json" "$@") 2>&1 | tee "$out"
-  node -e '
-    const fs = require("fs");
-    let r; try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("RESULT 0 1"); process.exit(0); }
-    // A file that fails outside its tests (import, set-up hook) has none failed, only skipped.
-    const failedSuites = (r.testResults || []).filter((s) => s.status === "failed" && !(s.assertionResults || []).some((a) => a.status === "failed")).length;
-    // One line per failure, for the summary at the end of the whole run.
-    const firstLine = (m) => String(m || "").split("\n").find((l) => l.trim()) || "";
-    const printed = fs.readFileSync(process.argv[3], "utf8").replace(/\x1b\[[0-9;]*m/g, "").split("\n");
-    for (const s of r.testResults || []) {
-      const file = require("path").relative(process.argv[2], s.name);
-      const tests = (s.assertionResults || []).filter((a) => a.status === "failed");
-      for (const a of tests) console.log(`FAILED ${file} > ${a.title}: ${firstLine(a.failureMessages && a.failureMessages[0])}`.slice(0, 240));
-      if (s.status !== "failed" || tests.length) continue;
-      // An error of a hook is only in the printed output, under the "FAIL" line of its file.
-      const at = printed.findIndex((l) => l.includes(`FAIL  ${file}`) || l.includes(`FAIL ${file}`));
-      const error = at < 0 ? "" : (printed.slice(at + 1, at + 4).find((l) => /^\w*Error\b/.test(l)) || "");
-      console.log(`FAILED ${file}: ${firstLine(s.message) || error}`.slice(0, 240));
-    }
-    console.log(`RESULT ${r.numPassedTests} ${r.numFailedTests + failedSuites}`);
-  ' "$json" "$dir" "$out"
+  if [ "${ORVANE_RERUN_FAILED:-0}" -gt 0 ]; then
+    mapfile -t files < <(node -e '
+      let r; try { r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")); } catch { process.exit(0); }
+      for (const s of r.testResults || []) if (s.status === "failed") console.log(require("path").relative(process.argv[2], s.name));
+    ' "$json" "$dir")
+  fi
+  if [ "${#files[@]}" -gt 0 ] && [ "${#files[@]}" -le "${ORVANE_RERUN_FAILED:-0}" ]; then
+    # The same options, the failed files in place of the filters.
+    for arg in "$@"; do [[ "$arg" == -* ]] && options+=("$arg"); done
+    json2=$(mktemp --suffix=.json)
+    out2=$(mktemp)
+    echo "=== once more: ${files[*]}"
+    (cd "$dir" && npx vitest run --reporter=default --reporter=json --outputFile="$json2" "${options[@]}" "${files[@]}") 2>&1 | tee "$out2"
+    node "$ORVANE_ROOT/scripts/vitest-result.cjs" "$dir" "$json" "$out" "$json2" "$out2"
+    rm -f "$json2" "$out2"
+  else
+    node "$ORVANE_ROOT/scripts/vitest-result.cjs" "$dir" "$json" "$out"
+  fi
   rm -f "$json" "$out"
 }
 

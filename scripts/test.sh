@@ -74,7 +74,8 @@ for suite in "${selected[@]}"; do
   total_fail=$((total_fail + fail))
   printf '%-28s %5d passed %5d failed %5ds\n' "$name" "$pass" "$fail" "$secs"
 done
-# The failures named once more at the end, where a short tail of the output still shows them.
-cat "$results"/*.log 2>/dev/null | grep -a '^FAILED ' | head -n 20
+# The failures, and those that passed when run again, named once more at the end, where a short
+# tail of the output still shows them.
+cat "$results"/*.log 2>/dev/null | grep -a -E '^(FAILED|FLAKY) ' | head -n 20
 echo "$total_pass passed, $total_fail failed"
 [ "$total_fail" -eq 0 ]
