@@ -51,14 +51,18 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$tmp/display"
 pids+=($!)
 display=":$(read_fifo "$tmp/display" Xvfb)"
 
+# Before the bus starts: what it starts in turn (the accessibility bus) puts its socket in the
+# runtime folder, named after the display. Without them every desktop of this user would share
+# one accessibility bus, and a desktop run beside another would read the other's focus.
+mkdir -p "$tmp/data" "$tmp/cache" "$tmp/config" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export DISPLAY="$display"
+export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
+
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$tmp/bus" >"$tmp/dbus.log" 2>&1 &
 pids+=($!)
 bus=$(read_fifo "$tmp/bus" dbus-daemon)
-
-mkdir -p "$tmp/data" "$tmp/cache" "$tmp/config" "$tmp/runtime"
-chmod 700 "$tmp/runtime"
-export DISPLAY="$display" DBUS_SESSION_BUS_ADDRESS="$bus"
-export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
+export DBUS_SESSION_BUS_ADDRESS="$bus"
 export NO_AT_BRIDGE=1
 
 if [ "${ORVANE_WM:-openbox}" = openbox ]; then
