@@ -25,7 +25,9 @@ export function windowsOf(pid: number): Map<string, XWindow> {
   } catch {
     return found; // a window went away during the walk: callers poll again
   }
-  for (const match of tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)) {
+  // Only a client window has a class (`: ("name" "Class")`); the frames and the web engine's
+  // inner windows, most of the tree, need no xprop of their own, which is slow on a busy desktop.
+  for (const match of tree.matchAll(/^\s+(0x[0-9a-f]+) .*: \("[^"]*" "[^"]*"\)\s+\d+x\d+/gm)) {
     const id = match[1];
     let props: string;
     try {
