@@ -81,13 +81,16 @@ describe("learning a correction made by hand in another application", () => {
       entryText(window!) === PASTED.replace("Kardégik", "Kardegic") ? true : undefined,
     );
 
+    // Learned once the field has stayed the same for a second, read every 300 ms through the
+    // accessibility bus, which a loaded desktop slows down. A word typed slowly may first be
+    // learned from its first letters; that entry is replaced.
     const learned = await waitFor(
       "the learning entry at the service",
       async () => {
         const list = await corrections();
-        return list.length ? list : undefined;
+        return list.length === 1 && list[0]!.correct_form === "Kardegic" ? list : undefined;
       },
-      3_000,
+      15_000,
     );
     expect(learned).toEqual([
       expect.objectContaining({

@@ -31,6 +31,8 @@ const EDIT = {
 };
 // The compact card is 260 × 64; the preview grows it well past that.
 const PREVIEW_MIN_WIDTH = 400;
+// The preview's confirm and cancel keys, as the page registers them.
+const PREVIEW_KEYS = ["CmdOrCtrl+Enter", "CmdOrCtrl+."];
 
 describe("voice edits in another application", () => {
   const desk = useDictationProgram("orvane-voice-edits-");
@@ -131,13 +133,26 @@ describe("voice edits in another application", () => {
       },
       30_000,
     );
-    // The preview listens on a recording of its own, armed after its keys: once that exists the
-    // keys are live (a preview left on screen by a reloaded page would not have them).
+    // The preview listens on a recording of its own: once that exists, the preview is this
+    // page's (one left on screen by a reloaded page has no listening).
     await waitFor("the preview's listening", async () =>
       (await recordingIds()).some((id) => !before.has(id) && id !== instruction)
         ? true
         : undefined,
     );
+    // Its keys are armed beside the listening, not before it: a key sent before its grab
+    // would reach the entry instead.
+    await waitFor("the preview's keys", async () => {
+      for (const shortcut of PREVIEW_KEYS) {
+        const registered = await invoke(
+          page(),
+          "plugin:global-shortcut|is_registered",
+          { shortcut },
+        );
+        if (!registered.ok || registered.value !== true) return undefined;
+      }
+      return true;
+    });
     expect(entryText(window!)).toBe(FIELD);
     return { instruction, before };
   }
