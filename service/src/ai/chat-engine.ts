@@ -50,7 +50,6 @@ type Route = keyof typeof PROMPTS;
 
 /** A chat answer is text; a document rewritten in full stays well below this. */
 const MAX_ANSWER_BYTES = 1024 * 1024;
-/** The caret is shown to the model by the characters before it. */
 const CARET_CONTEXT_CHARS = 30;
 const MAX_EDITS = 100;
 const MAX_TITLE_CHARS = 200;
@@ -72,6 +71,13 @@ function oneLine(text: string): string {
     throw badAnswer("answer is not a one-line title");
   }
   return text;
+}
+
+/** Where the caret is, told by the characters before it. */
+function caretLine(window: string, caret: number | undefined): string {
+  if (caret === undefined) return "";
+  if (caret === 0) return "\n\nCURSEUR : au début du texte";
+  return `\n\nCURSEUR : après « ${window.slice(Math.max(0, caret - CARET_CONTEXT_CHARS), caret)} »`;
 }
 
 /** A wire member of an edit: a missing one is empty, anything but a text is malformed. */
@@ -148,10 +154,11 @@ export function chatModelEngine(
         timeoutMs: settings.timeoutMs,
         maxAnswerBytes: MAX_ANSWER_BYTES,
       });
-      const choice: unknown =
-        isObject(answer) && Array.isArray(answer.choices) && answer.choices[0];
-      if (!isObject(choice) || !isObject(choice.message))
+      const choices = isObject(answer) ? answer.choices : undefined;
+      const choice: unknown = Array.isArray(choices) ? choices[0] : undefined;
+      if (!isObject(choice) || !isObject(choice.message)) {
         throw badAnswer("answer without a choice");
+      }
       if (choice.finish_reason === "length") throw badAnswer("answer cut at its length limit");
       const content = choice.message.content;
       if (typeof content !== "string") throw badAnswer("answer without a text content");
@@ -179,17 +186,8 @@ export function chatModelEngine(
     },
     async edits({ window, instruction, caret }) {
       if (!window.trim()) return [];
-      const before =
-        caret === undefined ? null : window.slice(Math.max(0, caret - CARET_CONTEXT_CHARS), caret);
-      const at =
-        before === null
-          ? ""
-          : before
-            ? `\n\nCURSEUR : après « ${before} »`
-            : "\n\nCURSEUR : au début du texte";
-      return ask("edits", `CONSIGNE :\n${instruction.trim()}${at}\n\nTEXTE :\n${window}`, (text) =>
-        editsOf(text, window, log),
-      );
+      const message = `CONSIGNE :\n${instruction.trim()}${caretLine(window, caret)}\n\nTEXTE :\n${window}`;
+      return ask("edits", message, (text) => editsOf(text, window, log));
     },
     async title(body) {
       return body.trim() ? ask("title", body.trim(), oneLine) : "";
