@@ -19,8 +19,9 @@ import { EventHub } from "./sync/hub.js";
 import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
 import { scriptedAssistant, scriptedEngine } from "./testing/scripted-engine.js";
-import { literalAssistantEngine, type AssistantEngine } from "./ai/engine.js";
-import { measuringEngine, type RecognitionEngine } from "./voice/engine.js";
+import type { AssistantEngine } from "./ai/engine.js";
+import { chooseEngines } from "./engines.js";
+import type { RecognitionEngine } from "./voice/engine.js";
 import { deriveAudioLinkKey } from "./voice/audio-links.js";
 import { RecordingStore } from "./voice/recordings.js";
 import { Transcriber } from "./voice/transcriber.js";
@@ -84,7 +85,9 @@ export async function startService(
   const signingKey = loadOrCreateSigningKey(config.dataDir);
   const sessions = new SessionService(new TokenService(signingKey, now), accounts, config);
   const controls = config.testMode ? new TestControls() : null;
-  const baseEngine = options.engine ?? measuringEngine;
+  const chosen = chooseEngines(config, log);
+  const baseEngine = options.engine ?? chosen.recognition;
+  const baseAssistant = options.assistant ?? chosen.assistant;
   const recordings = new RecordingStore(db, config.audioRetentionS, now);
   const engine = controls ? scriptedEngine(controls, baseEngine) : baseEngine;
   const ctx: ServiceContext = {
@@ -95,9 +98,8 @@ export async function startService(
     sessions,
     recordings,
     engine,
-    assistant: controls
-      ? scriptedAssistant(controls, options.assistant ?? literalAssistantEngine)
-      : (options.assistant ?? literalAssistantEngine),
+    assistant: controls ? scriptedAssistant(controls, baseAssistant) : baseAssistant,
+    titles: chosen.titles,
     transcriber: new Transcriber(recordings, engine, log, config),
     audioLinkKey: deriveAudioLinkKey(signingKey),
     controls,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { defaultTitle } from "../src/families/chat.js";
+import { defaultTitle } from "../src/ai/titles.js";
 import { anonymousId, createUser, useTestService } from "./helpers.js";
 
 const env = useTestService();

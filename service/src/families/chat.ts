@@ -5,7 +5,6 @@ import type { Family } from "../context.js";
 import { HttpError } from "../http/errors.js";
 import { bodyObject, optionalText, requireText } from "../http/fields.js";
 
-const TITLE_WORDS = 6;
 /** A title needs only the start of what was said; the rest is not kept. */
 const KEPT_CHARS = 2_000;
 /** Each account's newest conversations; older ones are forgotten. */
@@ -17,23 +16,9 @@ interface Chat {
   body: string;
 }
 
-/** The first words of a text, without the punctuation that ends the last one. */
-export function defaultTitle(body: string): string {
-  const words = body
-    .replace(/\u00A0/g, " ")
-    .trim()
-    .split(/\s+/)
-    .filter(Boolean);
-  return words
-    .slice(0, TITLE_WORDS)
-    .join(" ")
-    .replace(/[\s.,;:!?…]+$/u, "");
-}
-
 /**
  * Conversations with the assistant, kept in memory for the life of the process: the client uses
- * them only to have a document titled. The local title is the body's first words, never text of
- * its own.
+ * them only to have a document titled, by the service's `TitleEngine`.
  */
 class ChatStore {
   private readonly chats = new Map<string, Chat>();
@@ -61,7 +46,7 @@ const ownerOf = (principal: Principal | null) => ownerKey(callerOf(principal));
 export const chatFamily: Family = {
   name: "chat",
   migrations: [],
-  routes: () => {
+  routes: ({ titles }) => {
     const store = new ChatStore();
     return [
       {
@@ -97,9 +82,9 @@ export const chatFamily: Family = {
         path: "/api/v1/chat/:id/generate-title",
         operation: "chat.title",
         auth: "any",
-        handle: ({ params, principal }) => {
+        handle: async ({ params, principal }) => {
           const chat = store.of(ownerOf(principal), params.id ?? "");
-          chat.title = defaultTitle(chat.body);
+          chat.title = await titles.title(chat.body);
           return { body: { id: params.id, title: chat.title } };
         },
       },

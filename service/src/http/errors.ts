@@ -31,6 +31,7 @@ export const ERROR_TEXTS = {
   TRANSCRIPTION_IN_PROGRESS: "Une transcription de cet enregistrement est déjà en cours",
   CHAT_NOT_FOUND: "Conversation introuvable",
   AI_UNSUPPORTED: "Cette consigne n’est pas prise en charge par ce service",
+  LLM_UNAVAILABLE: "Le service d’IA est momentanément indisponible",
   INTERNAL: "Erreur interne du service",
   INVALID_CALLBACK: "Adresse de retour refusée",
   MISSING_SCOPE: "Portée manquante",

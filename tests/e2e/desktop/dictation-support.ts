@@ -406,12 +406,14 @@ export interface DictationProgram {
 /**
  * The test microphone, the local service and the program pointed at both, its main page ready,
  * for one describe block: started before its tests (`beforeProgram` runs once the microphone is
- * up), stopped after them with the program's temporary home. The block's own hooks, declared
- * after this, run after the start and before the stop.
+ * up; `serviceOptions`, called after it, gives the service's), stopped after them with the
+ * program's temporary home. The block's own hooks, declared after this, run after the start and
+ * before the stop.
  */
 export function useDictationProgram(
   prefix: string,
   beforeProgram?: (mic: TestMic) => void | Promise<void>,
+  serviceOptions?: () => Parameters<typeof startTestService>[0],
 ): DictationProgram {
   const home = mkdtempSync(join(tmpdir(), prefix));
   let started: Omit<DictationProgram, "home" | "page"> | undefined;
@@ -421,7 +423,7 @@ export function useDictationProgram(
   beforeAll(async () => {
     mic = TestMic.start();
     await beforeProgram?.(mic);
-    service = await startTestService();
+    service = await startTestService(serviceOptions?.());
     driver = await startDictationProgram(service, mic, home);
     await mainPageReady(driver.session);
     started = { mic, service, view: new ServiceView(service), driver };
