@@ -127,7 +127,6 @@ describe("recognition by the user's recogniser", () => {
       engineFailure,
       /without a text/,
     ],
-    ["an empty text", { kind: "answer", body: { text: " \n " } }, engineFailure, /empty text/],
     [
       "an answer past its size bound",
       { kind: "answer", body: { text: "a".repeat(2 * 1024 * 1024) } },
@@ -157,6 +156,14 @@ describe("recognition by the user's recogniser", () => {
       expect(logged.find((l) => l.includes("recogniser failed"))).toMatch(reason);
     },
   );
+
+  it("an empty text is silence: the transcription ends with no text rather than failing", async () => {
+    const service = await serviceWith(settings());
+    fake.behave({ kind: "answer", body: { text: " \n " } });
+    const { client, sessionId } = await recorded(service);
+    expect((await client.next("transcription_completed")).data).toMatchObject({ full_text: "" });
+    expect(await recordOf(service, sessionId)).toMatchObject({ raw_transcript: "" });
+  });
 
   it("a recogniser that is down fails the transcription", async () => {
     const gone = await FakeEngine.start();

@@ -53,8 +53,8 @@ export function recognizerEngine(
         if (!isObject(answer) || typeof answer.text !== "string") {
           throw badAnswer("answer without a text member");
         }
+        // An empty text is the recogniser's answer for silence, not a failure.
         const text = answer.text.trim();
-        if (!text) throw badAnswer("empty text");
         return { rawText: text, processedText: text };
       } catch (error) {
         if (!(error instanceof EngineCallFailed)) throw error;
