@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiError } from "../../account";
-import { SYSTEM_AUDIO_UNAVAILABLE } from "../../audio";
-import type { Toast } from "../../shared/ui";
-import { fakeAmbientServices, type FakeScript } from "../testing/ambient-services";
+import { ApiError } from "../account";
+import { SYSTEM_AUDIO_UNAVAILABLE } from "../audio";
+import type { Toast } from "../shared/ui";
 import { AmbientController, deliverObservation, type AmbientControllerDeps } from "./controller";
 import { AmbientSessionStore, readAmbientRecovery } from "./session-store";
+import { fakeAmbientServices, type FakeScript } from "./testing/ambient-services";
 
 function deferred<T>() {
   let resolve!: (value: T) => void;

@@ -1,26 +1,26 @@
 import { useEffect, useMemo } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { SYSTEM_AUDIO_UNAVAILABLE } from "../../audio";
-import { dictationErrorMessage } from "../../delivery";
-import { isDesktopShell } from "../../shared/platform";
+import { SYSTEM_AUDIO_UNAVAILABLE } from "../audio";
+import { dictationErrorMessage } from "../delivery";
+import {
+  ActivityStore,
+  DictationStore,
+  finishLiveAiActivity,
+  getRecordingCoordinator,
+  insertObservation,
+  playDeliveredSound,
+  queuePendingObservation,
+  runNewDictationHandler,
+} from "../dictation";
+import { isDesktopShell } from "../shared/platform";
 import {
   loadTeleconsultationSetting,
   SettingsStore,
   useSettingsStore,
   type OverlayPosition,
-} from "../../shared/settings";
-import { toast as showToast, type Toast } from "../../shared/ui";
-import { invalidateRecordCache } from "../../workspace";
-import { ActivityStore } from "../activity-list";
-import { DictationStore } from "../dictation-store";
-import { finishLiveAiActivity } from "../live-activity";
-import {
-  insertObservation,
-  queuePendingObservation,
-  runNewDictationHandler,
-} from "../open-document";
-import { getRecordingCoordinator } from "../recording-coordinator";
-import { playDeliveredSound } from "../sounds";
+} from "../shared/settings";
+import { toast as showToast, type Toast } from "../shared/ui";
+import { invalidateRecordCache } from "../workspace";
 import { currentAmbientTemplates, currentTextShortcuts, useAmbientTemplates } from "./library";
 import { isAmbientWidgetPage } from "./widget-page";
 import {

@@ -1,13 +1,13 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AuthStore } from "../../account";
+import { AuthStore } from "../account";
 import {
   LibraryPromptStore,
   localLibrary,
   templateRepository,
   textShortcutRepository,
   type Template,
-} from "../../workspace";
+} from "../workspace";
 import { currentAmbientTemplates, currentTextShortcuts, useAmbientTemplates } from "./library";
 import { pickAmbientModel } from "./models";
 

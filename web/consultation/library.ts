@@ -1,5 +1,5 @@
 import { useEffect, useMemo } from "react";
-import { useTemplates, useTextShortcuts, type Template, type TextShortcut } from "../../workspace";
+import { useTemplates, useTextShortcuts, type Template, type TextShortcut } from "../workspace";
 import type { AmbientTemplate, TextShortcutPair } from "./models";
 import { isAmbientWidgetPage } from "./widget-page";
 

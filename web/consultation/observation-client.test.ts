@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { ApiError, type apiFetch } from "../../account";
-import { AssistantOutputRejectedError } from "../assistant-client";
+import { ApiError, type apiFetch } from "../account";
+import { AssistantOutputRejectedError } from "../dictation";
 import { EMPTY_AMBIENT_MODEL, type AmbientModel } from "./models";
 import { buildObservationInstruction, createObservationClient } from "./observation-client";
 

@@ -1,6 +1,6 @@
-import { apiFetch } from "../../account";
-import { htmlToPlainText } from "../../workspace";
-import { AssistantOutputRejectedError, toAssistantRejection } from "../assistant-client";
+import { apiFetch } from "../account";
+import { AssistantOutputRejectedError, toAssistantRejection } from "../dictation";
+import { htmlToPlainText } from "../workspace";
 import type { AmbientModel, TextShortcutPair } from "./models";
 import { AMBIENT_TEXTS } from "./texts";
 

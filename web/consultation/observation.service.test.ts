@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { ApiError } from "../../account";
-import { freshAccount, signedIn, testService } from "../../account/testing";
-import { AssistantOutputRejectedError } from "../assistant-client";
+import { ApiError } from "../account";
+import { freshAccount, signedIn, testService } from "../account/testing";
+import { AssistantOutputRejectedError } from "../dictation";
 import { EMPTY_AMBIENT_MODEL } from "./models";
 import { createObservationClient } from "./observation-client";
 

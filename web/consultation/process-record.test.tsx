@@ -2,21 +2,24 @@ import { act, configure, renderHook, waitFor } from "@testing-library/react";
 import { useEffect, type ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiError } from "../../account";
-import { ToastStore } from "../../shared/ui";
-import { EmptyObservationError } from "../ambient/observation-client";
-import { observeFromKeptAudio } from "../ambient/services";
-import { AmbientSessionStore } from "../ambient/session-store";
-import { OccupancyPromptStore } from "../occupancy-prompt";
-import { setRecordingCoordinator, type RecordingCoordinator } from "../recording-coordinator";
-import { historyEntry } from "../testing/history-entry";
+import { ApiError } from "../account";
+import {
+  OccupancyPromptStore,
+  setRecordingCoordinator,
+  type RecordingCoordinator,
+} from "../dictation";
+import { historyEntry } from "../dictation/testing";
+import { ToastStore } from "../shared/ui";
+import { EmptyObservationError } from "./observation-client";
 import { processFailureText, useProcessRecordAsObservation } from "./process-record";
+import { observeFromKeptAudio } from "./services";
+import { AmbientSessionStore } from "./session-store";
 
 // Each step waits for the service stub and a render; a loaded machine needs more than a second.
 configure({ asyncUtilTimeout: 5_000 });
 
-vi.mock("../ambient/services", async (original) => ({
-  ...(await original<typeof import("../ambient/services")>()),
+vi.mock("./services", async (original) => ({
+  ...(await original<typeof import("./services")>()),
   createAmbientServices: () => ({}),
   observeFromKeptAudio: vi.fn(async () => ({
     rawTranscript: "Toux depuis hier.",

@@ -1,7 +1,16 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { dictationErrorMessage } from "../../delivery";
-import { toast } from "../../shared/ui";
+import { dictationErrorMessage } from "../delivery";
+import {
+  ActivityStore,
+  DictationStore,
+  finishLiveAiActivity,
+  getRecordingCoordinator,
+  OccupancyPromptStore,
+  retryAmbientKeptAudio,
+  startFailureText,
+} from "../dictation";
+import { toast } from "../shared/ui";
 import {
   historyClient,
   historyErrorText,
@@ -10,23 +19,13 @@ import {
   useTemplates,
   useTextShortcuts,
   type HistoryEntry,
-} from "../../workspace";
-import { ActivityStore } from "../activity-list";
-import { pickAmbientModel, type AmbientModel, type TextShortcutPair } from "../ambient/models";
-import { EmptyObservationError } from "../ambient/observation-client";
-import {
-  createAmbientServices,
-  observeFromKeptAudio,
-  type AmbientServices,
-} from "../ambient/services";
-import { AmbientSessionStore } from "../ambient/session-store";
-import { AMBIENT_TOASTS } from "../ambient/texts";
-import { DictationStore } from "../dictation-store";
-import { finishLiveAiActivity } from "../live-activity";
-import { OccupancyPromptStore } from "../occupancy-prompt";
-import { getRecordingCoordinator, startFailureText } from "../recording-coordinator";
-import { retryAmbientKeptAudio } from "../retranscription";
-import { PROCESS_TEXTS as T } from "./texts";
+} from "../workspace";
+import { pickAmbientModel, type AmbientModel, type TextShortcutPair } from "./models";
+import { EmptyObservationError } from "./observation-client";
+import { PROCESS_TEXTS as T } from "./process-record-texts";
+import { createAmbientServices, observeFromKeptAudio, type AmbientServices } from "./services";
+import { AmbientSessionStore } from "./session-store";
+import { AMBIENT_TOASTS } from "./texts";
 
 const KIND = "ambient_transcription";
 

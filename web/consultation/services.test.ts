@@ -1,7 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { LINK_TEXTS } from "../texts";
-import { fakeAmbientServices } from "../testing/ambient-services";
-import { AudioExpiredError } from "../retranscription";
+import { AudioExpiredError, LINK_TEXTS } from "../dictation";
+import { fakeAmbientServices } from "./testing/ambient-services";
 import { EMPTY_AMBIENT_MODEL } from "./models";
 import { ambientTranscriptionWithRetry, observeFromKeptAudio } from "./services";
 import { AMBIENT_TEXTS } from "./texts";

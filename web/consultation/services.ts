@@ -1,9 +1,13 @@
-import { AudioCaptureSelector, type AudioCapture, type AudioLevelCallback } from "../../audio";
-import { historyClient, type RecordKind } from "../../workspace";
-import { startCapturePipeline, type PipelineLink } from "../capture-pipeline";
-import { isAudioExpired } from "../retranscription";
-import { persistHistoryText } from "../text-finishing";
-import { TranscriptionLink, type ConnectionStatus } from "../transcription-link";
+import { AudioCaptureSelector, type AudioCapture, type AudioLevelCallback } from "../audio";
+import {
+  isAudioExpired,
+  persistHistoryText,
+  startCapturePipeline,
+  TranscriptionLink,
+  type ConnectionStatus,
+  type PipelineLink,
+} from "../dictation";
+import { historyClient, type RecordKind } from "../workspace";
 import type { AmbientModel, TextShortcutPair } from "./models";
 import {
   createObservationClient,

@@ -1,7 +1,6 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { AmbientConsultation } from "../ambient/controller";
-import { ambientModelOptions } from "../ambient/models";
+import { ambientModelOptions, type AmbientConsultation } from "../consultation";
 import { MobileHomeWorkspace, type MobileHomeWorkspaceProps } from "./mobile-home-workspace";
 
 afterEach(cleanup);

@@ -1,21 +1,23 @@
 import type { ReactNode } from "react";
-import type { DictationMode } from "../../shared/settings";
-import type { AmbientConsultation } from "../ambient/controller";
-import { StethoscopeButton } from "../ambient-views/home-panel";
-import { ModelSelect } from "../ambient-views/pieces";
-import { VIEW_TEXTS } from "../ambient-views/texts";
-import { DictationModeSwitch } from "../controls";
-import { MobileOrbButton } from "./mobile-orb-button";
-import { ModePreview } from "./mode-preview";
 import {
+  ModelSelect,
+  StethoscopeButton,
+  AMBIENT_VIEW_TEXTS as VIEW_TEXTS,
+  type AmbientConsultation,
+} from "../consultation";
+import {
+  DictationModeSwitch,
   HOME_PANEL_TEXTS as T,
+  MobileOrbButton,
+  ModePreview,
   PANEL_TEXTS,
   RECENT_LISTS,
   recentListOfMode,
+  WorkspaceTabs,
   type RecentListSpec,
   type WorkspaceTab,
-} from "./texts";
-import { WorkspaceTabs } from "./workspace-tabs";
+} from "../dictation";
+import type { DictationMode } from "../shared/settings";
 
 export interface MobileHomeWorkspaceProps {
   mode: DictationMode;

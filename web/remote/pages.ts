@@ -1,2 +1,2 @@
-// The dictation's heavy pages, loaded on demand by the router only.
-export { RemotePage } from "./remote/pairing/remote-page";
+// The remote's page, loaded on demand by the router only.
+export { RemotePage } from "./pairing/remote-page";

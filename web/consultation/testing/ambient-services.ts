@@ -1,7 +1,7 @@
 import { vi } from "vitest";
 import type { AudioErrorCallback } from "../../audio";
-import type { ObservationClient } from "../ambient/observation-client";
-import type { AmbientServices } from "../ambient/services";
+import type { ObservationClient } from "../observation-client";
+import type { AmbientServices } from "../services";
 
 type Step<T> = () => Promise<T>;
 

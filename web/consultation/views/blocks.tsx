@@ -1,8 +1,8 @@
 // The states that the home panel and the document's consultation tab show alike.
 import { useState, type ReactNode } from "react";
+import { useListeningClock } from "../../dictation";
 import { Button, Icon } from "../../shared/ui";
-import type { AmbientConsultation } from "../ambient/controller";
-import { useListeningClock } from "./clock";
+import type { AmbientConsultation } from "../controller";
 import { AudioLevelBars } from "./level-bars";
 import { KeyCap, ModelChip, ModelSelect, Spinner } from "./pieces";
 import { VIEW_TEXTS as T } from "./texts";

@@ -1,4 +1,4 @@
-import type { AmbientConsultation } from "../ambient/controller";
+import type { AmbientConsultation } from "../controller";
 import { ConsultationStates, RawTranscript, RegenerateBar, SuccessFooter } from "./blocks";
 import { StethoscopeButton } from "./home-panel";
 import { KeyCap, ModelSelect } from "./pieces";

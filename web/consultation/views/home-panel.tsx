@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
+import { RecentHistorySection } from "../../dictation";
 import { Button, Icon } from "../../shared/ui";
-import type { AmbientConsultation } from "../ambient/controller";
-import { RecentHistorySection } from "../history-views/recent-activity-list";
+import type { AmbientConsultation } from "../controller";
 import { ConsultationStates, RawTranscript, RegenerateBar, SuccessFooter } from "./blocks";
 import { InstructionComposer } from "./instruction-composer";
 import { KeyCap, ModelSelect } from "./pieces";

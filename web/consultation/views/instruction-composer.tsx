@@ -1,6 +1,6 @@
 import { useId, useState } from "react";
 import { Button, cn, Icon, Textarea } from "../../shared/ui";
-import type { InstructionFeedback } from "../ambient/session-store";
+import type { InstructionFeedback } from "../session-store";
 import { VIEW_TEXTS } from "./texts";
 
 const T = VIEW_TEXTS.composer;

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef } from "react";
 import { cn } from "../../shared/ui";
-import { AmbientSessionStore } from "../ambient/session-store";
+import { AmbientSessionStore } from "../session-store";
 import {
   BAR_FLOOR,
   barLayout,

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { cn, Icon } from "../../shared/ui";
-import type { AmbientModelOptions } from "../ambient/models";
+import type { AmbientModelOptions } from "../models";
 import { VIEW_TEXTS } from "./texts";
 
 export function KeyCap({ children }: { children: ReactNode }) {

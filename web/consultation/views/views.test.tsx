@@ -1,8 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { AmbientConsultation } from "../ambient/controller";
-import { AmbientSessionStore } from "../ambient/session-store";
-import { elapsedSeconds, formatClock } from "./clock";
+import type { AmbientConsultation } from "../controller";
+import { AmbientSessionStore } from "../session-store";
 import { AmbientConsultationTab } from "./consultation-tab";
 import { AmbientHomePanel } from "./home-panel";
 import { InstructionComposer } from "./instruction-composer";
@@ -106,24 +105,6 @@ describe("level bars", () => {
     rerender(<AudioLevelBars dual barCount={4} />);
     expect(scaleOf(0)).toBe(BAR_FLOOR);
   });
-});
-
-describe("clock", () => {
-  it.each([
-    [3599.7, "59:59"],
-    [-3, "00:00"],
-    [61, "01:01"],
-    [Number.NaN, "00:00"],
-    [6000, "100:00"],
-  ])("formatClock(%s) is %s", (seconds, text) => expect(formatClock(seconds)).toBe(text));
-
-  it.each([
-    [null, 5_000, 0],
-    [1_000, 3_999, 2],
-    [5_000, 1_000, 0],
-  ])("elapsedSeconds(%s, %s) is %s", (start, now, seconds) =>
-    expect(elapsedSeconds(start, now)).toBe(seconds),
-  );
 });
 
 describe("InstructionComposer", () => {

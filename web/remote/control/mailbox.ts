@@ -1,4 +1,4 @@
-import { apiFetch } from "../../../account";
+import { apiFetch } from "../../account";
 import type { RemoteCommand } from "./types";
 
 export const REMOTE_CONTROL_PATH = "/api/v1/voice-recognition/remote-control";

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import type { AudioCapture, AudioDataCallback } from "../../../audio";
-import type { LinkCallbacks } from "../../transcription-link";
+import type { AudioCapture, AudioDataCallback } from "../../audio";
+import type { LinkCallbacks } from "../../dictation";
 import { PhoneRemoteRecorder, type RecorderLink } from "./phone-recorder";
 import type { RemoteCommand } from "./types";
 

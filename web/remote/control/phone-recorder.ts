@@ -1,11 +1,11 @@
-import { createBrowserAudioCapture, type AudioCapture } from "../../../audio";
-import type { ActivityMode } from "../../activity";
+import { createBrowserAudioCapture, type AudioCapture } from "../../audio";
 import {
   finishCapturePipeline,
   startCapturePipeline,
+  TranscriptionLink,
+  type ActivityMode,
   type PipelineLink,
-} from "../../capture-pipeline";
-import { TranscriptionLink } from "../../transcription-link";
+} from "../../dictation";
 import { getRemoteControlMailbox } from "./mailbox";
 import type { RemoteCommand, RemoteCommandKind } from "./types";
 

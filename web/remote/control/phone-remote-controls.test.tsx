@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { SettingsStore } from "../../../shared/settings";
-import { ToastStore } from "../../../shared/ui";
-import type { ActivityMode } from "../../activity";
+import type { ActivityMode } from "../../dictation";
+import { SettingsStore } from "../../shared/settings";
+import { ToastStore } from "../../shared/ui";
 import { PhoneRemoteControls } from "./phone-remote-controls";
 
 const phone = vi.hoisted(() => ({

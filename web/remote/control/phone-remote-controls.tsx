@@ -1,7 +1,7 @@
 import { useState } from "react";
-import { SettingsStore, type DictationMode } from "../../../shared/settings";
-import { Button, cn, Icon } from "../../../shared/ui";
-import { DictationModeSwitch, MicOrb } from "../../controls";
+import { DictationModeSwitch, MicOrb } from "../../dictation";
+import { SettingsStore, type DictationMode } from "../../shared/settings";
+import { Button, cn, Icon } from "../../shared/ui";
 import type { PairingSession } from "./types";
 import { usePhoneMicrophone } from "./use-phone-microphone";
 

@@ -1,9 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { freshAccount, signedIn } from "../../../account/testing";
-import type { AudioCapture, AudioDataCallback } from "../../../audio";
-import { nodeSocket } from "../../testing/node-socket";
-import { noiseChunk, voiceService } from "../../testing/voice-service";
-import { TranscriptionLink } from "../../transcription-link";
+import { freshAccount, signedIn } from "../../account/testing";
+import type { AudioCapture, AudioDataCallback } from "../../audio";
+import { TranscriptionLink } from "../../dictation";
+import { nodeSocket, noiseChunk, voiceService } from "../../dictation/testing";
 import { RemoteDrainLoop } from "./drain-loop";
 import { RemoteControlMailbox } from "./mailbox";
 import { PhoneRemoteRecorder } from "./phone-recorder";

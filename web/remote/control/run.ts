@@ -1,6 +1,20 @@
-import { deliveryNotice } from "../../../delivery";
-import { FeatureFlags } from "../../../shared/platform";
-import { SettingsStore, type DictationMode } from "../../../shared/settings";
+import { deliveryNotice } from "../../delivery";
+import {
+  applyLivePartial,
+  currentOverlayState,
+  DictationStore,
+  emitOverlayLevel,
+  finishLiveAiActivity,
+  finishLiveDictation,
+  getRecordingCoordinator,
+  mainTextInjector,
+  railTabForMode,
+  syncOverlay,
+  type ActivityMode,
+  type StartActivityResult,
+} from "../../dictation";
+import { FeatureFlags } from "../../shared/platform";
+import { SettingsStore, type DictationMode } from "../../shared/settings";
 import {
   currentAmbientWidgetSettings,
   emitAmbientWidgetSettings,
@@ -9,17 +23,7 @@ import {
   showAmbientWidget,
   showOverlayDeepTextIdle,
   syncOverlay as syncOverlayState,
-} from "../../../windows";
-import type { ActivityMode } from "../../activity";
-import { mainTextInjector } from "../../dictation-controller";
-import { DictationStore } from "../../dictation-store";
-import { applyLivePartial, finishLiveAiActivity, finishLiveDictation } from "../../live-activity";
-import { currentOverlayState, emitOverlayLevel, syncOverlay } from "../../overlay";
-import {
-  getRecordingCoordinator,
-  railTabForMode,
-  type StartActivityResult,
-} from "../../recording-coordinator";
+} from "../../windows";
 import type { RemoteAction } from "./types";
 
 export const REMOTE_CONTROL_TEXTS = {

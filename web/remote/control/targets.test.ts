@@ -1,14 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { SettingsStore } from "../../../shared/settings";
-import { REMOTE_AUDIO_SOURCE_KEY, AMBIENT_WIDGET_SETTINGS_EVENT } from "../../../windows";
+import { DictationStore } from "../../dictation";
+import { SettingsStore } from "../../shared/settings";
+import { REMOTE_AUDIO_SOURCE_KEY, AMBIENT_WIDGET_SETTINGS_EVENT } from "../../windows";
 import {
   fakeSystem,
   fakeWindow,
   setAmbientWidgetWindowSystem,
   type FakeSystem,
   type FakeWindow,
-} from "../../../windows/testing";
-import { DictationStore } from "../../dictation-store";
+} from "../../windows/testing";
 import { createRemoteActionTargets, runRemoteActions } from "./run";
 
 describe("the computer's real targets", () => {

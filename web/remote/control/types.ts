@@ -1,4 +1,4 @@
-import type { ActivityMode, ActivitySurface } from "../../activity";
+import type { ActivityMode, ActivitySurface } from "../../dictation";
 
 export type RemoteCommandKind = "start" | "stop" | "partial";
 

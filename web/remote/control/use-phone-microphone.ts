@@ -1,6 +1,6 @@
 import { useCallback, useState } from "react";
-import { toast } from "../../../shared/ui";
-import type { ActivityMode } from "../../activity";
+import type { ActivityMode } from "../../dictation";
+import { toast } from "../../shared/ui";
 import { getPhoneRemoteRecorder, type PhoneRemoteRecorder } from "./phone-recorder";
 
 export const PHONE_MIC_TEXTS = {

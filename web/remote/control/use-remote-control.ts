@@ -1,9 +1,9 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
-import { useAuthStore } from "../../../account";
-import { isAppFocused } from "../../../delivery";
-import { isMobileWeb } from "../../../shared/platform";
-import { currentWorkstation } from "../../activity";
+import { useAuthStore } from "../../account";
+import { isAppFocused } from "../../delivery";
+import { currentWorkstation } from "../../dictation";
+import { isMobileWeb } from "../../shared/platform";
 import { DevicePresenceStore } from "../device-sync/presence";
 import { RemoteDrainLoop } from "./drain-loop";
 import { getRemoteControlMailbox } from "./mailbox";

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { DeviceKind } from "../../../shared/platform";
-import { ToastStore } from "../../../shared/ui";
-import type { LinkCallbacks, LinkConnectOptions } from "../../transcription-link";
+import type { LinkCallbacks, LinkConnectOptions } from "../../dictation";
+import type { DeviceKind } from "../../shared/platform";
+import { ToastStore } from "../../shared/ui";
 import { AccountRoom, type AccountRoomPorts, type RoomLink } from "./account-room";
 import { CaretContextStore } from "./caret-context-store";
 import { CaretRelay } from "./caret-relay";

@@ -1,12 +1,12 @@
-import type { DeviceKind } from "../../../shared/platform";
-import { toast } from "../../../shared/ui";
 import type {
   LinkCallbacks,
   LinkConnectOptions,
   PeerEvent,
   PeerPresenceEvent,
   SessionSupersededEvent,
-} from "../../transcription-link";
+} from "../../dictation";
+import type { DeviceKind } from "../../shared/platform";
+import { toast } from "../../shared/ui";
 import { CaretContextStore } from "./caret-context-store";
 import type { CaretRelay } from "./caret-relay";
 import { parsePeerPayload, serializePeerPayload, type PeerPayload } from "../control/peer-payload";

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { CaretWindow } from "../../../deep-text";
+import type { CaretWindow } from "../../deep-text";
 import { CaretContextStore } from "./caret-context-store";
 import { appNameOf, CaretRelay, type CaretRelayPorts } from "./caret-relay";
 import type { CaretContextPayload } from "../control/peer-payload";

@@ -1,4 +1,4 @@
-import { isCaptureExpired, type CapturedContext, type CaretWindow } from "../../../deep-text";
+import { isCaptureExpired, type CapturedContext, type CaretWindow } from "../../deep-text";
 import { CaretContextStore, normalizeLineEnds } from "./caret-context-store";
 import type { CaretContextPayload } from "../control/peer-payload";
 import { DEVICE_SYNC_TEXTS } from "./texts";

@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { CaretWindow } from "../../../deep-text";
+import type { CaretWindow } from "../../deep-text";
 import { AccountRoom } from "./account-room";
 import { CaretContextStore } from "./caret-context-store";
 import { CaretRelay } from "./caret-relay";

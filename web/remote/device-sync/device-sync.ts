@@ -1,11 +1,9 @@
 import { useEffect } from "react";
-import { AuthStore, useAuthStore } from "../../../account";
-import { readCaretWindow } from "../../../deep-text";
-import { isAppFocused } from "../../../delivery";
-import { currentDeviceKind, isDesktopShell } from "../../../shared/platform";
-import { DictationStore } from "../../dictation-store";
-import { getDeviceInstanceId } from "../../socket-url";
-import { TranscriptionLink } from "../../transcription-link";
+import { AuthStore, useAuthStore } from "../../account";
+import { readCaretWindow } from "../../deep-text";
+import { isAppFocused } from "../../delivery";
+import { DictationStore, getDeviceInstanceId, TranscriptionLink } from "../../dictation";
+import { currentDeviceKind, isDesktopShell } from "../../shared/platform";
 import { currentPairingSession } from "../pairing/pairing-store";
 import { AccountRoom, ROOM_TIMING } from "./account-room";
 import { CaretRelay } from "./caret-relay";

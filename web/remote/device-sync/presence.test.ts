@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { DeviceKind } from "../../../shared/platform";
+import type { DeviceKind } from "../../shared/platform";
 import { isHostPage, NO_PRESENCE, nextPresence, presenceOf, type PresenceInput } from "./presence";
 
 /** Presence as a short word: the kinds present, "host?" for a host of unknown kind. */

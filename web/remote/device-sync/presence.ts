@@ -1,6 +1,6 @@
 import { create } from "zustand";
-import type { DeviceKind } from "../../../shared/platform";
-import type { PeerPresenceEvent } from "../../transcription-link";
+import type { PeerPresenceEvent } from "../../dictation";
+import type { DeviceKind } from "../../shared/platform";
 
 export type HostKind = "desktop" | "web";
 

@@ -1,5 +1,5 @@
-import { currentDeviceKind } from "../../../shared/platform";
-import { Button, cn, Icon } from "../../../shared/ui";
+import { currentDeviceKind } from "../../shared/platform";
+import { Button, cn, Icon } from "../../shared/ui";
 import { useCaretContextStore } from "./caret-context-store";
 import { reclaimAccountRoom } from "./device-sync";
 import { useDevicePresenceStore } from "./presence";

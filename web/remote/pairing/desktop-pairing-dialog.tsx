@@ -6,7 +6,7 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
-} from "../../../shared/ui";
+} from "../../shared/ui";
 import { formatRemaining, remainingMs } from "./challenge";
 import { useChallengeClock, useRemotePairing } from "./hooks";
 import { getPairingService, type PairingService } from "./pairing-service";

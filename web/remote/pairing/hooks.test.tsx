@@ -1,6 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AuthStore } from "../../../account";
+import { AuthStore } from "../../account";
 import type { MachineRecord } from "./machines";
 import type { MachineRegistryApi } from "./pairing-api";
 import { PairingService } from "./pairing-service";

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useSyncExternalStore } from "react";
-import { AuthStore, useAuthStore } from "../../../account";
-import { isMobileWeb } from "../../../shared/platform";
-import { currentWorkstation } from "../../activity";
+import { AuthStore, useAuthStore } from "../../account";
+import { currentWorkstation } from "../../dictation";
+import { isMobileWeb } from "../../shared/platform";
 import type { PairingChallenge, PairingGuessResult } from "./challenge";
 import {
   MACHINE_VERSION,

@@ -1,4 +1,4 @@
-import { apiFetch } from "../../../account";
+import { apiFetch } from "../../account";
 import {
   challengeFromWire,
   guessResultOf,

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { PairingChallenge } from "./challenge";
-import { FakeChallenges, LISTED_COMPUTER } from "../../testing/fake-pairing-challenges";
+import { FakeChallenges, LISTED_COMPUTER } from "../testing/fake-pairing-challenges";
 import type { MachineRecord } from "./machines";
 import type { PairingChallengeApi } from "./pairing-api";
 import { PairingService } from "./pairing-service";

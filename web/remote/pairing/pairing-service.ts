@@ -1,6 +1,6 @@
 import type { StoreApi } from "zustand";
-import { isMobileWeb } from "../../../shared/platform";
-import { currentWorkstation } from "../../activity";
+import { currentWorkstation } from "../../dictation";
+import { isMobileWeb } from "../../shared/platform";
 import {
   createPairingChallenge,
   defaultEntropy,

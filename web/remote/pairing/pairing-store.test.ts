@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { AuthStore } from "../../../account";
+import { AuthStore } from "../../account";
 import { PAIRING_STORAGE_KEY, PairingStore, readStoredPairing } from "./pairing-store";
 
 const NOW = Date.parse("2026-12-16T10:00:00.000Z");

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { currentStorageScope, onStorageScopeChange, type StorageScope } from "../../../account";
+import { currentStorageScope, onStorageScopeChange, type StorageScope } from "../../account";
 import type { MachineRecord } from "./machines";
 
 export const PAIRING_STORAGE_KEY = "orvane.remote-pairing.v1";

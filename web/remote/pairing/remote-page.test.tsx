@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
-import { AuthStore } from "../../../account";
-import { ToastStore } from "../../../shared/ui";
-import { FakeChallenges, LISTED_COMPUTER } from "../../testing/fake-pairing-challenges";
+import { AuthStore } from "../../account";
+import { ToastStore } from "../../shared/ui";
+import { FakeChallenges, LISTED_COMPUTER } from "../testing/fake-pairing-challenges";
 import type { PairingChallenge } from "./challenge";
 import { DesktopPairingDialog } from "./desktop-pairing-dialog";
 import type { MachineRecord } from "./machines";

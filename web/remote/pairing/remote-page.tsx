@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { useAuthStore } from "../../../account";
-import { Button, cn, Icon, toast } from "../../../shared/ui";
+import { useAuthStore } from "../../account";
+import { Button, cn, Icon, toast } from "../../shared/ui";
 import { formatRemaining, remainingMs, type PairingChallenge } from "./challenge";
 import { useChallengeClock, useRemotePairing, type RemotePairing } from "./hooks";
 import { isMachineOnline, type MachineRecord } from "./machines";

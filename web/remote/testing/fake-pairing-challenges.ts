@@ -2,9 +2,9 @@ import {
   judgePairingGuess,
   type PairingChallenge,
   type PairingGuessResult,
-} from "../remote/pairing/challenge";
-import type { MachineRecord } from "../remote/pairing/machines";
-import type { PairingChallengeApi } from "../remote/pairing/pairing-api";
+} from "../pairing/challenge";
+import type { MachineRecord } from "../pairing/machines";
+import type { PairingChallengeApi } from "../pairing/pairing-api";
 
 /** The service's side of challenges, one per machine, on the test's clock. */
 export class FakeChallenges implements PairingChallengeApi {
