@@ -2,7 +2,7 @@ import { Button, cn, Icon } from "../../shared/ui";
 import { DictationModeSwitch, MicOrb } from "../controls";
 import { MobileOrbButton } from "./mobile-orb-button";
 import type { DictationControlProps } from "./orb-actions";
-import { formatClock } from "../ambient-views/clock";
+import { formatClock } from "./clock";
 import { PANEL_TEXTS } from "./texts";
 
 export type ConsultationStatus = "idle" | "listening" | "generating";

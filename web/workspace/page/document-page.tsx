@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 import { ApiError, useAuthStore } from "../../account";
+import { AmbientConsultationTab, useAmbientConsultation } from "../../consultation";
 import {
   ActivityStore,
   activityTexts,
@@ -16,8 +17,6 @@ import {
   getOpenDocumentHandle,
   summaryOf,
   useActivityStore,
-  AmbientConsultationTab,
-  useAmbientConsultation,
   useDictationStore,
   useInAppControlsDisabled,
   useOrbState,
