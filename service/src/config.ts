@@ -27,6 +27,13 @@ export interface ServiceConfig {
   transcriptionLimitS: number;
   /** Period of the sockets' heartbeat: a socket that missed the previous ping is terminated. */
   wsPingS: number;
+  /**
+   * Seconds of audio an anonymous session may keep at once (within the retention): anyone may
+   * open anonymous sessions, and each would otherwise fill the disk unbounded.
+   */
+  anonymousAudioLimitS: number;
+  /** Conversations (for automatic titles) kept in memory for all callers together. */
+  chatLimit: number;
 }
 
 export type LogLevel = "debug" | "info" | "warn" | "error";
@@ -80,5 +87,13 @@ export function readServiceConfig(env: NodeJS.ProcessEnv, argv: string[] = []): 
     audioRetentionS: integer(env, "ORVANE_SERVICE_AUDIO_RETENTION_S", 86_400, 1, 30 * 86_400),
     transcriptionLimitS: 600,
     wsPingS: integer(env, "ORVANE_SERVICE_WS_PING_S", 30, 1, 3600),
+    anonymousAudioLimitS: integer(
+      env,
+      "ORVANE_SERVICE_ANON_AUDIO_LIMIT_S",
+      4 * 3600,
+      1,
+      30 * 86_400,
+    ),
+    chatLimit: integer(env, "ORVANE_SERVICE_CHAT_LIMIT", 10_000, 1, 10_000_000),
   };
 }
