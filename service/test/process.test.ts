@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
 import { readServiceConfig } from "../src/config.js";
-import { http } from "./helpers.js";
+import { http, startTestService } from "./helpers.js";
 
 const root = join(import.meta.dirname, "..");
 const dirs: string[] = [];
@@ -84,15 +84,18 @@ describe("the service process", () => {
   it("keeps its files to their owner: the data folder 0700, even one made before, its files 0600", async () => {
     const dataDir = tempDir();
     chmodSync(dataDir, 0o755);
-    const proc = run({ ORVANE_SERVICE_PORT: "0", ORVANE_SERVICE_DATA_DIR: dataDir }, [
-      "--test-mode",
-    ]);
-    const url = await proc.listening;
-    await http(url).post("/__test/users"); // something written
-    expect(statSync(dataDir).mode & 0o777).toBe(0o700);
-    const files = readdirSync(dataDir);
-    expect(files).toEqual(expect.arrayContaining(["service.sqlite3", "jwt-signing.key"]));
-    for (const file of files) expect(statSync(join(dataDir, file)).mode & 0o777, file).toBe(0o600);
+    const service = await startTestService({ dataDir });
+    try {
+      await http(service.url).post("/__test/users"); // something written
+      expect(statSync(dataDir).mode & 0o777).toBe(0o700);
+      const files = readdirSync(dataDir);
+      expect(files).toEqual(expect.arrayContaining(["service.sqlite3", "jwt-signing.key"]));
+      for (const file of files) {
+        expect(statSync(join(dataDir, file)).mode & 0o777, file).toBe(0o600);
+      }
+    } finally {
+      await service.stop();
+    }
   });
 
   const key = (bytes: number) => randomBytes(bytes).toString("base64") + "\n";
