@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseInstruction } from "../src/ai/engine.js";
+import { literalAssistantEngine, parseInstruction } from "../src/ai/engine.js";
 import { anonymousId, createUser, useTestService } from "./helpers.js";
 
 const env = useTestService();
@@ -225,6 +225,37 @@ describe("parseInstruction", () => {
     ],
   ])("parses in one pass: %s", (_name, text, expected) => {
     expect(parseInstruction(text)).toEqual(expected);
+  });
+});
+
+describe("the literal engine's search", () => {
+  // A search that backs up takes the product of the two lengths on such a text.
+  const text = "a".repeat(1_000_000);
+  const find = `${"a".repeat(25_000)}b${"a".repeat(25_000)}`;
+
+  it("goes over the text once: a passage that is not there is found nowhere", async () => {
+    expect(
+      await literalAssistantEngine.edits({ window: text, instruction: `supprime ${find}` }),
+    ).toEqual([]);
+    expect(
+      await literalAssistantEngine.restructure({ transcript: `supprime ${find}`, document: text }),
+    ).toBe(text);
+  });
+
+  it("finds what is there, without overlaps, then regardless of case", async () => {
+    const edits = await literalAssistantEngine.edits({
+      window: "aaaa Toux AaB",
+      instruction: "remplace aa par x",
+    });
+    expect(edits.map((e) => [e.anchor_before, e.old_text])).toEqual([
+      ["", "aa"],
+      ["aa", "aa"],
+    ]);
+    const rewritten = await literalAssistantEngine.restructure({
+      transcript: "remplace TOUX par fièvre",
+      document: "toux, Toux.",
+    });
+    expect(rewritten).toBe("fièvre, fièvre.");
   });
 });
 

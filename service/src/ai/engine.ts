@@ -104,6 +104,33 @@ export function parseInstruction(instruction: string): Instruction | null {
   return find ? { find, replaceBy: unquote(parts.replaceBy) } : null;
 }
 
+/**
+ * Where `needle` starts in `haystack`, left to right and without overlaps, at most `max`
+ * places. In one pass (each position is compared a bounded number of times): a search that
+ * backs up, as `indexOf` does on texts such as "aaa…ab…aaa", takes the product of the lengths.
+ */
+function findAll(haystack: string, needle: string, max: number): number[] {
+  const m = needle.length;
+  if (m === 0) return [];
+  // fallback[i]: the length of the longest proper prefix of needle[0..i] that also ends it
+  const fallback = new Int32Array(m);
+  for (let i = 1, k = 0; i < m; i++) {
+    while (k > 0 && needle.charCodeAt(i) !== needle.charCodeAt(k)) k = fallback[k - 1]!;
+    if (needle.charCodeAt(i) === needle.charCodeAt(k)) k++;
+    fallback[i] = k;
+  }
+  const found: number[] = [];
+  for (let i = 0, k = 0; i < haystack.length && found.length < max; i++) {
+    while (k > 0 && haystack.charCodeAt(i) !== needle.charCodeAt(k)) k = fallback[k - 1]!;
+    if (haystack.charCodeAt(i) === needle.charCodeAt(k)) k++;
+    if (k === m) {
+      found.push(i - m + 1);
+      k = 0;
+    }
+  }
+  return found;
+}
+
 /** Where the text occurs, exactly, else regardless of case. */
 function occurrences(text: string, find: string): number[] {
   for (const [haystack, needle] of [
@@ -112,11 +139,7 @@ function occurrences(text: string, find: string): number[] {
   ] as const) {
     // Lower-casing can change lengths; then only the exact search counts.
     if (haystack.length !== text.length) continue;
-    const found: number[] = [];
-    for (let at = haystack.indexOf(needle); at >= 0 && found.length < MAX_OCCURRENCES;) {
-      found.push(at);
-      at = haystack.indexOf(needle, at + needle.length);
-    }
+    const found = findAll(haystack, needle, MAX_OCCURRENCES);
     if (found.length > 0) return found;
   }
   return [];
