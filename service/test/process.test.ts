@@ -70,7 +70,8 @@ describe("the service process", () => {
       expect((await http(again).post(path, {})).status).toBe(404);
     }
     expect((await http(again).get("/__test/requests")).status).toBe(404);
-  });
+    // Two starts, each compiling the sources: on a loaded two-core machine 20 s is too short.
+  }, 60_000);
 
   it("keeps its data under the XDG data home by default", async () => {
     const dataHome = tempDir();
