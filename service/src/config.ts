@@ -31,6 +31,13 @@ export interface ServiceConfig {
   recognizer: RecognizerSettings | null;
   /** The chat model the user runs for the assistant and the titles; null: the literal engine. */
   chatModel: ChatModelSettings | null;
+  /**
+   * Seconds of audio an anonymous session may keep at once (within the retention): anyone may
+   * open anonymous sessions, and each would otherwise fill the disk unbounded.
+   */
+  anonymousAudioLimitS: number;
+  /** Conversations (for automatic titles) kept in memory for all callers together. */
+  chatLimit: number;
 }
 
 /** An API key: it goes into a request header and nowhere else (private, so never printed). */
@@ -168,5 +175,13 @@ export function readServiceConfig(env: NodeJS.ProcessEnv, argv: string[] = []): 
     wsPingS: integer(env, "ORVANE_SERVICE_WS_PING_S", 30, 1, 3600),
     recognizer: readRecognizer(env),
     chatModel: readChatModel(env),
+    anonymousAudioLimitS: integer(
+      env,
+      "ORVANE_SERVICE_ANON_AUDIO_LIMIT_S",
+      4 * 3600,
+      1,
+      30 * 86_400,
+    ),
+    chatLimit: integer(env, "ORVANE_SERVICE_CHAT_LIMIT", 10_000, 1, 10_000_000),
   };
 }

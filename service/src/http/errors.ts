@@ -12,6 +12,10 @@ export const ERROR_TEXTS = {
   BODY_NOT_OBJECT: "Le corps de la requête doit être un objet JSON",
   BODY_TOO_LARGE: "Corps de requête trop volumineux",
   BODY_INCOMPLETE: "Corps de requête interrompu",
+  UNSUPPORTED_MEDIA_TYPE:
+    "Type de contenu non pris en charge : un corps JSON (application/json) est attendu",
+  JSON_TOO_DEEP: "Corps JSON trop imbriqué : au plus ",
+  TEXT_TOO_LONG: "Texte trop long : ",
   MISSING_FIELD: "Champ manquant ou invalide : ",
   NOT_FOUND: "Ressource introuvable",
   METHOD_NOT_ALLOWED: "Méthode non autorisée",
@@ -30,6 +34,7 @@ export const ERROR_TEXTS = {
   AUDIO_LINK_INVALID: "Lien audio invalide",
   TRANSCRIPTION_IN_PROGRESS: "Une transcription de cet enregistrement est déjà en cours",
   CHAT_NOT_FOUND: "Conversation introuvable",
+  CHAT_LIMIT: "Trop de conversations en cours sur ce service : réessayez dans quelques minutes",
   AI_UNSUPPORTED: "Cette consigne n’est pas prise en charge par ce service",
   LLM_UNAVAILABLE: "Le service d’IA est momentanément indisponible",
   INTERNAL: "Erreur interne du service",
