@@ -21,10 +21,7 @@ import {
 export const OBSERVATION_DELIVERY_TEXTS = { createFailedTitle: "Création impossible" } as const;
 
 const sameDelivery = (a: PendingObservation | null, b: PendingObservation | null) =>
-  a !== null &&
-  b !== null &&
-  a.observationText === b.observationText &&
-  a.recordId === b.recordId;
+  a !== null && b !== null && a.observationText === b.observationText && a.recordId === b.recordId;
 
 /**
  * An observation nothing could receive opens a new document, which takes it as soon as its

@@ -25,6 +25,7 @@ const ENDED = "Le processus web des fenêtres s'est arrêté ; pages rechargées
 const NO_NOTIFICATIONS = "Failed to get capabilities from notification server";
 const RECOVERED =
   "La transcription précédente a échoué. L’enregistrement est encore disponible : vous pouvez relancer.";
+const OPEN_MAIN = "Ouvrir dans Orvane";
 // The shell reloads the pages again only 10 s after the previous end.
 const BETWEEN_ENDS_MS = 10_500;
 
@@ -121,6 +122,13 @@ describe("a consultation in the widget, without notifications and through web-pr
   async function listen(text: string): Promise<string> {
     await mainOffDocuments();
     await switchTo("ambient-widget");
+    // The previous consultation put away as the user would, rather than after its 8 s.
+    if (
+      await page().execute<boolean>(`return document.body.innerText.includes(arguments[0]);`, [
+        OPEN_MAIN,
+      ])
+    )
+      await clickButton(OPEN_MAIN);
     const before = new Set((await view.recordings()).map((r) => r.session_id));
     await clickIn('button[aria-label="Démarrer l’écoute ambiante"]');
     const { session_id } = await waitFor("the consultation's recording", async () =>
@@ -167,15 +175,17 @@ describe("a consultation in the widget, without notifications and through web-pr
   /** After an end, the widget offers the kept recording, which gives the observation. */
   async function relaunched(sessionId: string, text: string): Promise<void> {
     await switchTo("ambient-widget");
-    expect(
-      await waitFor("the widget's recovered consultation", async () =>
-        found(
-          await page().execute<string | null>(
-            `return document.querySelector('[role="alert"]')?.textContent ?? null;`,
-          ),
+    const shown = await waitFor("the widget's recovered consultation", async () =>
+      found(
+        await page().execute<string | null>(
+          `return document.querySelector('[role="alert"]')?.textContent ?? null;`,
         ),
       ),
-    ).toBe(RECOVERED);
+    ).catch(async (error: Error) => {
+      const widget = await page().execute<string>("return document.body.innerText;");
+      throw new Error(`${error.message}; the widget shows: ${widget}`);
+    });
+    expect(shown).toBe(RECOVERED);
     await mainOffDocuments();
     await switchTo("ambient-widget");
     await clickButton("Relancer");
@@ -244,14 +254,14 @@ describe("a consultation in the widget, without notifications and through web-pr
     // The observation is written slowly enough for the end to come while it is.
     await service.control("POST", "/delays", {
       operation: "ai.restructure",
-      delay_ms: 5000,
+      delay_ms: 3000,
       times: 1,
     });
     await clickIn('[data-testid="ambient-widget-finish"]');
     await waitFor("the transcript written", async () => {
-      const record = (await service.control("GET", `/recordings/${recording}/record`).catch(
-        () => null,
-      )) as { status: string } | null;
+      const record = (await service
+        .control("GET", `/recordings/${recording}/record`)
+        .catch(() => null)) as { status: string } | null;
       return record?.status === "success" ? true : undefined;
     });
     await endWebProcess();

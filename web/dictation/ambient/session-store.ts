@@ -103,7 +103,8 @@ function recoveryStore(): Storage | null {
   }
 }
 
-const recoveryKey = () => (isAmbientWidgetPage() ? AMBIENT_WIDGET_RECOVER_KEY : AMBIENT_RECOVER_KEY);
+const recoveryKey = () =>
+  isAmbientWidgetPage() ? AMBIENT_WIDGET_RECOVER_KEY : AMBIENT_RECOVER_KEY;
 
 /** The stored recovery record; anything unreadable is none. */
 export function readAmbientRecovery(): AmbientRecoveryRecord | null {
