@@ -254,7 +254,7 @@ describe("a consultation in the widget, without notifications and through web-pr
     // The observation is written slowly enough for the end to come while it is.
     await service.control("POST", "/delays", {
       operation: "ai.restructure",
-      delay_ms: 3000,
+      delay_ms: 8000,
       times: 1,
     });
     await clickIn('[data-testid="ambient-widget-finish"]');
