@@ -66,7 +66,7 @@ async function succeeded(h: ReturnType<typeof harness>) {
 const clipboard = { writeText: vi.fn(async () => undefined) };
 
 beforeEach(() => {
-  sessionStorage.clear();
+  localStorage.clear();
   AmbientSessionStore.getState().cancelToIdle();
   clipboard.writeText.mockClear();
   Object.defineProperty(navigator, "clipboard", { value: clipboard, configurable: true });
@@ -267,7 +267,7 @@ describe("AmbientController", () => {
   });
 
   it("comes back in error with the kept recording after a reload", () => {
-    sessionStorage.setItem(
+    localStorage.setItem(
       "orvane:ambient-recover",
       '{"recordingSessionId":"sess-9","durationSec":12,"modelName":"SOAP"}',
     );

@@ -1,10 +1,15 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { AudioExpiredError, LINK_TEXTS } from "../dictation";
 import { fakeAmbientServices } from "./testing/ambient-services";
 import { EMPTY_AMBIENT_MODEL } from "./models";
 import { ambientTranscriptionWithRetry, observeFromKeptAudio } from "./services";
 import { AMBIENT_TEXTS } from "./texts";
-import { AMBIENT_RECOVER_KEY, AmbientSessionStore, readAmbientRecovery } from "./session-store";
+import {
+  AMBIENT_RECOVER_KEY,
+  AMBIENT_WIDGET_RECOVER_KEY,
+  AmbientSessionStore,
+  readAmbientRecovery,
+} from "./session-store";
 
 // Each retry asks again for the kept session, as a consultation.
 const R = "retry ambient_transcription sess-1";
@@ -101,9 +106,10 @@ describe("observeFromKeptAudio", () => {
 
 describe("the recovery record", () => {
   beforeEach(() => {
-    sessionStorage.clear();
+    localStorage.clear();
     AmbientSessionStore.getState().resetToIdle();
   });
+  afterEach(() => history.replaceState(null, "", "/"));
 
   it.each([
     ["not JSON", "{oops", null],
@@ -121,7 +127,7 @@ describe("the recovery record", () => {
       { recordingSessionId: "s", durationSec: 42, modelName: "SOAP" },
     ],
   ])("reads %s", (_name, stored, expected) => {
-    sessionStorage.setItem(AMBIENT_RECOVER_KEY, stored);
+    localStorage.setItem(AMBIENT_RECOVER_KEY, stored);
     expect(readAmbientRecovery()).toEqual(expected);
   });
 
@@ -141,5 +147,23 @@ describe("the recovery record", () => {
     store.setError("encore");
     store.startListening("SOAP", false);
     expect(readAmbientRecovery()).toBeNull();
+  });
+
+  // The shell gives the widget a new web view when the windows' web process ends: a record in
+  // the page's session storage would be gone with it.
+  it("outlives the page's session storage, one record for each window's consultation", () => {
+    const store = AmbientSessionStore.getState();
+    store.startListening("SOAP", false, 1_000);
+    store.setRecordingSessionId("sess-main");
+    history.replaceState(null, "", "/?view=ambient-widget");
+    store.startListening("Auto", true, 2_000);
+    store.setRecordingSessionId("sess-widget");
+    sessionStorage.clear();
+    expect(readAmbientRecovery()?.recordingSessionId).toBe("sess-widget");
+    expect(JSON.parse(localStorage.getItem(AMBIENT_WIDGET_RECOVER_KEY)!)).toMatchObject({
+      recordingSessionId: "sess-widget",
+    });
+    history.replaceState(null, "", "/");
+    expect(readAmbientRecovery()?.recordingSessionId).toBe("sess-main");
   });
 });

@@ -1,5 +1,6 @@
 import { create } from "zustand";
 import { AMBIENT_TEXTS } from "./texts";
+import { isAmbientWidgetPage } from "./widget-page";
 
 export type AmbientStatus = "idle" | "listening" | "generating" | "success" | "error";
 export type InstructionFeedback = "accepted" | "rejected";
@@ -66,6 +67,8 @@ export interface AmbientSessionActions {
 export type AmbientSessionState = AmbientSessionData & AmbientSessionActions;
 
 export const AMBIENT_RECOVER_KEY = "orvane:ambient-recover";
+/** The widget's consultation is not the main window's: each page keeps its own record. */
+export const AMBIENT_WIDGET_RECOVER_KEY = `${AMBIENT_RECOVER_KEY}:ambient-widget`;
 
 const INITIAL: AmbientSessionData = {
   status: "idle",
@@ -90,17 +93,22 @@ const INITIAL: AmbientSessionData = {
 
 const NO_LEVELS = { audioLevel: 0, audioLevelMic: 0, audioLevelSys: 0 } as const;
 
-function sessionStore(): Storage | null {
+// Local storage, not the page's session storage: after the web process of the windows ends,
+// the shell gives the widget a new web view, whose session storage starts empty.
+function recoveryStore(): Storage | null {
   try {
-    return typeof sessionStorage === "undefined" ? null : sessionStorage;
+    return typeof localStorage === "undefined" ? null : localStorage;
   } catch {
     return null;
   }
 }
 
+const recoveryKey = () =>
+  isAmbientWidgetPage() ? AMBIENT_WIDGET_RECOVER_KEY : AMBIENT_RECOVER_KEY;
+
 /** The stored recovery record; anything unreadable is none. */
 export function readAmbientRecovery(): AmbientRecoveryRecord | null {
-  const raw = sessionStore()?.getItem(AMBIENT_RECOVER_KEY);
+  const raw = recoveryStore()?.getItem(recoveryKey());
   if (!raw) return null;
   let value: unknown;
   try {
@@ -129,7 +137,7 @@ function saveRecovery(state: AmbientSessionData): void {
     modelName: state.modelName,
   };
   try {
-    sessionStore()?.setItem(AMBIENT_RECOVER_KEY, JSON.stringify(record));
+    recoveryStore()?.setItem(recoveryKey(), JSON.stringify(record));
   } catch {
     // A full or refused storage loses only the offer to retry after a reload.
   }
@@ -137,7 +145,7 @@ function saveRecovery(state: AmbientSessionData): void {
 
 function clearRecovery(): void {
   try {
-    sessionStore()?.removeItem(AMBIENT_RECOVER_KEY);
+    recoveryStore()?.removeItem(recoveryKey());
   } catch {
     // Nothing kept, nothing to clear.
   }

@@ -216,6 +216,27 @@ export async function holdToDictate(
   }
 }
 
+/** The local documents of the anonymous account `anonymousId`, read from the page's database. */
+export function localDocuments(
+  page: Session,
+  anonymousId: string,
+): Promise<{ id: string; title: string; textContent: string }[]> {
+  return page.executeAsync(
+    `const [name, done] = arguments;
+     const open = indexedDB.open(name);
+     open.onerror = () => done([]);
+     open.onsuccess = () => {
+       const db = open.result;
+       if (!db.objectStoreNames.contains("documents")) return done([]);
+       const all = db.transaction("documents").objectStore("documents").getAll();
+       all.onsuccess = () =>
+         done(all.result.map((d) => ({ id: d.id, title: d.title, textContent: d.textContent })));
+       all.onerror = () => done([]);
+     };`,
+    [`vantrel-orvane-docs:anon:${anonymousId}`],
+  );
+}
+
 /** When the entry first printed a text ending with `text`, in milliseconds since the epoch. */
 export function landing(window: Process, text: string): Promise<number> {
   return new Promise((resolve) => {
