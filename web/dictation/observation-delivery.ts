@@ -5,12 +5,14 @@ import { createEmptyDocument, documentErrorMessage } from "../workspace";
 import {
   AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT,
   consumeAmbientWidgetDeliverPending,
+  emitAmbientWidgetDelivered,
   onAmbientWidgetEvent,
   showAmbientWidgetMainWindow,
 } from "../windows";
 import {
   flushPendingObservation,
   getPendingObservation,
+  onObservationOutcome,
   onOpenDocumentHandleChange,
   queuePendingObservation,
   setNewDictationHandler,
@@ -53,9 +55,17 @@ export function useObservationDeliveryToDocument(
     const stop = onOpenDocumentHandleChange((handle) => {
       if (handle) void flushPendingObservation();
     });
+    // The widget says "inserted" or "proposed" as the document that took its observation did.
+    let widgetAwaitsOutcome = false;
+    const stopOutcome = onObservationOutcome((outcome) => {
+      if (!widgetAwaitsOutcome) return;
+      widgetAwaitsOutcome = false;
+      void emitAmbientWidgetDelivered(outcome);
+    });
     const takeWidgetDelivery = () => {
       const delivery = consumeAmbientWidgetDeliverPending();
       if (!delivery) return;
+      widgetAwaitsOutcome = true;
       queuePendingObservation(delivery.observationText, delivery.recordId);
       void showAmbientWidgetMainWindow();
       void openForObservation();
@@ -68,6 +78,7 @@ export function useObservationDeliveryToDocument(
     return () => {
       stop();
       stopWidget();
+      stopOutcome();
       setNewDictationHandler(null);
     };
   }, [navigate, create]);

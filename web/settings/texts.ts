@@ -5,7 +5,7 @@ type BySurface = Readonly<Record<SettingsSurface, string>>;
 export const FRAME_TEXTS = {
   title: "Paramètres",
   navLabel: "Groupes de réglages",
-  webNote: "Overlay, Dock et mises à jour : application desktop.",
+  webNote: "Overlay, barre des tâches et mises à jour : application desktop.",
   close: "Fermer les paramètres",
   back: "Retour aux paramètres",
   productName: "Vantrel Orvane",
@@ -24,11 +24,11 @@ export const MOBILE_VALUES = {
 
 export const APPEARANCE_TEXTS = {
   intro: {
-    web: "Choisissez l’apparence de Orvane dans le navigateur, ou suivez le réglage de votre système.",
+    web: "Choisissez l’apparence d’Orvane dans le navigateur, ou suivez le réglage de votre système.",
     mobile:
-      "Choisissez l’apparence de Orvane, ou suivez le réglage du téléphone. Le thème s’applique immédiatement.",
+      "Choisissez l’apparence d’Orvane, ou suivez le réglage du téléphone. Le thème s’applique immédiatement.",
     desktop:
-      "Choisissez l’apparence de Orvane, ou suivez le réglage de votre système. Le thème s’applique immédiatement.",
+      "Choisissez l’apparence d’Orvane, ou suivez le réglage de votre système. Le thème s’applique immédiatement.",
   } satisfies BySurface,
   groupLabel: "Apparence",
   systemMobile:

@@ -79,7 +79,7 @@ describe("the guide's steps", () => {
 
   it("shows the key caps of a combination in French", () => {
     expect(keyCapsOf("Ctrl+Shift+Space")).toEqual(["Ctrl", "Maj", "Espace"]);
-    expect(keyCapsOf("Cmd+ArrowUp+K")).toEqual(["Cmd", "↑", "K"]);
+    expect(keyCapsOf("Cmd+ArrowUp+K")).toEqual(["Super", "↑", "K"]);
   });
 
   it.each([

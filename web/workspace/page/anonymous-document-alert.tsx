@@ -31,9 +31,11 @@ export function AnonymousDocumentAlert({
   return (
     <div
       role="status"
-      className="absolute top-phi-3 right-phi-3 z-10 flex max-w-sm items-center gap-phi-2 rounded-phi-md border border-border bg-card px-phi-3 py-phi-2 text-sm shadow-md"
+      // In the column's flow, above the editor: floating over it, it covered the toolbar and the
+      // title field of a new document.
+      className="mx-phi-3 mt-phi-2 flex shrink-0 items-center gap-phi-2 rounded-phi-md border border-border bg-card px-phi-3 py-phi-2 text-sm shadow-sm"
     >
-      <p>{PAGE_TEXTS.anonymousToast}</p>
+      <p className="min-w-0 flex-1">{PAGE_TEXTS.anonymousToast}</p>
       <Button size="sm" variant="outline" onClick={onConnect}>
         {PAGE_TEXTS.anonymousConnect}
       </Button>
