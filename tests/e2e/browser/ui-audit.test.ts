@@ -158,7 +158,15 @@ function guideStates(surface: Surface): State[] {
     ["ready", "Commencer à dicter"],
   ];
   const guide = (page: Page) => page.getByRole("dialog");
-  return steps.map(([step], i) => ({
+  // After the guide, the home page reminds of the two settings it offered.
+  const reminder: State = {
+    name: "home-reminder",
+    reach: async (page) => {
+      await guide(page).getByRole("button", { name: steps.at(-1)![1], exact: true }).click();
+      await page.getByRole("complementary", { name: /Il vous reste/ }).waitFor();
+    },
+  };
+  const pages = steps.map(([step], i): State => ({
     name: `guide-${step}`,
     reach: async (page) => {
       if (i === 0 && surface === "phone") {
@@ -178,6 +186,7 @@ function guideStates(surface: Surface): State[] {
       await guide(page).getByRole("button", { name: steps[i]![1], exact: true }).waitFor();
     },
   }));
+  return [...pages, reminder];
 }
 
 const WALKS: Walk[] = [

@@ -14,7 +14,8 @@ export const GUIDE_TEXTS = {
 
 export const RESTE_TEXTS = {
   kicker: "Pour plus tard",
-  title: "Il vous reste 2 réglages",
+  title: (left: number) =>
+    left > 1 ? `Il vous reste ${left} réglages` : "Il vous reste 1 réglage",
   body: "Rien n’empêche de dicter maintenant.",
   hide: "Masquer cette carte",
   template: "Créer un modèle de document",
