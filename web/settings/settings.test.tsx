@@ -189,11 +189,9 @@ describe("LanguagePane", () => {
     await userEvent.click(screen.getByRole("button", { name: "Français" }));
     expect(SettingsStore.getState().language).toBe("fr-FR");
     expect(options()).toEqual(["Français", "English", "Deutsch", "Español"]);
-    expect(
-      screen.getByText(
-        "Français — appliqué. Le changement s’applique à l’interface et aux prochaines dictées.",
-      ),
-    ).toBeInTheDocument();
+    expect(screen.getByText("Français — appliqué aux prochaines dictées.")).toBeInTheDocument();
+    // Only French exists for the interface: no choice claims to change it.
+    expect(screen.getByText(/L’interface reste en français\./)).toBeInTheDocument();
   });
 });
 

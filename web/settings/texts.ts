@@ -39,14 +39,14 @@ export const APPEARANCE_TEXTS = {
 } as const;
 
 export const LANGUAGE_TEXTS = {
+  // The interface exists in French only: the choice is the dictations' language.
   intro: {
-    web: "Langue de l’interface et de la reconnaissance vocale. Français est sélectionné.",
+    web: "Langue de la reconnaissance vocale. L’interface reste en français.",
     mobile:
-      "Langue de l’interface. Le changement s’applique immédiatement, sans recharger la page.",
-    desktop: "Langue de l’interface. Le changement s’applique immédiatement, sans redémarrage.",
+      "Langue de la reconnaissance vocale, sans recharger la page. L’interface reste en français.",
+    desktop: "Langue de la reconnaissance vocale, sans redémarrage. L’interface reste en français.",
   } satisfies BySurface,
-  footer: (label: string) =>
-    `${label} — appliqué. Le changement s’applique à l’interface et aux prochaines dictées.`,
+  footer: (label: string) => `${label} — appliqué aux prochaines dictées.`,
 } as const;
 
 export const SOUNDS_TEXTS = {

@@ -11,7 +11,7 @@ import {
   useListeningClock,
   type AmbientConsultation,
 } from "../dictation";
-import { isDesktopShell } from "../shared/platform";
+import { isDesktopShell, useThemeClass } from "../shared/platform";
 import { SettingsStore, useSettingsStore } from "../shared/settings";
 import { Avatar, Button, cn, Icon } from "../shared/ui";
 import { TeleconsultationToggle } from "../system-audio";
@@ -116,6 +116,8 @@ export function applyWidgetSettings(current: PageSettings, payload: unknown): Pa
 }
 
 export function AmbientWidgetPage() {
+  // The theme chosen in the main window after this page loaded reaches it too.
+  useThemeClass();
   const c = useAmbientConsultation();
   const [settings, setSettings] = useState(pageSettings);
   const [phone, setPhone] = useState(isPhoneAudioSource);

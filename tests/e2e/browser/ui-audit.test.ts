@@ -44,6 +44,8 @@ interface State {
   name: string;
   /** Brings the page from the previous state (or the walk's start) to this one, shown. */
   reach: (page: Page) => Promise<unknown>;
+  /** The state scrolls by itself (typing keeps the caret in view): not a pane opened scrolled. */
+  scrolls?: boolean;
 }
 
 interface Walk {
@@ -107,7 +109,9 @@ async function openPane(page: Page, surface: Surface, label: string): Promise<vo
   }
   if ((await item.getAttribute("aria-current")) !== "page") {
     // The pane before it is left scrolled to its end: the next one still opens at its top.
-    await dialog.locator(".overflow-y-auto").evaluateAll((areas) => areas.forEach((a) => (a.scrollTop = a.scrollHeight)));
+    await dialog
+      .locator("section .overflow-y-auto")
+      .evaluateAll((areas) => areas.forEach((a) => (a.scrollTop = a.scrollHeight)));
     await item.click();
   }
   await dialog.locator("h2", { hasText: label }).waitFor();
@@ -199,6 +203,7 @@ const WALKS: Walk[] = [
       route("documents", "/documents", "Documents"),
       {
         name: "document-new",
+        scrolls: true,
         reach: async (page) => {
           await visit(page, "/documents/new");
           await page.locator(".ProseMirror").waitFor();
@@ -343,7 +348,9 @@ async function auditCombination(theme: Theme, size: Size, account: Account): Pro
         await page.screenshot({ path: join(SHOTS, `${[state.name, theme, size.surface === "desktop" ? `desktop-${size.name}` : size.name, account].join("--")}.png`) });
         const t0 = Date.now();
         if (process.env.AUDIT_TIMES) console.log(`${label}: reach ${t0 - tReach} ms`);
-        const findings: Finding[] = await auditPage(page);
+        const findings: Finding[] = (await auditPage(page)).filter(
+          (f) => !(state.scrolls && f.rule === "opens-scrolled"),
+        );
         if (process.env.AUDIT_TIMES) console.log(`${label}: audit ${Date.now() - t0} ms`);
         for (const f of findings) report.push(`${label}: ${f.rule}: ${f.detail}`);
       }
