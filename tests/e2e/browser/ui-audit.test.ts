@@ -114,6 +114,8 @@ async function openPane(page: Page, surface: Surface, label: string): Promise<vo
       .evaluateAll((areas) => areas.forEach((a) => (a.scrollTop = a.scrollHeight)));
     await item.click();
   }
+  // The navigation scrolled to reach the item (a short window): the pane is what is checked.
+  await dialog.locator("aside").evaluate((nav) => (nav.scrollTop = 0));
   await dialog.locator("h2", { hasText: label }).waitFor();
 }
 
@@ -163,11 +165,19 @@ function guideStates(surface: Surface): State[] {
   ];
   const guide = (page: Page) => page.getByRole("dialog");
   // After the guide, the home page reminds of the two settings it offered.
+  // (Left out of a computer window under 960×600, where it would cover the home page.)
   const reminder: State = {
     name: "home-reminder",
     reach: async (page) => {
       await guide(page).getByRole("button", { name: steps.at(-1)![1], exact: true }).click();
-      await page.getByRole("complementary", { name: /Il vous reste/ }).waitFor();
+      const card = page.getByRole("complementary", { name: /Il vous reste/ });
+      await card.waitFor({ state: "attached" });
+      const size = page.viewportSize()!;
+      if (size.width >= 768 && (size.width < 960 || size.height < 600)) {
+        if (await card.isVisible()) throw new Error("the reminder covers the home page");
+      } else {
+        await card.waitFor();
+      }
     },
   };
   const pages = steps.map(([step], i): State => ({

@@ -45,8 +45,22 @@ describe("day one in the desktop program", () => {
     );
     if (!box) throw new Error(`no sidebar item ${label}`);
     const origin = pageOrigin(mainId);
-    xdotool("mousemove", String(Math.round(origin.x + box.x)), String(Math.round(origin.y + box.y)));
+    const to = { x: Math.round(origin.x + box.x), y: Math.round(origin.y + box.y) };
+    // Slid there a few pixels at a time, as a hand moves the pointer, not warped.
+    const from = pointer();
+    const steps = Math.max(1, Math.round(Math.hypot(to.x - from.x, to.y - from.y) / 4));
+    for (let i = 1; i <= steps; i++) {
+      const x = Math.round(from.x + ((to.x - from.x) * i) / steps);
+      const y = Math.round(from.y + ((to.y - from.y) * i) / steps);
+      xdotool("mousemove", String(x), String(y));
+      await new Promise((resolve) => setTimeout(resolve, 15));
+    }
     xdotool("click", "1");
+  }
+
+  function pointer(): { x: number; y: number } {
+    const out = execFileSync("xdotool", ["getmouselocation", "--shell"], { encoding: "utf8" });
+    return { x: Number(/X=(\d+)/.exec(out)?.[1]), y: Number(/Y=(\d+)/.exec(out)?.[1]) };
   }
 
   beforeAll(async () => {
