@@ -170,7 +170,7 @@ function guideStates(surface: Surface): State[] {
     name: "home-reminder",
     reach: async (page) => {
       await guide(page).getByRole("button", { name: steps.at(-1)![1], exact: true }).click();
-      const card = page.getByRole("complementary", { name: /Il vous reste/ });
+      const card = page.locator("aside[aria-label^='Il vous reste']");
       await card.waitFor({ state: "attached" });
       const size = page.viewportSize()!;
       if (size.width >= 768 && (size.width < 960 || size.height < 600)) {
