@@ -1,8 +1,9 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../shared/shell-client/testing";
+import { ToastStore } from "../shared/ui";
 import { AuthStore } from "./auth-store";
 import {
   AUTH_RETURN_KEY,
@@ -16,6 +17,7 @@ import {
 } from "./hub-login";
 import { BEACON_FRAME_TITLE, DesktopAuthPage } from "./hub/desktop-auth-page";
 import { HubAuthPage } from "./hub/hub-auth-page";
+import { useHubStarter } from "./hub/hub-starter";
 import { LoginPage } from "./hub/login-page";
 import { HistoryAuthPrompt } from "./hub/history-auth-prompt";
 import { ProfileSettings } from "./hub/profile-settings";
@@ -92,6 +94,38 @@ describe("login addresses", () => {
 });
 
 describe("the desktop login", () => {
+  it.each([
+    [
+      "handed to the browser, says so with its address",
+      () => 5172,
+      "Connexion dans votre navigateur",
+    ],
+    [
+      "that cannot start, says why",
+      () => {
+        throw "Aucun port libre dans la plage 5170-5179";
+      },
+      "Connexion impossible",
+    ],
+  ])("a login %s", async (_, listener, title) => {
+    const bridge = installFakeBridge();
+    ToastStore.setState({ toasts: [] });
+    try {
+      bridge.on("start_hub_listener", listener).on("plugin:shell|open", () => null);
+      const { result } = renderHook(() => useHubStarter(), { wrapper: MemoryRouter });
+      act(() => result.current("login"));
+      await waitFor(() => expect(ToastStore.getState().toasts).toHaveLength(1));
+      const [shown] = ToastStore.getState().toasts;
+      expect(shown?.title).toBe(title);
+      if (title === "Connexion dans votre navigateur") {
+        expect(shown?.description).toContain("http://localhost:8000/hub/login?callback=");
+        expect(shown?.action?.label).toBe("Copier l’adresse");
+      }
+    } finally {
+      bridge.remove();
+    }
+  });
+
   it("opens the portal with the callback of the listener's port, and nothing when none starts", async () => {
     const bridge = installFakeBridge();
     try {

@@ -48,16 +48,18 @@ export function hubLoginUrl(hubUrl: string, path: HubAuthPath, callback: string)
 
 /**
  * Opens a listener for the pair, then the portal in the user's browser. A listener that cannot
- * start fails the call, and nothing is opened.
+ * start fails the call, and nothing is opened. Answers the address handed to the browser.
  */
 export async function startDesktopHubAuth(
   hubUrl: string,
   path: HubAuthPath,
   webBaseUrl: string | null,
-): Promise<void> {
+): Promise<string> {
   const port = await invoke<number>("start_hub_listener");
   if (!isHubListenerPort(port)) throw new Error("start_hub_listener");
-  await shell.open(hubLoginUrl(hubUrl, path, hubCallbackUrl(port, webBaseUrl)));
+  const address = hubLoginUrl(hubUrl, path, hubCallbackUrl(port, webBaseUrl));
+  await shell.open(address);
+  return address;
 }
 
 function readTokens(payload: unknown): HubAuthTokens | null {

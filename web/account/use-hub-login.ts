@@ -18,8 +18,11 @@ import { connectPreferredWorkspace } from "./workspaces";
 const AUTH_PAGES = /^\/(login|hub-auth|desktop-auth)(\/|$)/;
 
 export interface HubLogin {
-  /** Starts the login at the portal; fails when no listener could be started. */
-  startHubFlow: (path: HubAuthPath) => Promise<void>;
+  /**
+   * Starts the login at the portal; fails when no listener could be started. Inside the desktop
+   * application, answers the address opened in the system's browser.
+   */
+  startHubFlow: (path: HubAuthPath) => Promise<string | null>;
 }
 
 /** Installs a delivered pair, renews its scope and workspace, then goes back where it started. */
@@ -55,13 +58,9 @@ export function useHubLogin(): HubLogin {
   const startHubFlow = useCallback(
     async (path: HubAuthPath) => {
       if (!AUTH_PAGES.test(pathname)) saveAuthReturnPath(pathname);
-      if (isDesktopShell()) {
-        await startDesktopHubAuth(hubBaseUrl(), path, webAppBaseUrl());
-      } else {
-        window.location.assign(
-          hubLoginUrl(hubBaseUrl(), path, `${window.location.origin}/hub-auth`),
-        );
-      }
+      if (isDesktopShell()) return startDesktopHubAuth(hubBaseUrl(), path, webAppBaseUrl());
+      window.location.assign(hubLoginUrl(hubBaseUrl(), path, `${window.location.origin}/hub-auth`));
+      return null;
     },
     [pathname],
   );

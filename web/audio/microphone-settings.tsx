@@ -15,7 +15,7 @@ export const MICROPHONE_PANE_TEXTS = {
   loading: "Chargement du réglage Microphone",
   deniedTitle: "Accès au microphone refusé",
   deniedDesktop:
-    "macOS ou Windows bloque le micro pour Vantrel Orvane. Autorisez-le dans les réglages système, puis revenez ici pour choisir le périphérique.",
+    "Le système bloque le micro pour Vantrel Orvane. Autorisez-le dans les réglages système, puis revenez ici pour choisir le périphérique.",
   deniedPhone: (host: string) =>
     `Safari bloque le micro pour ${host}. Autorisez-le dans Réglages iOS → Safari → Microphone, puis revenez ici.`,
   deniedWeb:

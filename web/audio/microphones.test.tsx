@@ -113,7 +113,7 @@ describe("the microphone pane", () => {
         render(<MicrophoneSettings surface="desktop" />);
         expect(await screen.findByText("Accès au microphone refusé")).toBeInTheDocument();
         expect(
-          screen.getByText(/^macOS ou Windows bloque le micro pour Vantrel Orvane\./),
+          screen.getByText(/^Le système bloque le micro pour Vantrel Orvane\./),
         ).toBeInTheDocument();
         const select = screen.getByRole("combobox", { name: "Microphone d’entrée" });
         expect(select).toBeDisabled();

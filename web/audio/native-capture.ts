@@ -17,7 +17,7 @@ export const NATIVE_STALL_CHECK_MS = 1_500;
 export const NATIVE_TEXTS = {
   desktopOnly: "La capture native est réservée à l’application desktop.",
   noSound:
-    "Aucun son capté par le microphone (capture native). Vérifiez qu’il n’est pas coupé, qu’aucune autre application ne le monopolise, et que Orvane a bien l’autorisation Micro dans les réglages système.",
+    "Aucun son capté par le microphone (capture native). Vérifiez qu’il n’est pas coupé, qu’aucune autre application ne le monopolise, et qu’Orvane a bien l’autorisation Micro dans les réglages système.",
   stalled:
     "La capture du micro s’est interrompue pendant la dictée. Vérifiez le branchement du micro puis réessayez.",
 } as const;

@@ -303,7 +303,7 @@ describe("deliverObservation", () => {
       sounds: () => false,
       ...overrides,
     });
-    expect(result).toEqual({ copiedAt: null, delivered });
+    expect(result).toEqual({ copiedAt: null, delivered, outcome: null });
     expect(log).toEqual(steps);
   });
 });

@@ -8,9 +8,11 @@ import {
   finishLiveAiActivity,
   getRecordingCoordinator,
   insertObservation,
+  onObservationOutcome,
   playDeliveredSound,
   queuePendingObservation,
   runNewDictationHandler,
+  type ObservationOutcome,
 } from "../dictation";
 import { isDesktopShell } from "../shared/platform";
 import {
@@ -110,19 +112,27 @@ export async function deliverObservation(
   observationText: string,
   recordId: string | null,
   overrides: Partial<AmbientDeliveryDeps> = {},
-): Promise<{ copiedAt: null; delivered: boolean }> {
+): Promise<{ copiedAt: null; delivered: boolean; outcome: ObservationOutcome | null }> {
   const deps = { ...defaultDeliveryDeps(), ...overrides };
-  let delivered = await deps.finishLive(observationText, recordId);
-  if (!delivered) delivered = await deps.insert(observationText, recordId);
-  if (!delivered && observationText.trim()) {
-    if (!(await deps.insert(observationText, recordId))) {
-      deps.queue(observationText, recordId);
-      if (deps.inWidgetPage()) deps.handToMain({ observationText, recordId });
-      else await deps.openNewDocument();
+  // Inserted or proposed: what the open document reports, when it took the observation now.
+  let outcome: ObservationOutcome | null = null;
+  const stop = onObservationOutcome((reported) => (outcome = reported));
+  let delivered = false;
+  try {
+    delivered = await deps.finishLive(observationText, recordId);
+    if (!delivered) delivered = await deps.insert(observationText, recordId);
+    if (!delivered && observationText.trim()) {
+      if (!(await deps.insert(observationText, recordId))) {
+        deps.queue(observationText, recordId);
+        if (deps.inWidgetPage()) deps.handToMain({ observationText, recordId });
+        else await deps.openNewDocument();
+      }
     }
+  } finally {
+    stop();
   }
   if (deps.sounds()) deps.playDelivered();
-  return { copiedAt: null, delivered };
+  return { copiedAt: null, delivered, outcome };
 }
 
 /** Ends the page's live in-app consultation activity as failed. */
@@ -169,7 +179,10 @@ export interface AmbientControllerDeps {
   toast: (notice: Toast) => void;
   now: () => number;
   confirm: (question: string) => boolean;
-  deliver: (text: string, recordId: string | null) => Promise<{ delivered: boolean }>;
+  deliver: (
+    text: string,
+    recordId: string | null,
+  ) => Promise<{ delivered: boolean; outcome?: ObservationOutcome | null }>;
   abandonActivity: () => Promise<void>;
   notify: (title: string, body: string) => Promise<void>;
   invalidateRecord: (recordId: string) => void;
@@ -242,11 +255,14 @@ export class AmbientController {
     result: { observationText: string; recordId: string | null },
     notify: boolean,
   ): Promise<void> {
-    const { delivered } = await this.deps.deliver(result.observationText, result.recordId);
+    const { delivered, outcome } = await this.deps.deliver(result.observationText, result.recordId);
     this.state.setSuccess({ ...result, clipboardCopiedAt: null });
     this.bumpBoth(result.recordId);
     if (notify && (delivered || result.observationText.trim())) {
-      void this.deps.notify(AMBIENT_NOTICES.title, AMBIENT_NOTICES.delivered);
+      void this.deps.notify(
+        AMBIENT_NOTICES.title,
+        outcome === "proposed" ? AMBIENT_NOTICES.proposed : AMBIENT_NOTICES.delivered,
+      );
     }
   }
 

@@ -50,6 +50,7 @@ export const AMBIENT_TOASTS = {
 export const AMBIENT_NOTICES = {
   title: "Vantrel Orvane",
   delivered: "Observation livrée dans le document",
+  proposed: "Observation proposée dans le document, à valider",
   failed: "Impossible de générer l’observation — ouvrir Orvane",
 } as const;
 

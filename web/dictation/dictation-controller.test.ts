@@ -125,7 +125,7 @@ describe("failures", () => {
   it.each([
     [
       "ACCESSIBILITY_DENIED",
-      "Collage refusé : autorisez Orvane dans Réglages système › Confidentialité et sécurité › Accessibilité, puis réessayez.",
+      "Collage refusé : vérifiez l’accessibilité du bureau (bus d’accessibilité et XTest), puis réessayez.",
     ],
     ["CLIPBOARD_SET_FAILED: occupé", "CLIPBOARD_SET_FAILED: occupé"],
   ])("a refused delivery (%s) keeps the document and says so", async (failure, message) => {

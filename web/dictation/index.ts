@@ -55,9 +55,11 @@ export {
   getOpenDocumentHandle,
   insertObservation,
   isBlankText,
+  onObservationOutcome,
   queuePendingObservation,
   runNewDictationHandler,
   setOpenDocumentHandle,
+  type ObservationOutcome,
   type OpenDocumentHandle,
 } from "./open-document";
 export { onGeneratedTitle, requestAutoTitle } from "./auto-title";

@@ -8,6 +8,7 @@ import {
   proposeDocumentEdits,
   proposeLocatedEdits,
   proposeWholeTextDiff,
+  reportObservationOutcome,
   type OpenDocumentHandle,
 } from "./open-document";
 import { getRecordingCoordinator, type RecordingCoordinator } from "./recording-coordinator";
@@ -108,6 +109,7 @@ export async function finishLiveAiActivity(
   const handle = trimmed ? editorWithText(live) : null;
   if (!handle) {
     await endWithText(coordinator, live, text, recordId, "generated", failure);
+    if (!assistant && trimmed) reportObservationOutcome("inserted");
     return true;
   }
   await coordinator.stop(live.id);
@@ -121,7 +123,8 @@ export async function finishLiveAiActivity(
       proposeLocatedEdits(handle, edits, instruction);
     } else {
       const label = assistant ? trimmed : OPEN_DOCUMENT_TEXTS.consultationLabel;
-      proposeWholeTextDiff(trimmed, label, handle.getPlainText());
+      const proposed = proposeWholeTextDiff(trimmed, label, handle.getPlainText());
+      if (!assistant) reportObservationOutcome(proposed ? "proposed" : "inserted");
     }
   } catch {
     // The proposal reports its own failures; the document stays as it was.

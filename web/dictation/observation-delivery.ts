@@ -5,6 +5,7 @@ import { createEmptyDocument, documentErrorMessage } from "../workspace";
 import {
   AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT,
   consumeAmbientWidgetDeliverPending,
+  emitAmbientWidgetDelivered,
   onAmbientWidgetEvent,
   peekAmbientWidgetDeliverPending,
   showAmbientWidgetMainWindow,
@@ -12,6 +13,7 @@ import {
 import {
   flushPendingObservation,
   getPendingObservation,
+  onObservationOutcome,
   onOpenDocumentHandleChange,
   queuePendingObservation,
   setNewDictationHandler,
@@ -72,10 +74,18 @@ export function useObservationDeliveryToDocument(
     const stop = onOpenDocumentHandleChange((handle) => {
       if (handle) void flush();
     });
+    // The widget says "inserted" or "proposed" as the document that took its observation did.
+    let widgetAwaitsOutcome = false;
+    const stopOutcome = onObservationOutcome((outcome) => {
+      if (!widgetAwaitsOutcome) return;
+      widgetAwaitsOutcome = false;
+      void emitAmbientWidgetDelivered(outcome);
+    });
     const takeWidgetDelivery = () => {
       const delivery = peekAmbientWidgetDeliverPending();
       if (!delivery || sameDelivery(delivery, taken.current)) return;
       taken.current = delivery;
+      widgetAwaitsOutcome = true;
       queuePendingObservation(delivery.observationText, delivery.recordId);
       void showAmbientWidgetMainWindow();
       void openForObservation();
@@ -88,6 +98,7 @@ export function useObservationDeliveryToDocument(
     return () => {
       stop();
       stopWidget();
+      stopOutcome();
       setNewDictationHandler(null);
     };
   }, [navigate, create]);

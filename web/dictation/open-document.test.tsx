@@ -8,6 +8,8 @@ import { useObservationDeliveryToDocument } from "./observation-delivery";
 import {
   deliverOrQueueObservation,
   deliverToOpenDocument,
+  insertObservation,
+  onObservationOutcome,
   proposeDocumentEdits,
   proposeLocatedEdits,
   runNewDictationHandler,
@@ -165,6 +167,26 @@ describe("observations", () => {
     useObservationDeliveryToDocument(create);
     return null;
   }
+
+  it.each([
+    ["fills an empty document", "  ", "inserted", "Motif : toux."],
+    [
+      "proposes over the practitioner's notes, without writing them",
+      "Notes tapées.",
+      "proposed",
+      "Notes tapées.",
+    ],
+  ])("%s and reports it", async (_, before, outcome, after) => {
+    const handle = fakeHandle(before);
+    setOpenDocumentHandle(handle);
+    const reported: string[] = [];
+    const stop = onObservationOutcome((o) => reported.push(o));
+    expect(await insertObservation("Motif : toux.", null)).toBe(true);
+    stop();
+    expect(reported).toEqual([outcome]);
+    expect(handle.text).toBe(after);
+    expect(handle.proposeDiffs).toHaveBeenCalledTimes(outcome === "proposed" ? 1 : 0);
+  });
 
   it("queues an observation without a document, creates one and inserts it when it registers", async () => {
     const create = vi.fn(async () => ({ id: "new-doc" }) as DocumentRecord);

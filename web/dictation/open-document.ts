@@ -274,6 +274,21 @@ export interface PendingObservation {
   recordId: string | null;
 }
 
+/** What became of an observation in the open document: it filled it, or it is proposed there. */
+export type ObservationOutcome = "inserted" | "proposed";
+type OutcomeListener = (outcome: ObservationOutcome) => void;
+const outcomeListeners = new Set<OutcomeListener>();
+
+/** Listens to the outcome of each observation the open document receives; answers the removal. */
+export function onObservationOutcome(listener: OutcomeListener): () => void {
+  outcomeListeners.add(listener);
+  return () => outcomeListeners.delete(listener);
+}
+
+export function reportObservationOutcome(outcome: ObservationOutcome): void {
+  for (const listener of [...outcomeListeners]) listener(outcome);
+}
+
 let pendingObservation: PendingObservation | null = null;
 let newDictationAction: (() => Promise<void> | void) | null = null;
 
@@ -282,11 +297,13 @@ export async function insertObservation(text: string, recordId?: string | null):
   if (!handle) return false;
   handle.setLivePartial(null);
   const current = handle.getPlainText();
+  let proposed = false;
   if (isBlankText(current)) handle.fill(text);
-  else proposeWholeTextDiff(text, OPEN_DOCUMENT_TEXTS.consultationLabel, current);
+  else proposed = proposeWholeTextDiff(text, OPEN_DOCUMENT_TEXTS.consultationLabel, current);
   const summary = summaryOf(text) || OPEN_DOCUMENT_TEXTS.observationSummary;
   handle.completeLiveActivity(summary, recordId);
   await linkToHandle(handle, recordId, "ambient_transcription", summary);
+  reportObservationOutcome(proposed ? "proposed" : "inserted");
   return true;
 }
 

@@ -85,7 +85,7 @@ export const DICTATION_TEXTS = {
   incomplete:
     "Une partie de la dictée manque : relisez le texte inséré. L’enregistrement est conservé dans l’historique.",
   pasteRefused:
-    "Collage refusé : autorisez Orvane dans Réglages système › Confidentialité et sécurité › Accessibilité, puis réessayez.",
+    "Collage refusé : vérifiez l’accessibilité du bureau (bus d’accessibilité et XTest), puis réessayez.",
   untitled: "Sans titre",
 } as const;
 

@@ -4,8 +4,9 @@ import { dockIconAvailable, setDockVisible, setLaunchAtStartup } from "./desktop
 
 export const DOCK_TEXTS = {
   intro: "Ces options concernent uniquement l’application desktop de ce poste.",
-  dock: "Afficher dans le Dock",
-  dockHint: "Sinon, Orvane reste accessible depuis la barre de menus uniquement.",
+  dock: "Afficher dans la barre des tâches",
+  dockHint:
+    "Sinon, Orvane reste accessible depuis son icône de la zone de notification uniquement.",
   login: "Lancer au démarrage de la session",
   loginHint: "Ouvre Vantrel Orvane automatiquement à l’ouverture de session.",
 } as const;

@@ -53,7 +53,7 @@ export const SETTINGS_PANES: readonly SettingsPane[] = [
   pane("speechmike", "SpeechMike", "system", ["desktop", "web"], "fa-plug"),
   pane("overlay", "Overlay dictée", "system", DESKTOP, "fa-location-dot"),
   pane("widget", "Widget ambiante", "system", DESKTOP, "fa-stethoscope"),
-  pane("dock", "Dock et démarrage", "system", DESKTOP, "fa-power-off"),
+  pane("dock", "Barre des tâches et démarrage", "system", DESKTOP, "fa-power-off"),
   pane("profile", "Profil", "account", ALL, "fa-user", "brand"),
   pane("feedback", "Feedback", "account", ALL, "fa-comment-dots"),
 ];

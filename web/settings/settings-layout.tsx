@@ -81,7 +81,9 @@ export function SettingsLayout({ surface, onClose, onOpenLogin }: SettingsLayout
               <Icon icon="fa-xmark" />
             </Button>
           </header>
-          <div className="min-h-0 flex-1 overflow-y-auto px-phi-6 py-phi-4">
+          {/* One scroll area per pane: the next pane opens at its top, not where the last one
+              was left. */}
+          <div key={pane.id} className="min-h-0 flex-1 overflow-y-auto px-phi-6 py-phi-4">
             <SettingsPaneContent
               pane={pane.id}
               surface={surface}

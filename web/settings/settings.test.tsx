@@ -75,7 +75,8 @@ describe("panes per surface", () => {
       expect(screen.getByRole("heading", { name: title })).toBeInTheDocument();
       expect(screen.getByText(subtitle)).toBeInTheDocument();
       expect(
-        screen.queryByText("Overlay, Dock et mises à jour : application desktop.") !== null,
+        screen.queryByText("Overlay, barre des tâches et mises à jour : application desktop.") !==
+          null,
       ).toBe(note);
     },
   );
@@ -188,11 +189,9 @@ describe("LanguagePane", () => {
     await userEvent.click(screen.getByRole("button", { name: "Français" }));
     expect(SettingsStore.getState().language).toBe("fr-FR");
     expect(options()).toEqual(["Français", "English", "Deutsch", "Español"]);
-    expect(
-      screen.getByText(
-        "Français — appliqué. Le changement s’applique à l’interface et aux prochaines dictées.",
-      ),
-    ).toBeInTheDocument();
+    expect(screen.getByText("Français — appliqué aux prochaines dictées.")).toBeInTheDocument();
+    // Only French exists for the interface: no choice claims to change it.
+    expect(screen.getByText(/L’interface reste en français\./)).toBeInTheDocument();
   });
 });
 
@@ -241,7 +240,9 @@ describe("Dock and start at login", () => {
     shell(false);
     SettingsStore.setState({ showInDock: true, launchAtStartup: false });
     render(<DockPane />);
-    await userEvent.click(screen.getByRole("switch", { name: "Afficher dans le Dock" }));
+    await userEvent.click(
+      screen.getByRole("switch", { name: "Afficher dans la barre des tâches" }),
+    );
     await userEvent.click(
       screen.getByRole("switch", { name: "Lancer au démarrage de la session" }),
     );
@@ -260,7 +261,9 @@ describe("Dock and start at login", () => {
 
   it("outside the shell only the start-at-login row shows, and it calls nothing", () => {
     render(<DockPane />);
-    expect(screen.queryByRole("switch", { name: "Afficher dans le Dock" })).not.toBeInTheDocument();
+    expect(
+      screen.queryByRole("switch", { name: "Afficher dans la barre des tâches" }),
+    ).not.toBeInTheDocument();
     expect(
       screen.getByRole("switch", { name: "Lancer au démarrage de la session" }),
     ).toBeInTheDocument();
@@ -297,7 +300,9 @@ describe("Dock and start at login", () => {
       throw "Fenêtre absente";
     });
     render(<DockPane />);
-    await act(() => userEvent.click(screen.getByRole("switch", { name: "Afficher dans le Dock" })));
+    await act(() =>
+      userEvent.click(screen.getByRole("switch", { name: "Afficher dans la barre des tâches" })),
+    );
     await waitFor(() =>
       expect(warn).toHaveBeenCalledWith("[orvane:system] set_dock_visible KO", "Fenêtre absente"),
     );

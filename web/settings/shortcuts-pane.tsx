@@ -11,12 +11,12 @@ import { ShortcutRecorder } from "./shortcut-recorder";
 
 export const SHORTCUT_TEXTS = {
   intro:
-    "Quatre raccourcis globaux, actifs même hors de Orvane. Cliquez une combinaison pour la modifier. Le menu reste collé : seul ce panneau défile.",
+    "Quatre raccourcis globaux, actifs même hors d’Orvane. Cliquez une combinaison pour la modifier.",
   reset: "Réinitialiser",
   inactive: (text: string) => `Raccourci non actif : ${text}`,
   reserved:
-    "Cette combinaison est réservée par macOS (changement de source de saisie ou Spotlight) : le raccourci global risque de ne jamais se déclencher. Choisissez une autre combinaison.",
-  reservedTitle: "Combinaisons réservées (macOS / Windows)",
+    "Cette combinaison est réservée par le bureau (changement de source de saisie) : le raccourci global risque de ne jamais se déclencher. Choisissez une autre combinaison.",
+  reservedTitle: "Combinaisons réservées (bureaux Linux)",
   reservedText: "Non modifiables. Affichées pour éviter une collision au clavier.",
 } as const;
 
@@ -43,18 +43,18 @@ export const GLOBAL_SHORTCUT_ROWS: Readonly<
 
 export const RESERVED_SYSTEM_COMBOS = [
   {
-    title: "Spotlight / source de saisie",
-    combo: "Ctrl+Espace",
-    hint: "Réservé par macOS — ne pas l’utiliser pour le PTT.",
+    title: "Source de saisie",
+    combo: "Super+Espace",
+    hint: "Réservé par GNOME et IBus — ne pas l’utiliser pour le PTT.",
   },
   {
-    title: "Mission Control",
-    combo: "Ctrl+Haut",
-    hint: "Change d’espace. Orvane n’écoute pas cette combinaison.",
+    title: "Bureaux virtuels",
+    combo: "Ctrl+Alt+Flèches",
+    hint: "Change de bureau. Orvane n’écoute pas cette combinaison.",
   },
   {
     title: "Capture d’écran",
-    combo: "Cmd+Shift+4",
+    combo: "Impr. écran",
     hint: "Raccourci système. Non reconfigurable ici.",
   },
 ] as const;
@@ -81,7 +81,8 @@ export function ShortcutSettingRow({ action, label, hideLabel = false }: Shortcu
   );
   const reserved = isGlobal(action) && isReservedCombo(combo);
   return (
-    <div className="flex items-center justify-between gap-phi-3">
+    // Wraps rather than scrolling sideways when the label and the combination do not fit.
+    <div className="flex flex-wrap items-center justify-between gap-x-phi-3 gap-y-phi-1">
       <div className="flex min-w-0 items-center gap-phi-2">
         {hideLabel ? null : <span className="text-sm font-medium">{label}</span>}
         {failure !== undefined ? (

@@ -5,7 +5,7 @@ type BySurface = Readonly<Record<SettingsSurface, string>>;
 export const FRAME_TEXTS = {
   title: "Paramètres",
   navLabel: "Groupes de réglages",
-  webNote: "Overlay, Dock et mises à jour : application desktop.",
+  webNote: "Overlay, barre des tâches et mises à jour : application desktop.",
   close: "Fermer les paramètres",
   back: "Retour aux paramètres",
   productName: "Vantrel Orvane",
@@ -24,11 +24,11 @@ export const MOBILE_VALUES = {
 
 export const APPEARANCE_TEXTS = {
   intro: {
-    web: "Choisissez l’apparence de Orvane dans le navigateur, ou suivez le réglage de votre système.",
+    web: "Choisissez l’apparence d’Orvane dans le navigateur, ou suivez le réglage de votre système.",
     mobile:
-      "Choisissez l’apparence de Orvane, ou suivez le réglage du téléphone. Le thème s’applique immédiatement.",
+      "Choisissez l’apparence d’Orvane, ou suivez le réglage du téléphone. Le thème s’applique immédiatement.",
     desktop:
-      "Choisissez l’apparence de Orvane, ou suivez le réglage de votre système. Le thème s’applique immédiatement.",
+      "Choisissez l’apparence d’Orvane, ou suivez le réglage de votre système. Le thème s’applique immédiatement.",
   } satisfies BySurface,
   groupLabel: "Apparence",
   systemMobile:
@@ -39,14 +39,14 @@ export const APPEARANCE_TEXTS = {
 } as const;
 
 export const LANGUAGE_TEXTS = {
+  // The interface exists in French only: the choice is the dictations' language.
   intro: {
-    web: "Langue de l’interface et de la reconnaissance vocale. Français est sélectionné.",
+    web: "Langue de la reconnaissance vocale. L’interface reste en français.",
     mobile:
-      "Langue de l’interface. Le changement s’applique immédiatement, sans recharger la page.",
-    desktop: "Langue de l’interface. Le changement s’applique immédiatement, sans redémarrage.",
+      "Langue de la reconnaissance vocale, sans recharger la page. L’interface reste en français.",
+    desktop: "Langue de la reconnaissance vocale, sans redémarrage. L’interface reste en français.",
   } satisfies BySurface,
-  footer: (label: string) =>
-    `${label} — appliqué. Le changement s’applique à l’interface et aux prochaines dictées.`,
+  footer: (label: string) => `${label} — appliqué aux prochaines dictées.`,
 } as const;
 
 export const SOUNDS_TEXTS = {

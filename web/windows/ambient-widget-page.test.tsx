@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../account";
 import { SettingsStore } from "../shared/settings";
+import { installFakeBridge } from "../shared/shell-client/testing";
 import {
   AmbientSessionStore,
   setAmbientController,
@@ -71,7 +72,7 @@ describe("AmbientWidgetPage", () => {
       ["01:15", "Bilan", "Terminer", "Téléconsultation"],
     ],
     ["generating", { modelName: "Bilan" }, ["Génération…", "Annuler"]],
-    ["success", {}, ["Observation insérée", "Ouvrir dans Orvane"]],
+    ["success", {}, ["Observation envoyée à Orvane", "Ouvrir dans Orvane"]],
     ["error", {}, ["Erreur de génération", "Réessayer", "Abandonner"]],
     [
       "error",
@@ -82,6 +83,25 @@ describe("AmbientWidgetPage", () => {
     render(<AmbientWidgetPage />);
     at(status, extra);
     for (const text of texts) expect(screen.getByText(text, { exact: false })).toBeInTheDocument();
+  });
+
+  it.each([
+    ["inserted", "Observation insérée"],
+    ["proposed", "Observation proposée dans le document"],
+  ])("says the observation was %s as the main window's document reports", async (outcome, text) => {
+    const bridge = installFakeBridge();
+    bridge.on("plugin:window|get_all_windows", () => []);
+    const view = render(<AmbientWidgetPage />);
+    try {
+      at("success", { observationText: "Examen normal." });
+      for (let i = 0; i < 20 && bridge.listenerCount("ambient-widget-delivered") === 0; i++)
+        await act(() => vi.advanceTimersByTimeAsync(10));
+      act(() => bridge.deliver("ambient-widget-delivered", { outcome }));
+      expect(screen.getByText(text)).toBeInTheDocument();
+    } finally {
+      view.unmount();
+      bridge.remove();
+    }
   });
 
   it("names the signed-in user, else the e-mail", () => {

@@ -11,21 +11,24 @@ import {
   type AmbientConsultation,
 } from "../consultation";
 import { useListeningClock } from "../dictation";
-import { isDesktopShell } from "../shared/platform";
+import { isDesktopShell, useThemeClass } from "../shared/platform";
 import { SettingsStore, useSettingsStore } from "../shared/settings";
 import { Avatar, Button, cn, Icon } from "../shared/ui";
 import { TeleconsultationToggle } from "../system-audio";
 import {
   AMBIENT_WIDGET_AUTO_START_EVENT,
   AMBIENT_WIDGET_BRIDGE,
+  AMBIENT_WIDGET_DELIVERED_EVENT,
   AMBIENT_WIDGET_SETTINGS_EVENT,
   AMBIENT_WIDGET_SIZE,
   consumeAmbientWidgetPending,
   hideAmbientWidget,
   isPhoneAudioSource,
   onAmbientWidgetEvent,
+  readAmbientDeliveryOutcome,
   setPhoneAudioSource,
   showAmbientWidgetMainWindow,
+  type AmbientDeliveryOutcome,
 } from "./ambient-widget";
 
 export const WIDGET_TEXTS = {
@@ -44,6 +47,8 @@ export const WIDGET_TEXTS = {
   generating: "Génération…",
   cancel: "Annuler",
   inserted: "Observation insérée",
+  proposed: "Observation proposée dans le document",
+  sent: "Observation envoyée à Orvane",
   openMain: "Ouvrir dans Orvane",
   errorFallback: "Erreur de génération",
   relaunch: "Relancer",
@@ -111,6 +116,8 @@ export function applyWidgetSettings(current: PageSettings, payload: unknown): Pa
 }
 
 export function AmbientWidgetPage() {
+  // The theme chosen in the main window after this page loaded reaches it too.
+  useThemeClass();
   const c = useAmbientConsultation();
   const [settings, setSettings] = useState(pageSettings);
   const [phone, setPhone] = useState(isPhoneAudioSource);
@@ -163,6 +170,23 @@ export function AmbientWidgetPage() {
       stop();
     };
   }, [toggle]);
+
+  // What the main window's document did with the last observation; none until it says.
+  const [outcome, setOutcome] = useState<AmbientDeliveryOutcome | null>(null);
+  useEffect(
+    () =>
+      onAmbientWidgetEvent(AMBIENT_WIDGET_DELIVERED_EVENT, (payload) =>
+        setOutcome(readAmbientDeliveryOutcome(payload)),
+      ),
+    [],
+  );
+  useEffect(
+    () =>
+      AmbientSessionStore.subscribe((now, before) => {
+        if (now.status === "generating" && before.status !== "generating") setOutcome(null);
+      }),
+    [],
+  );
 
   useEffect(
     () =>
@@ -247,7 +271,8 @@ export function AmbientWidgetPage() {
         data-translucent={translucent}
         className={cn(
           "flex h-full flex-col overflow-hidden rounded-2xl border border-border shadow-lg",
-          translucent ? "bg-card/70 backdrop-blur-xl" : "bg-card/95 backdrop-blur-sm",
+          // At 70 % the desktop behind showed through enough to take the text below 4.5:1.
+          translucent ? "bg-card/90 backdrop-blur-xl" : "bg-card/95 backdrop-blur-sm",
         )}
       >
         <header
@@ -297,6 +322,7 @@ export function AmbientWidgetPage() {
             shortcut={settings.shortcut}
             onToggle={toggle}
             onOpenMain={() => void openMain()}
+            outcome={outcome}
           />
         </div>
       </div>
@@ -310,9 +336,10 @@ interface BodyProps {
   shortcut: string;
   onToggle: () => void;
   onOpenMain: () => void;
+  outcome: AmbientDeliveryOutcome | null;
 }
 
-function WidgetBody({ c, phone, shortcut, onToggle, onOpenMain }: BodyProps) {
+function WidgetBody({ c, phone, shortcut, onToggle, onOpenMain, outcome }: BodyProps) {
   const teleconsult = useSettingsStore((s) => s.ambientTeleconsultation);
   switch (c.status) {
     case "listening":
@@ -332,7 +359,9 @@ function WidgetBody({ c, phone, shortcut, onToggle, onOpenMain }: BodyProps) {
       return (
         <>
           <Icon icon="fa-duotone fa-solid fa-circle-check" className="text-2xl text-primary" />
-          <p className="text-sm font-medium">{T.inserted}</p>
+          <p className="text-sm font-medium">
+            {outcome === "inserted" ? T.inserted : outcome === "proposed" ? T.proposed : T.sent}
+          </p>
           <Button size="sm" onClick={onOpenMain}>
             {T.openMain}
           </Button>

@@ -14,8 +14,7 @@ export const WIDGET_SECTION_TEXTS = {
     "Petite fenêtre always-on-top pour piloter l’écoute pendant une consultation (distincte de la carte de dictée).",
   display: "Affichage",
   always: "Toujours visible",
-  alwaysHint:
-    "Le widget reste always-on-top, y compris en changeant de bureau (Spaces macOS, bureaux virtuels Windows).",
+  alwaysHint: "Le widget reste always-on-top, y compris en changeant de bureau virtuel.",
   onSession: "Pendant l’écoute",
   onSessionHint: "N’apparaît qu’au démarrage d’une consultation ambiante (raccourci ou bouton).",
   position: "Position de base",

@@ -21,6 +21,8 @@ export const AMBIENT_WIDGET_SIZE: LogicalSizeValue = Object.freeze({ width: 300,
 export const AMBIENT_WIDGET_AUTO_START_EVENT = "ambient-widget-auto-start";
 export const AMBIENT_WIDGET_SETTINGS_EVENT = "ambient-widget-settings";
 export const AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT = "ambient-widget-deliver-document";
+/** The main window tells the widget what became of its observation: inserted or proposed. */
+export const AMBIENT_WIDGET_DELIVERED_EVENT = "ambient-widget-delivered";
 export const AMBIENT_WIDGET_PENDING_KEY = "orvane:ambient-widget-pending";
 export const AMBIENT_WIDGET_DELIVER_PENDING_KEY = "orvane:ambient-widget-deliver-pending";
 /** Repeats of the auto-start event, for a widget page that was still loading. */
@@ -240,6 +242,17 @@ export async function emitAmbientWidgetDeliverDocument(delivery: AmbientDelivery
     if (peekAmbientWidgetDeliverPending())
       void emit(AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT, delivery);
   }, DELIVER_REPEAT_MS);
+}
+
+export type AmbientDeliveryOutcome = "inserted" | "proposed";
+
+export const emitAmbientWidgetDelivered = (outcome: AmbientDeliveryOutcome) =>
+  emit(AMBIENT_WIDGET_DELIVERED_EVENT, { outcome });
+
+/** An outcome read from the event: anything else is nothing. */
+export function readAmbientDeliveryOutcome(payload: unknown): AmbientDeliveryOutcome | null {
+  const outcome = (payload as { outcome?: unknown } | null)?.outcome;
+  return outcome === "inserted" || outcome === "proposed" ? outcome : null;
 }
 
 /** Listens to one of the widget's events inside the shell; the answer stops listening. */

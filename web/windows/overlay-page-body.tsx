@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { isDesktopShell } from "../shared/platform";
+import { isDesktopShell, useThemeClass } from "../shared/platform";
 import { cn, Icon } from "../shared/ui";
 import { OverlayCard } from "./overlay-card";
 import { OverlayDiffList } from "./overlay-diff-list";
@@ -162,6 +162,8 @@ function OverlayPreview({ page, windowHeight }: { page: OverlayPageState; window
 
 /** The overlay window's page: it only listens to the main window's controller. */
 export default function OverlayPageBody() {
+  // The theme chosen in the main window after this page loaded reaches it too.
+  useThemeClass();
   const page = useOverlayEvents();
   const previewOn = page.deepText !== null && page.deepText.sticky;
   const windowHeight = useWindowHeight(previewOn);

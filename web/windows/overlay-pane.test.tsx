@@ -26,11 +26,11 @@ describe("OverlayPane", () => {
       "Bas centre",
       "Bas droite",
     ]);
-    expect(screen.queryByText("S’adapter au Dock")).toBeNull();
+    expect(screen.queryByText("S’adapter à la barre des tâches")).toBeNull();
     cleanup();
     const bridge = installFakeBridge();
     render(<OverlayPane />);
-    expect(screen.getByText("S’adapter au Dock")).toBeInTheDocument();
+    expect(screen.getByText("S’adapter à la barre des tâches")).toBeInTheDocument();
     cleanup();
     bridge.remove();
   });

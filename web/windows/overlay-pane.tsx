@@ -10,11 +10,12 @@ export const OVERLAY_PANE_TEXTS = {
   positionText: "Emplacement de la petite carte affichée à l'écran pendant la dictée.",
   alwaysVisible: "Afficher la carte en permanence",
   alwaysVisibleHint: "Sinon, la carte n’apparaît que pendant la dictée.",
-  adaptToDock: "S’adapter au Dock",
-  adaptToDockHint: "Positionne la carte au-dessus du Dock (ou au ras de l’écran s’il est masqué).",
+  adaptToDock: "S’adapter à la barre des tâches",
+  adaptToDockHint:
+    "Positionne la carte au-dessus de la barre des tâches (ou au ras de l’écran si elle est masquée).",
   voiceEditTitle: "Modification vocale (mode assistant)",
   voiceEditText:
-    "En mode assistant, hors de Orvane : dictez un texte neuf pour l’insérer au curseur, ou une consigne pour modifier le texte déjà présent.",
+    "En mode assistant, hors d’Orvane : dictez un texte neuf pour l’insérer au curseur, ou une consigne pour modifier le texte déjà présent.",
   note: "L’overlay reste always-on-top pendant la dictée, y compris au-dessus de Word ou du DPI. Pour le widget de consultation ambiante, ouvrez Widget ambiante — les deux fenêtres ne partagent pas la même ancre.",
 } as const;
 

@@ -179,6 +179,8 @@ export {
   NETWORK_FAILURE_TEXT,
   SERVICE_UNAVAILABLE_TEXT,
   SESSION_INVALID_TEXT,
+  ACCOUNT_REQUIRED_TEXT,
+  isAccountRequired,
 } from "./history/error-text";
 // The history's views that the dictation's panels and the history pages share.
 export {

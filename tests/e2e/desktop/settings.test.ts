@@ -39,7 +39,7 @@ describe("settings on the desktop", () => {
     await mainPageReady(page);
     await click(page, "aside nav button", "Paramètres");
     await click(page, "[role=dialog] nav button", "Système");
-    await click(page, "[role=dialog] nav button", "Dock et démarrage");
+    await click(page, "[role=dialog] nav button", "Barre des tâches et démarrage");
   }
 
   beforeAll(async () => {
@@ -49,7 +49,7 @@ describe("settings on the desktop", () => {
     await openDockPane();
   });
 
-  it("“Afficher dans le Dock” takes the main window out of the task bar and back", async () => {
+  it("“Afficher dans la barre des tâches” takes the main window out of the task bar and back", async () => {
     await waitFor("the main window", () => (windowsOf(pid).has("main") ? true : undefined));
     expect(mainState()).not.toContain(SKIP_TASKBAR);
     expect(await switchState(page, "settings-show-in-dock")).toBe("true");

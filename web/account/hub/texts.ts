@@ -35,6 +35,10 @@ export const HUB_TEXTS = {
       "Sans compte, votre profil et votre historique restent sur ce téléphone. La dictée fonctionne déjà.",
   },
   startFailed: "Connexion impossible",
+  inBrowserTitle: "Connexion dans votre navigateur",
+  inBrowserText: (address: string) =>
+    `La page de connexion s’ouvre dans votre navigateur. Si rien ne s’ouvre, copiez cette adresse dans un navigateur : ${address}`,
+  copyAddress: "Copier l’adresse",
 } as const;
 
 /** Waiting this long for the scope and the workspace, the callback page offers a way on. */

@@ -63,6 +63,16 @@ describe("Sidebar", () => {
     expect(onOpenSettings).toHaveBeenCalledTimes(1);
   });
 
+  // A tooltip over a label already shown sits on the next item and takes its click.
+  it.each([
+    [false, null],
+    [true, "Documents"],
+  ])("collapsed %s, an item's tooltip is %s", (collapsed, tooltip) => {
+    renderSidebar({ collapsed });
+    const item = screen.getByRole("button", { name: "Documents" });
+    expect(item.getAttribute("title")).toBe(tooltip);
+  });
+
   it.each([
     ["dark", false, "rgb(232, 239, 246)"],
     ["system", true, "rgb(232, 239, 246)"],

@@ -13,7 +13,9 @@ export function SidebarNavButton({ item, active, collapsed, onClick }: SidebarNa
   return (
     <button
       type="button"
-      title={item.label}
+      // A tooltip over a label already shown only covers the next item (and takes its click).
+      title={collapsed ? item.label : undefined}
+      aria-label={collapsed ? item.label : undefined}
       aria-current={active ? "page" : undefined}
       onClick={onClick}
       // Short windows (the main window's smallest is 494 px high) take the slightly lower rows

@@ -1,3 +1,4 @@
+import { useAuthStore } from "../../account";
 import { Button, cn, Icon } from "../../shared/ui";
 import { HistoryAudioPlayer, useHistoryRecord } from "../../workspace";
 import { ACTIVITY_KIND_LABELS, type ActivitySummary } from "../activity-list";
@@ -50,6 +51,9 @@ export function ActivityRail({
 }: ActivityRailProps) {
   const split = variant === "split";
   const heading = split ? T.headingSplit : T.headingAside;
+  // The service keeps no record an anonymous session can read back: neither its audio nor a
+  // replay can be offered.
+  const recordsReadable = useAuthStore((s) => s.isAuthenticated);
   return (
     <section
       aria-label={heading}
@@ -59,7 +63,10 @@ export function ActivityRail({
       {activities.length === 0 ? (
         <div className="text-sm text-muted-foreground">
           <p className="font-medium">{T.empty}</p>
-          <p>{emptyDescription ?? (split ? T.emptySplit : T.emptyAside)}</p>
+          <p>
+            {emptyDescription ??
+              (split ? (recordsReadable ? T.emptySplit : T.emptySplitAnonymous) : T.emptyAside)}
+          </p>
         </div>
       ) : (
         <ul className="flex flex-col gap-phi-2">
@@ -82,10 +89,10 @@ export function ActivityRail({
                 <p className={item.status === "error" ? "text-destructive" : undefined}>
                   {item.summary}
                 </p>
-                {!live && item.historyRecordId ? (
+                {recordsReadable && !live && item.historyRecordId ? (
                   <ActivityAudio historyRecordId={item.historyRecordId} />
                 ) : null}
-                {onReplay && !live && item.historyRecordId ? (
+                {recordsReadable && onReplay && !live && item.historyRecordId ? (
                   <Button
                     variant="ghost"
                     size="sm"

@@ -10,6 +10,7 @@ export const RAIL_TEXTS = {
   headingAside: "Activité",
   empty: "Aucune activité sur ce document",
   emptySplit: "Les dictées de cette note apparaîtront ici. Vous pourrez les rejouer.",
+  emptySplitAnonymous: "Les dictées de cette note apparaîtront ici.",
   emptyAside: "Aucune activité pour l’instant — dictez ou lancez une consultation.",
   live: " · en cours",
   justNow: "À l’instant",

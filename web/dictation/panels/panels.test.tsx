@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AuthStore } from "../../account";
 import type { ActivitySummary } from "../activity-list";
 import type { OrbState } from "../controls";
 import { DocumentDictationDock, type ConsultationStatus } from "./document-dictation-dock";
@@ -134,6 +135,10 @@ function rail(extra: Partial<DocumentToolRailProps> = {}) {
 }
 
 describe("DocumentToolRail", () => {
+  // Signed in: the account's records, their audio and their replay are readable.
+  beforeEach(() => AuthStore.setState({ isAuthenticated: true, user: { id: "u1" } }));
+  afterEach(() => AuthStore.setState(AuthStore.getInitialState(), true));
+
   // tab, mode → the empty list's text
   it.each<["dictation" | "consultation", "dictation" | "assistant", string]>([
     ["consultation", "assistant", "Les consultations ambiantes de cette note apparaîtront ici."],
@@ -164,6 +169,18 @@ describe("DocumentToolRail", () => {
     fireEvent.click(within(list).getByRole("button", { name: "Rejouer l’analyse" }));
     expect(onReplay).toHaveBeenCalledWith(expect.objectContaining({ id: "b" }));
     expect(screen.getByText("Nouvelle consigne dans ce document")).toBeTruthy();
+  });
+
+  it("promises a session without an account no replay, and offers none", () => {
+    AuthStore.setState({ isAuthenticated: false, user: null });
+    rail({ tab: "dictation", mode: "dictation" });
+    expect(screen.getByText("Les dictées de cette note apparaîtront ici.")).toBeTruthy();
+    cleanup();
+    rail({ mode: "dictation", activities: [item("b", "done", "Motif : toux")], onReplay: vi.fn() });
+    const entry = within(screen.getByRole("list"));
+    expect(entry.getByText("Motif : toux")).toBeTruthy();
+    expect(entry.queryByRole("button", { name: "Rejouer l’analyse" })).toBeNull();
+    expect(entry.queryByText("Audio supprimé")).toBeNull();
   });
 
   // state, extra props → the button is enabled

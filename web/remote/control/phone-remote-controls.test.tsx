@@ -44,9 +44,9 @@ describe("the paired phone's controls", () => {
 
   it("dictates in the chosen mode and locks the tabs and the mode while recording", async () => {
     render(<PhoneRemoteControls session={session} />);
-    expect(screen.getByText("Prêt à dicter vers le Mac")).toBeTruthy();
+    expect(screen.getByText("Prêt à dicter vers l’ordinateur")).toBeTruthy();
     fireEvent.click(screen.getByRole("switch", { name: /Basculer vers le mode/ }));
-    fireEvent.click(screen.getByRole("button", { name: "Démarrer l’assistant vers le Mac" }));
+    fireEvent.click(screen.getByRole("button", { name: "Démarrer l’assistant vers l’ordinateur" }));
     await settle();
     expect(phone.start).toHaveBeenCalledWith("assistant");
     expect(screen.getByText("Dictée depuis le téléphone")).toBeTruthy();
@@ -57,14 +57,16 @@ describe("the paired phone's controls", () => {
     fireEvent.click(screen.getByRole("button", { name: "Arrêter la dictée" }));
     await settle();
     expect(phone.stop).toHaveBeenCalled();
-    expect(screen.getByRole("button", { name: "Démarrer l’assistant vers le Mac" })).toBeTruthy();
+    expect(
+      screen.getByRole("button", { name: "Démarrer l’assistant vers l’ordinateur" }),
+    ).toBeTruthy();
   });
 
   it("listens to a consultation from its tab", async () => {
     render(<PhoneRemoteControls session={session} />);
     fireEvent.click(screen.getByRole("tab", { name: "Consultation" }));
-    expect(screen.getByText("Consultation ambiante vers le Mac")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "Démarrer l’écoute vers le Mac" }));
+    expect(screen.getByText("Consultation ambiante vers l’ordinateur")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Démarrer l’écoute vers l’ordinateur" }));
     await settle();
     expect(phone.start).toHaveBeenCalledWith("consultation");
     expect(screen.getByText("Écoute depuis le téléphone")).toBeTruthy();
@@ -79,9 +81,9 @@ describe("the paired phone's controls", () => {
       throw error;
     });
     render(<PhoneRemoteControls session={session} />);
-    fireEvent.click(screen.getByRole("button", { name: "Démarrer la dictée vers le Mac" }));
+    fireEvent.click(screen.getByRole("button", { name: "Démarrer la dictée vers l’ordinateur" }));
     await settle();
-    expect(screen.getByText("Prêt à dicter vers le Mac")).toBeTruthy();
+    expect(screen.getByText("Prêt à dicter vers l’ordinateur")).toBeTruthy();
     expect(ToastStore.getState().toasts).toMatchObject([
       { title: "Micro téléphone indisponible", description, variant: "destructive" },
     ]);
@@ -95,7 +97,7 @@ describe("the paired phone's controls", () => {
       return stop();
     });
     render(<PhoneRemoteControls session={session} onUnpair={() => order.push("unpair")} />);
-    fireEvent.click(screen.getByRole("button", { name: "Démarrer la dictée vers le Mac" }));
+    fireEvent.click(screen.getByRole("button", { name: "Démarrer la dictée vers l’ordinateur" }));
     await settle();
     fireEvent.click(screen.getByRole("button", { name: "Désappareiller" }));
     await settle();

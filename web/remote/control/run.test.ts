@@ -19,9 +19,9 @@ describe("running the computer's actions", () => {
     const { targets, calls } = fakeTargets();
     await expect(
       runRemoteActions([startAction({ skipLocalMic: false })], targets, { activityId: null }),
-    ).rejects.toThrow("S20 : le desktop ne doit pas démarrer le micro Mac.");
+    ).rejects.toThrow("S20 : le desktop ne doit pas démarrer le micro de l’ordinateur.");
     expect(REMOTE_CONTROL_TEXTS.localMicRefused).toBe(
-      "S20 : le desktop ne doit pas démarrer le micro Mac.",
+      "S20 : le desktop ne doit pas démarrer le micro de l’ordinateur.",
     );
     expect(calls).toEqual([]);
   });

@@ -27,7 +27,7 @@ import {
 import type { RemoteAction } from "./types";
 
 export const REMOTE_CONTROL_TEXTS = {
-  localMicRefused: "S20 : le desktop ne doit pas démarrer le micro Mac.",
+  localMicRefused: "S20 : le desktop ne doit pas démarrer le micro de l’ordinateur.",
 } as const;
 const LOG = "[orvane] phone remote";
 

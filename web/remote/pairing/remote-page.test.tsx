@@ -102,7 +102,7 @@ describe("RemotePage", () => {
     expect(PairingStore.getState().session?.machineId).toBe("ws-tauri");
     await tap("Continuer");
     screen.getByText(/^Appareillé avec Ordinateur de Ada\. Le micro est celui du téléphone\./);
-    screen.getByText("Micro téléphone · overlay Mac");
+    screen.getByText("Micro téléphone · overlay ordinateur");
     await tap("Désappareiller");
     screen.getByText("Machines du compte");
     expect(PairingStore.getState().session).toBeNull();
@@ -137,7 +137,7 @@ describe("RemotePage", () => {
     expect(ToastStore.getState().toasts).toEqual([
       expect.objectContaining({
         title: "Appareillage indisponible",
-        description: "Le nombre n’a pas pu être envoyé au Mac. Réessayez.",
+        description: "Le nombre n’a pas pu être envoyé à l’ordinateur. Réessayez.",
         variant: "destructive",
       }),
     ]);

@@ -5,6 +5,7 @@ import { DictationStore } from "../../dictation";
 import { installMatchMedia } from "../../test-support/media";
 import { REDUCED_MOTION_QUERY } from "../../shared/platform";
 import { SettingsStore } from "../../shared/settings";
+import { templateRepository } from "../../workspace";
 import { EditDemo, NEXT_APP_MS, PASTE_DELAY_MS, PasteDemo } from "./demos";
 import { OnboardingDialog } from "./onboarding-dialog";
 import { ONBOARDING_STORAGE_KEY, OnboardingStore, shouldShowResteCard } from "./onboarding-store";
@@ -79,7 +80,7 @@ describe("the guide's steps", () => {
 
   it("shows the key caps of a combination in French", () => {
     expect(keyCapsOf("Ctrl+Shift+Space")).toEqual(["Ctrl", "Maj", "Espace"]);
-    expect(keyCapsOf("Cmd+ArrowUp+K")).toEqual(["Cmd", "↑", "K"]);
+    expect(keyCapsOf("Cmd+ArrowUp+K")).toEqual(["Super", "↑", "K"]);
   });
 
   it.each([
@@ -140,7 +141,9 @@ describe("the guide on the web", () => {
     await act(restart);
     mount();
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(screen.getByRole("complementary", { name: "Il vous reste 2 réglages" })).toBeTruthy();
+    expect(
+      await screen.findByRole("complementary", { name: "Il vous reste 2 réglages" }),
+    ).toBeTruthy();
 
     // Hidden for this run only; "Ne plus afficher" for good.
     fireEvent.click(screen.getByRole("button", { name: "Masquer cette carte" }));
@@ -149,6 +152,21 @@ describe("the guide on the web", () => {
     fireEvent.click(screen.getByRole("button", { name: "Ne plus afficher" }));
     await act(restart);
     expect(screen.queryByRole("complementary")).toBeNull();
+  });
+
+  it("counts only what is left: a template made on its page is no longer asked for", async () => {
+    OnboardingStore.setState({ status: "skipped" });
+    const made = await templateRepository.create({
+      name: "Bilan",
+      content: "<p>Patient.</p>",
+      documentType: "letter",
+      description: "",
+    });
+    mount();
+    const card = await screen.findByRole("complementary", { name: "Il vous reste 1 réglage" });
+    expect(card.textContent).not.toContain("Créer un modèle de document");
+    expect(card.textContent).toContain("Ajouter un raccourci texte");
+    await templateRepository.delete(made.id);
   });
 
   it("closes as seen after the last step, and a replay skipped keeps it seen", () => {

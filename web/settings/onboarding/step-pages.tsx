@@ -51,8 +51,11 @@ export function MascotStepLayout({
           className="h-32 object-contain md:h-auto md:max-h-full"
         />
       </div>
-      <div className="flex min-h-0 flex-1 flex-col justify-center gap-phi-3 overflow-y-auto">
-        {children}
+      {/* Centred by auto margins, which fall to 0 when the step is taller than its area: the
+          heading then stays at the top, within reach of the scroll. */}
+      {/* Focusable, so that a keyboard can scroll a step taller than the dialog. */}
+      <div tabIndex={0} className="flex min-h-0 flex-1 flex-col overflow-y-auto">
+        <div className="my-auto flex flex-col gap-phi-3">{children}</div>
       </div>
     </div>
   );
@@ -112,11 +115,14 @@ export interface StepPageProps {
   onCreateShortcut: () => void;
 }
 
+// Steps whose body needs the room: the picture takes a third of the width instead of half.
+const WIDE_STEPS: readonly OnboardingStep[] = ["modes", "hds", "setup", "keyboard"];
+
 /** The page of one step of the guide. */
 export function StepPage({ step, desktop, onCreateTemplate, onCreateShortcut }: StepPageProps) {
   const page = STEP_PAGES[step];
   return (
-    <MascotStepLayout image={page.image} alt={page.alt} wide={step === "modes" || step === "hds"}>
+    <MascotStepLayout image={page.image} alt={page.alt} wide={WIDE_STEPS.includes(step)}>
       {page.kicker ? (
         <p className="text-xs font-semibold uppercase text-primary">{page.kicker}</p>
       ) : null}

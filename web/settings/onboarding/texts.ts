@@ -14,7 +14,8 @@ export const GUIDE_TEXTS = {
 
 export const RESTE_TEXTS = {
   kicker: "Pour plus tard",
-  title: "Il vous reste 2 réglages",
+  title: (left: number) =>
+    left > 1 ? `Il vous reste ${left} réglages` : "Il vous reste 1 réglage",
   body: "Rien n’empêche de dicter maintenant.",
   hide: "Masquer cette carte",
   template: "Créer un modèle de document",
@@ -252,7 +253,7 @@ export const WEB_ANYWHERE_TEXTS = {
   app: "application de bureau",
   end: " Vantrel Orvane.",
   download: "Télécharger l’application de bureau",
-  downloadText: "Windows et macOS — le texte s’écrit au curseur, dans n’importe quel logiciel.",
+  downloadText: "Pour Linux — le texte s’écrit au curseur, dans n’importe quel logiciel.",
   meanwhile: "En attendant, vous pouvez continuer à dicter ici et copier le texte.",
 } as const;
 
@@ -260,7 +261,7 @@ export const PASTE_DEMO = {
   sample:
     "Patient de 37 ans. Douleur thoracique depuis hier soir. Auscultation cardiopulmonaire claire.",
   tabsLabel: "Applications",
-  launches: "lance la dictée même hors de Orvane.",
+  launches: "lance la dictée même hors d’Orvane.",
   apps: ["Word", "Page web", "Logiciel métier", "E-mail"],
 } as const;
 
@@ -292,9 +293,9 @@ const KEY_NAMES: Record<string, string> = {
   control: "Ctrl",
   alt: "Alt",
   shift: "Maj",
-  meta: "Cmd",
-  cmd: "Cmd",
-  command: "Cmd",
+  meta: "Super",
+  cmd: "Super",
+  command: "Super",
   space: "Espace",
   enter: "Entrée",
   escape: "Échap",

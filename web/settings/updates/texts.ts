@@ -13,7 +13,13 @@ export const UPDATE_TEXTS = {
     "Téléchargement et installation en cours" + (progress === null ? "…" : ` — ${progress} %`),
   ready: "Mise à jour installée, redémarrage nécessaire.",
   errorTitle: "Impossible d’installer la mise à jour",
-  errorBody: (error: string) => `${error} Votre version actuelle reste utilisable.`,
+  checkErrorTitle: "Vérification des mises à jour impossible",
+  errorBody: (error: string) =>
+    `${/[.!?…]$/.test(error) ? error : `${error}.`} Votre version actuelle reste utilisable.`,
+  /** The French sentence put in place of a network library's own words (which go to the log). */
+  unreachable: "le serveur des mises à jour est injoignable. Vérifiez la connexion à Internet.",
+  diskFailed: "l’écriture sur le disque a échoué.",
+  log: (text: string) => `[orvane] mise à jour en échec : ${text}`,
   startupHeading: "Au démarrage",
   policyPrompt: "Proposer une mise à jour au démarrage",
   policyPromptHint: "Une boîte demandera d’installer avant de continuer.",

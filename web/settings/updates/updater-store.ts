@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { UPDATE_TEXTS } from "./texts";
 import {
   checkForUpdate,
   downloadAndInstallUpdate,
@@ -15,6 +16,8 @@ export interface UpdaterState {
   /** Percent; null while the size of the download is not known. */
   progress: number | null;
   error: string | null;
+  /** What failed: the check, or the download and installation. */
+  failedStep: "check" | "install" | null;
   promptOpen: boolean;
   check: (options?: { silent?: boolean }) => Promise<void>;
   install: () => Promise<void>;
@@ -23,8 +26,24 @@ export interface UpdaterState {
   dismissPrompt: () => void;
 }
 
-function failureText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
+// The native side's texts are French up to " : "; what follows is French only for these.
+const FRENCH_DETAIL =
+  /^(le serveur a répondu \d+|imbrication trop profonde|ce n’est pas un objet JSON|HTTPS exigé|`version` n’est pas une version sémantique|aucune entrée pour \S+|`url` manquant pour \S+|`signature` manquante pour \S+)$/;
+const DOWNLOAD_FAILED = "Téléchargement de la mise à jour impossible";
+const WRITE_FAILED = "Installation de la mise à jour impossible";
+
+/** The failure as the user reads it: a library's own words (curl's, the system's) go to the log. */
+export function failureText(error: unknown): string {
+  const raw = error instanceof Error ? error.message : String(error);
+  console.warn(UPDATE_TEXTS.log(raw));
+  const at = raw.indexOf(" : ");
+  if (at < 0) return raw;
+  const head = raw.slice(0, at);
+  const detail = raw.slice(at + 3);
+  if (FRENCH_DETAIL.test(detail)) return raw;
+  if (head === DOWNLOAD_FAILED) return `${head} : ${UPDATE_TEXTS.unreachable}`;
+  if (head === WRITE_FAILED) return `${head} : ${UPDATE_TEXTS.diskFailed}`;
+  return head;
 }
 
 /** Where the self-update stands; not persisted, one per page. */
@@ -33,6 +52,7 @@ export const UpdaterStore = create<UpdaterState>()((set, get) => ({
   info: null,
   progress: null,
   error: null,
+  failedStep: null,
   promptOpen: false,
   check: async ({ silent = false } = {}) => {
     const { status } = get();
@@ -42,7 +62,7 @@ export const UpdaterStore = create<UpdaterState>()((set, get) => ({
       const info = await checkForUpdate();
       set(info ? { status: "available", info } : { status: "up-to-date", info: null });
     } catch (error) {
-      set({ status: silent ? "idle" : "error", error: failureText(error) });
+      set({ status: silent ? "idle" : "error", error: failureText(error), failedStep: "check" });
     }
   },
   install: async () => {
@@ -58,7 +78,7 @@ export const UpdaterStore = create<UpdaterState>()((set, get) => ({
           : { status: "up-to-date", info: null, progress: null },
       );
     } catch (error) {
-      set({ status: "error", error: failureText(error) });
+      set({ status: "error", error: failureText(error), failedStep: "install" });
     }
   },
   relaunch: () => relaunchApp(),

@@ -31,7 +31,9 @@ function StatusLine({ state }: { state: UpdaterState }) {
       return state.error ? (
         <SettingsCallout
           variant="danger"
-          title={UPDATE_TEXTS.errorTitle}
+          title={
+            state.failedStep === "check" ? UPDATE_TEXTS.checkErrorTitle : UPDATE_TEXTS.errorTitle
+          }
           body={UPDATE_TEXTS.errorBody(state.error)}
         />
       ) : null;

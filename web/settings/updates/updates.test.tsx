@@ -7,12 +7,12 @@ import {
   screen,
   waitFor,
 } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SettingsStore } from "../../shared/settings";
 import { installFakeBridge } from "../../shared/shell-client/testing";
 import { UpdatePrompt } from "./update-prompt";
 import { UpdatesPane } from "./updates-pane";
-import { UpdaterStore } from "./updater-store";
+import { failureText, UpdaterStore } from "./updater-store";
 import { useUpdateCheckOnStart } from "./use-update-check-on-start";
 
 type Bridge = ReturnType<typeof installFakeBridge>;
@@ -141,6 +141,46 @@ describe("updates", () => {
     expect(UpdaterStore.getState()).toMatchObject({ status, error: "Manifeste illisible" });
   });
 
+  it.each([
+    [
+      "a network library's words",
+      "Téléchargement de la mise à jour impossible : Couldn't resolve host name",
+      "Téléchargement de la mise à jour impossible : le serveur des mises à jour est injoignable. Vérifiez la connexion à Internet.",
+    ],
+    [
+      "the system's words on a write",
+      "Installation de la mise à jour impossible : No space left on device",
+      "Installation de la mise à jour impossible : l’écriture sur le disque a échoué.",
+    ],
+    [
+      "a parser's words",
+      "Manifeste de mise à jour illisible : [json.exception.parse_error.101] syntax error",
+      "Manifeste de mise à jour illisible",
+    ],
+    [
+      "a French detail",
+      "Téléchargement de la mise à jour impossible : le serveur a répondu 404",
+      "Téléchargement de la mise à jour impossible : le serveur a répondu 404",
+    ],
+  ])("turns %s into French and logs them", (_, raw, shown) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    expect(failureText(raw)).toBe(shown);
+    expect(warn).toHaveBeenCalledWith(`[orvane] mise à jour en échec : ${raw}`);
+    warn.mockRestore();
+  });
+
+  it.each([
+    ["check", "Vérification des mises à jour impossible"],
+    ["install", "Impossible d’installer la mise à jour"],
+  ])("titles a failed %s as such, its text a whole sentence", (failedStep, title) => {
+    UpdaterStore.setState({ status: "error", error: "Manifeste illisible", failedStep } as never);
+    render(<UpdatesPane />);
+    expect(screen.getByText(title)).toBeTruthy();
+    expect(
+      screen.getByText("Manifeste illisible. Votre version actuelle reste utilisable."),
+    ).toBeTruthy();
+  });
+
   it("ignores a check while one runs or a download is under way", async () => {
     let answer: (value: unknown) => void = () => {};
     bridge.on("plugin:updater|check", () => new Promise((resolve) => (answer = resolve)));
@@ -184,7 +224,7 @@ describe("updates", () => {
     [
       "error",
       { error: "HTTP 500" },
-      "HTTP 500 Votre version actuelle reste utilisable.",
+      "HTTP 500. Votre version actuelle reste utilisable.",
       "Réessayer",
     ],
   ])("shows %s %j", (status, fields, line, action) => {

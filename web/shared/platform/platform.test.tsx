@@ -98,6 +98,20 @@ describe("theme", () => {
     expect(media.listenerCount(DARK_SCHEME_QUERY)).toBe(1);
   });
 
+  it("follows a theme that another window chose", async () => {
+    installMatchMedia(() => false);
+    render(<ThemeProbe />);
+    expect(rootClasses()).toEqual(["light"]);
+    const stored = JSON.stringify({ state: { theme: "dark" }, version: 0 });
+    window.localStorage.setItem(THEME_STORAGE_KEY, stored);
+    await act(async () => {
+      window.dispatchEvent(
+        new StorageEvent("storage", { key: THEME_STORAGE_KEY, newValue: stored }),
+      );
+    });
+    expect(rootClasses()).toEqual(["dark"]);
+  });
+
   it("stores the choice as {state: {theme}, version: 0}", () => {
     ThemeStore.getState().setTheme("dark");
     expect(JSON.parse(window.localStorage.getItem(THEME_STORAGE_KEY)!)).toEqual({

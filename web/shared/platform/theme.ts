@@ -49,9 +49,20 @@ function applyThemeClass(resolved: string) {
   root.add(resolved);
 }
 
-/** Keeps the root element's `light`/`dark` class in step with the chosen theme and the system. */
+/**
+ * Keeps the root element's `light`/`dark` class in step with the chosen theme and the system,
+ * and with a theme chosen in another window (the floating windows follow the main one's choice).
+ */
 export function useThemeClass(): void {
   const theme = useThemeStore((s) => s.theme);
+
+  useEffect(() => {
+    const reread = (event: StorageEvent) => {
+      if (event.key === THEME_STORAGE_KEY) void ThemeStore.persist.rehydrate();
+    };
+    window.addEventListener("storage", reread);
+    return () => window.removeEventListener("storage", reread);
+  }, []);
 
   useEffect(() => {
     applyThemeClass(resolveTheme(theme));

@@ -136,7 +136,9 @@ export function defaultSettings(): DictationSettings {
     systemAudioMode: "off",
     deepTextConfirmMode: "preview",
     ambientNotifications: true,
-    ambientWidgetVisibility: "always",
+    // Shown while a consultation runs: always on top from the first start, it covered the
+    // main window's corner, its feedback button and its notices.
+    ambientWidgetVisibility: "on_session",
     ambientWidgetPosition: "bottom-right",
     ambientWidgetMovable: true,
     ambientWidgetBlurUnfocused: true,

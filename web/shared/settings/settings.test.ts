@@ -58,7 +58,7 @@ describe("migrateSettings", () => {
     expect(migrated).toMatchObject({
       mode: "dictation",
       overlayPosition: "bottom-center",
-      ambientWidgetVisibility: "always",
+      ambientWidgetVisibility: "on_session",
       ambientWidgetPosition: "bottom-right",
       ambientTeleconsultation: false,
       updateStartupPolicy: "prompt",

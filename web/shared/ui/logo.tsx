@@ -24,6 +24,7 @@ export function Logo({ mode = "light", size = 48, className, product = "Orvane" 
   const s = (factor: number) => Math.round(factor * size * 100) / 100;
   return (
     <span
+      data-logo=""
       className={cn("inline-flex items-baseline", className)}
       style={{ fontFamily: "'Noto Serif', serif" }}
     >

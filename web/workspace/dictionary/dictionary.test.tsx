@@ -7,6 +7,7 @@ import {
   waitFor,
   within,
 } from "@testing-library/react";
+import { MemoryRouter, Outlet, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError, AuthStore } from "../../account";
 import { ToastStore } from "../../shared/ui";
@@ -57,6 +58,11 @@ describe("historyErrorText", () => {
     ["a 503", new ApiError(503, "x"), "S"],
     ["a 401", new ApiError(401, "x"), "Votre session n’est plus valable. Reconnectez-vous."],
     ["a 403", new ApiError(403, "x"), "Votre session n’est plus valable. Reconnectez-vous."],
+    [
+      "an anonymous session's 403",
+      new ApiError(403, '{"code":"ACCOUNT_REQUIRED","message":"Compte requis"}'),
+      "Compte requis",
+    ],
     [
       "an invalid token text",
       new ApiError(400, '{"code":"INVALID_TOKEN"}'),
@@ -228,6 +234,24 @@ describe("DictionaryPage", () => {
     expect(calls.at(-1)).toContain('{"wrong_form":"épistique","correct_form":"épileptique"');
     expect((wrong as HTMLInputElement).value).toBe("");
     expect(toasts().at(-1)).toEqual(["Ajoutée", "Correction ajoutée au dictionnaire"]);
+  });
+
+  it("asks an anonymous session for an account, not for a retry or a new sign-in", async () => {
+    answers.push({ status: 403, body: { code: "ACCOUNT_REQUIRED", message: "Compte requis" } });
+    const openAuth = vi.fn();
+    render(
+      <MemoryRouter>
+        <Routes>
+          <Route element={<Outlet context={{ openAuth }} />}>
+            <Route index element={<DictionaryPage />} />
+          </Route>
+        </Routes>
+      </MemoryRouter>,
+    );
+    expect(await screen.findByText("Compte requis")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Réessayer" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Connexion" }));
+    expect(openAuth).toHaveBeenCalledOnce();
   });
 
   it("shows a failed load with its retry, and the vocabulary tab", async () => {

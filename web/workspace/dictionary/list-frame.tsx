@@ -1,5 +1,7 @@
 import type { ReactNode } from "react";
+import { useDictationCommands } from "../../shared/layout-commands";
 import { Button, Input, toast } from "../../shared/ui";
+import { ACCOUNT_REQUIRED_TEXT } from "../history/error-text";
 import { dictionaryErrorText } from "./hooks";
 import { DICTIONARY_TEXTS } from "./texts";
 
@@ -25,6 +27,7 @@ export interface ListFrameProps {
 /** The frame both lists share: intro, add form, search, and the loading, error and empty states. */
 export function ListFrame(props: ListFrameProps) {
   const query = props.query.trim();
+  const { openAuth } = useDictationCommands() ?? {};
   let body: ReactNode;
   if (props.loading)
     body = <p className="text-sm text-muted-foreground">{DICTIONARY_TEXTS.loading}</p>;
@@ -32,9 +35,20 @@ export function ListFrame(props: ListFrameProps) {
     body = (
       <div role="alert" className="flex flex-col items-start gap-phi-2">
         <p>{props.error}</p>
-        <Button variant="outline" size="sm" onClick={props.onRetry}>
-          {DICTIONARY_TEXTS.retry}
-        </Button>
+        {props.error === ACCOUNT_REQUIRED_TEXT ? (
+          <>
+            <p className="text-sm text-muted-foreground">{DICTIONARY_TEXTS.accountRequired}</p>
+            {openAuth ? (
+              <Button size="sm" onClick={openAuth}>
+                {DICTIONARY_TEXTS.signIn}
+              </Button>
+            ) : null}
+          </>
+        ) : (
+          <Button variant="outline" size="sm" onClick={props.onRetry}>
+            {DICTIONARY_TEXTS.retry}
+          </Button>
+        )}
       </div>
     );
   else if (!props.hasItems) body = props.empty;

@@ -7,6 +7,9 @@ export const DICTIONARY_TEXTS = {
   vocabularyTab: "Vocabulaire",
   loading: "Chargement…",
   retry: "Réessayer",
+  accountRequired:
+    "Le dictionnaire est enregistré sur votre compte : connectez-vous pour le retrouver sur tous vos appareils.",
+  signIn: "Connexion",
   clearSearch: "Effacer la recherche",
   add: "Ajouter",
   edit: "Modifier",

@@ -170,7 +170,7 @@ export function DocumentEditor({
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       {editor ? <EditorToolbar editor={editor} compact={compact} /> : null}
-      <div className="min-h-0 flex-1 overflow-y-auto bg-white">
+      <div className="min-h-0 flex-1 overflow-y-auto bg-card text-card-foreground">
         <div className={compact ? "px-phi-4 py-phi-4" : "mx-auto max-w-3xl px-phi-6 py-phi-6"}>
           {titleSlot}
           <EditorContent editor={editor} />

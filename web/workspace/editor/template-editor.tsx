@@ -173,7 +173,7 @@ export function TemplateEditor({
   }, [editor]);
 
   return (
-    <div className="rounded-phi-md border border-border bg-white">
+    <div className="rounded-phi-md border border-border bg-card text-card-foreground">
       {editor ? <TemplateToolbar editor={editor} /> : null}
       <EditorContent editor={editor} />
     </div>

@@ -31,20 +31,24 @@ export function AnonymousDocumentAlert({
   return (
     <div
       role="status"
-      className="absolute top-phi-3 right-phi-3 z-10 flex max-w-sm items-center gap-phi-2 rounded-phi-md border border-border bg-card px-phi-3 py-phi-2 text-sm shadow-md"
+      // In the column's flow, above the editor: floating over it, it covered the toolbar and the
+      // title field of a new document. The actions go under the sentence in a narrow column.
+      className="mx-phi-3 mt-phi-2 flex shrink-0 flex-wrap items-center gap-x-phi-2 gap-y-1 rounded-phi-md border border-border bg-card px-phi-3 py-phi-2 text-sm shadow-sm"
     >
-      <p>{PAGE_TEXTS.anonymousToast}</p>
-      <Button size="sm" variant="outline" onClick={onConnect}>
-        {PAGE_TEXTS.anonymousConnect}
-      </Button>
-      <button
-        type="button"
-        aria-label={PAGE_TEXTS.anonymousClose}
-        onClick={onDismiss}
-        className="inline-flex h-8 w-8 items-center justify-center rounded-phi-md hover:bg-secondary"
-      >
-        <Icon icon="fa-solid fa-xmark" />
-      </button>
+      <p className="min-w-48 flex-1">{PAGE_TEXTS.anonymousToast}</p>
+      <div className="flex items-center gap-phi-2">
+        <Button size="sm" variant="outline" onClick={onConnect}>
+          {PAGE_TEXTS.anonymousConnect}
+        </Button>
+        <button
+          type="button"
+          aria-label={PAGE_TEXTS.anonymousClose}
+          onClick={onDismiss}
+          className="inline-flex h-8 w-8 items-center justify-center rounded-phi-md hover:bg-secondary"
+        >
+          <Icon icon="fa-solid fa-xmark" />
+        </button>
+      </div>
     </div>
   );
 }

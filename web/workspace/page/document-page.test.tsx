@@ -104,6 +104,35 @@ describe("DocumentPage", () => {
   });
 });
 
+describe("an observation proposed over typed notes", () => {
+  const notes = "<p>Toux depuis <strong>trois</strong> jours.</p><p>Pas de fièvre.</p>";
+
+  it.each([
+    ["Annuler", notes],
+    ["Valider", "<p>Motif : toux.</p>"],
+  ])("%s leaves the document as it was, or as proposed", async (button, after) => {
+    vi.spyOn(documentRepository, "get").mockResolvedValue(stored({ htmlContent: notes }));
+    vi.spyOn(documentRepository, "update").mockImplementation(async (_id, patch) =>
+      stored({ ...patch }),
+    );
+    const { container } = openPage();
+    await waitFor(() => expect(getOpenDocumentHandle()?.documentId).toBe("d1"));
+    const dom = container.querySelector(".orvane-doc-content") as HTMLElement & { editor: Editor };
+    const handle = getOpenDocumentHandle()!;
+    act(() =>
+      handle.proposeDiffs(
+        [{ anchorBefore: "", oldText: handle.getPlainText(), newText: "Motif : toux." }],
+        "Consultation ambiante",
+      ),
+    );
+    await waitFor(() => expect(dom.querySelector("del.diff-del")).not.toBeNull());
+    const bar = screen.getByRole("toolbar", { name: "Valider ou annuler la suggestion" });
+    fireEvent.click(within(bar).getByRole("button", { name: button }));
+    expect(dom.editor.getHTML()).toBe(after);
+    act(() => ActivityStore.getState().setPendingDiffs(null));
+  });
+});
+
 describe("the tool rail's round button", () => {
   // mode → the activity started for this document, its seed and its list item's kind
   it.each([

@@ -555,6 +555,10 @@ function OpenedDocument({ documentId }: { documentId: string }) {
     else commands?.toggle?.();
   }, [loaded, state, mode, navigate, location.pathname, commands]);
 
+  // The document as it was before the review, and as the review showed it: a rejection that
+  // finds the review untouched puts the document back exactly (its paragraphs and marks too).
+  const reviewRef = useRef<{ before: string; shown: string } | null>(null);
+
   // Proposed edits, shown in the editor until accepted or rejected.
   useEffect(() => {
     if (!pendingDiffs) return;
@@ -563,7 +567,9 @@ function OpenedDocument({ documentId }: { documentId: string }) {
     const show = () => {
       const editor = editorRef.current;
       if (editor?.getEditor()) {
+        const before = reviewRef.current?.before ?? editor.getHtml();
         editor.applyHtml(renderDiffHtml(pendingDiffs.baselineText, pendingDiffs.edits));
+        reviewRef.current = { before, shown: editor.getHtml() };
         return;
       }
       if (++frames < 60) request = requestAnimationFrame(show);
@@ -575,7 +581,10 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   const settleDiffs = (accept: boolean) => {
     const editor = editorRef.current;
     if (!editor) return;
+    const review = reviewRef.current;
+    reviewRef.current = null;
     if (accept) editor.commitDiffs();
+    else if (review && editor.getHtml() === review.shown) editor.applyHtml(review.before);
     else editor.rejectDiffs();
     ActivityStore.getState().setPendingDiffs(null);
     sessionRef.current?.scheduleAutosave({
@@ -642,7 +651,7 @@ function OpenedDocument({ documentId }: { documentId: string }) {
         onChange={(event) => sessionRef.current?.titleTyped(event.target.value)}
         className={cn(
           "w-full bg-transparent text-phi-4 font-semibold outline-none",
-          untitled && "opacity-60",
+          untitled && "opacity-70",
         )}
       />
     </label>

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { HistoryAuthPrompt, useAuthStore } from "../../../account";
 import { useDictationStore, useOpenAuth, useRetryAndReload } from "../../../dictation";
+import { isMobileWeb } from "../../../shared/platform";
 import { Button, Input, TabStrip } from "../../../shared/ui";
 import { isDraftDocument } from "../../drafts";
 import { useCreateDocument, useDocuments } from "../../hooks";
@@ -92,7 +93,8 @@ export function HistoryDocumentsList({ search }: { search: string }) {
     body = (
       <DocumentsLibraryList
         documents={documents}
-        actions
+        // As on the documents page: the row's actions are the computers'.
+        actions={!isMobileWeb()}
         isDraft={isDraftDocument}
         onOpen={(doc) => void navigate(`/documents/${doc.id}`, { state: { from: "history" } })}
         onRemove={removal.ask}
