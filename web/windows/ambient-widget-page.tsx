@@ -247,7 +247,9 @@ export function AmbientWidgetPage() {
         data-translucent={translucent}
         className={cn(
           "flex h-full flex-col overflow-hidden rounded-2xl border border-border shadow-lg",
-          translucent ? "bg-card/70 backdrop-blur-xl" : "bg-card/95 backdrop-blur-sm",
+          // No backdrop blur: behind the card lies only the transparent page, never the desktop,
+          // so it blurred nothing and cost the window a filtered layer of its own.
+          translucent ? "bg-card/70" : "bg-card/95",
         )}
       >
         <header
