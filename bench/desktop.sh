@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
+status=0
 ORVANE_BENCH_OUT="$out" scripts/harness/with-desktop.sh bash -c \
-  "cd tests/e2e && npx vitest run desktop/figures --testTimeout=300000 --hookTimeout=300000 >/dev/null"
+  "cd tests/e2e && npx vitest run desktop/figures --hookTimeout=300000 >/dev/null" || status=$?
+# What was measured before a failure is printed all the same.
 cat "$out"
+exit "$status"

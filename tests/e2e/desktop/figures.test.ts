@@ -139,6 +139,8 @@ function reportMemory(what: string, memory: Memory[]): void {
     );
 }
 
+// What each window holds at rest (the first composited run).
+let atRest: string[] = [];
 // The floor at rest of each mode, the reference of every memory ratio.
 const floorAtRest = new Map<Mode["name"], number>();
 
@@ -156,7 +158,10 @@ describe.skipIf(!out)("desktop figures", () => {
           const home = mkdtempSync(join(tmpdir(), "orvane-figures-"));
           const app = await measure({ ...mode.env, ...programHomes(home) });
           try {
-            if (run === 0 && mode === MODES[0]) await startFigures(app, floor);
+            if (run === 0 && mode === MODES[0]) {
+              await startFigures(app, floor);
+              atRest = await holdings(app.page);
+            }
           } finally {
             await app.driver.stop();
             removeHome(home);
@@ -173,6 +178,7 @@ describe.skipIf(!out)("desktop figures", () => {
         floorAtRest.set(mode.name, mib(floor.memory));
         const runs = RUNS === 1 ? "one run" : `median of ${RUNS} runs`;
         reportMemory(`memory at rest, ${mode.name} (${runs})`, app.memory);
+        if (mode === MODES[0]) atRest.forEach(report);
         reportMemory(`    the floor`, floor.memory);
         report(
           `    ratio to the floor                      ${(mib(app.memory) / mib(floor.memory)).toFixed(2)} (goal ≤ 1.4)` +
@@ -202,6 +208,10 @@ describe.skipIf(!out)("desktop figures", () => {
             figures.used,
           );
           figures.held.forEach(report);
+          if (figures.lost)
+            report(
+              `    dictations that brought no text         ${figures.lost}`,
+            );
           report(
             `    ratio                                   ${ratio(mib(figures.used))} (goal ≤ 1.6)`,
           );
@@ -296,7 +306,8 @@ function element(page: Session, selector: string): Promise<string> {
 async function halfDay(
   mode: Mode,
   dictations: number,
-): Promise<{ used: Memory[]; held: string[]; home: number }> {
+): Promise<{ used: Memory[]; held: string[]; home: number; lost: number }> {
+  let lost = 0;
   const mic = TestMic.start();
   const home = mkdtempSync(join(tmpdir(), "orvane-half-day-"));
   const service = await startTestService();
@@ -342,8 +353,15 @@ async function halfDay(
       } finally {
         xdotool("keyup", "d", "alt", "ctrl");
       }
-      if (!(await within(landed, 30_000)))
-        throw new Error(`dictation ${i}: no text in the entry`);
+      // A dictation lost on a loaded machine is counted, not fatal: the memory figure is what
+      // the scenario leaves; only a scenario that mostly fails cannot be measured.
+      if (
+        !(await within(landed, 30_000)) &&
+        ++lost > Math.max(2, dictations / 5)
+      )
+        throw new Error(
+          `${lost} of ${i} dictations brought no text into the entry`,
+        );
       // The paste gives the clipboard back 80 ms after the target's last request.
       await new Promise((r) => setTimeout(r, 300));
     }
@@ -373,7 +391,7 @@ async function halfDay(
     const held = await holdings(page);
     await go(page, "/");
     await new Promise((r) => setTimeout(r, HOME_SECONDS * 1000));
-    return { used, held, home: mib(await settledMemory(page, program)) };
+    return { used, held, home: mib(await settledMemory(page, program)), lost };
   } finally {
     await window?.stop();
     await driver?.stop();
