@@ -66,28 +66,17 @@ const memoryOf = (pid: number): Memory[] =>
   processTree(pid).map((p) => ({ name: commandName(p), kib: pssKiB(p) }));
 
 /**
- * The memory once the pages have settled: nothing more fetched by the main page and the PSS
- * within 1 % for 3 s (at least 3 s, at most 60 s). Under load the pages take longer to load, so
- * a fixed wait would measure them half drawn.
+ * The memory once the pages have settled: the PSS within 1 % for 3 s (at least 3 s, at most
+ * 60 s). Under load the pages take longer to load, so a fixed wait would measure them half drawn.
  */
-async function settledMemory(page: Session, pid: number): Promise<Memory[]> {
-  const samples: { resources: number; total: number; memory: Memory[] }[] = [];
+async function settledMemory(pid: number): Promise<Memory[]> {
+  const samples: number[] = [];
   const deadline = Date.now() + 60_000;
   for (;;) {
-    const resources = await page
-      .execute<number>(
-        `return performance.getEntriesByType("resource").length;`,
-      )
-      .catch(() => -1);
     const memory = memoryOf(pid);
-    samples.push({ resources, total: mib(memory), memory });
+    samples.push(mib(memory));
     const last = samples.slice(-7);
-    if (
-      last.length === 7 &&
-      last.every((s) => s.resources === resources) &&
-      Math.max(...last.map((s) => s.total)) <=
-        1.01 * Math.min(...last.map((s) => s.total))
-    )
+    if (last.length === 7 && Math.max(...last) <= 1.01 * Math.min(...last))
       return memory;
     if (Date.now() > deadline) return memory;
     await new Promise((r) => setTimeout(r, 500));
@@ -119,7 +108,7 @@ async function measure(
   const program = processTree(driver.process.pid)[1];
   expect(program).toBeDefined();
   if (!binary) await mainPageReady(page);
-  const memory = await settledMemory(page, program!);
+  const memory = await settledMemory(program!);
   return {
     driver,
     page,
@@ -387,11 +376,11 @@ async function halfDay(
 
     await consultation(page, view, mic);
 
-    const used = await settledMemory(page, program);
+    const used = await settledMemory(program);
     const held = await holdings(page);
     await go(page, "/");
     await new Promise((r) => setTimeout(r, HOME_SECONDS * 1000));
-    return { used, held, home: mib(await settledMemory(page, program)), lost };
+    return { used, held, home: mib(await settledMemory(program)), lost };
   } finally {
     await window?.stop();
     await driver?.stop();
@@ -403,7 +392,7 @@ async function halfDay(
 
 /**
  * What each window holds, as its page sees it: elements, running animations, pictures decoded
- * larger than drawn, scripts loaded.
+ * larger than drawn.
  */
 async function holdings(page: Session): Promise<string[]> {
   const lines: string[] = [];
@@ -417,7 +406,6 @@ async function holdings(page: Session): Promise<string[]> {
       elements: number;
       running: string[];
       pictures: string[];
-      scripts: number;
     }>(
       `return {
          view: new URLSearchParams(location.search).get("view") ?? "main",
@@ -427,12 +415,11 @@ async function holdings(page: Session): Promise<string[]> {
            .map((a) => (a.animationName ?? a.transitionProperty ?? "script") + " on " + (a.effect?.target?.className?.baseVal ?? a.effect?.target?.className ?? "?").toString().slice(0, 40)),
          pictures: [...document.images].filter((i) => i.naturalWidth > 2 * i.width)
            .map((i) => i.src.split("/").pop() + " " + i.naturalWidth + "×" + i.naturalHeight + " drawn " + i.width + "×" + i.height),
-         scripts: performance.getEntriesByType("resource").filter((e) => e.name.endsWith(".js")).length,
        };`,
     );
     if (held.view === "main") first = handle;
     lines.push(
-      `    ${held.view.padEnd(15)} ${held.visible.padEnd(8)} ${String(held.elements).padStart(5)} elements, ${held.scripts} scripts, ${held.running.length} animations running${held.running.length ? ": " + held.running.join(", ") : ""}${held.pictures.length ? "; decoded larger than drawn: " + held.pictures.join(", ") : ""}`,
+      `    ${held.view.padEnd(15)} ${held.visible.padEnd(8)} ${String(held.elements).padStart(5)} elements, ${held.running.length} animations running${held.running.length ? ": " + held.running.join(", ") : ""}${held.pictures.length ? "; decoded larger than drawn: " + held.pictures.join(", ") : ""}`,
     );
   }
   if (first) await page.switchToWindow(first);
