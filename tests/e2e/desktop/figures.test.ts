@@ -39,7 +39,8 @@ const floorBinary = resolve(
 );
 
 const RUNS = smoke ? 1 : 3;
-const DICTATIONS: [number, number] = smoke ? [2, 3] : [50, 100];
+// The smoke run makes one short half-day: it shows the scenario runs, not how memory grows.
+const DICTATIONS = smoke ? [2] : [50, 100];
 const DOCUMENTS = smoke ? 1 : 5;
 const HOME_SECONDS = smoke ? 3 : 30;
 const MODES = [
@@ -208,9 +209,10 @@ describe.skipIf(!out)("desktop figures", () => {
             `    after ${HOME_SECONDS} s on the home page            ${figures.home.toFixed(1).padStart(6)} MiB, ${ratio(figures.home)} (goal ≤ 1.6)`,
           );
         }
-        report(
-          `    ${DICTATIONS[1]} dictations against ${DICTATIONS[0]}, ${mode.name}          ${(((after[1]! - after[0]!) / after[0]!) * 100).toFixed(1)} % (goal ≤ 5 %)`,
-        );
+        if (after.length === 2)
+          report(
+            `    ${DICTATIONS[1]} dictations against ${DICTATIONS[0]}, ${mode.name}          ${(((after[1]! - after[0]!) / after[0]!) * 100).toFixed(1)} % (goal ≤ 5 %)`,
+          );
       }
     },
     (smoke ? 10 : 60) * 60_000,
