@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The real program under Xvfb and openbox, driven through WebKitWebDriver: start to the first
-# answered command of the main page, memory with the three windows (PSS of every process of
-# the program, WebKit's included), and the round trip of a command over 1,000 calls.
+# The real program under Xvfb and openbox, driven through WebKitWebDriver, beside the floor
+# (bench/floor.cpp): start to the first answered command of the main page, the round trip of a
+# command, and memory (PSS of every process of the program, WebKit's included) at rest and after
+# a scripted half-day with 50 and 100 dictations, with the engine compositing and without.
+# ORVANE_BENCH_SMOKE=1: one run of each, a few dictations, no figure held to its goal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
+status=0
 ORVANE_BENCH_OUT="$out" scripts/harness/with-desktop.sh bash -c \
-  "cd tests/e2e && npx vitest run desktop/figures --testTimeout=300000 --hookTimeout=300000 >/dev/null"
+  "cd tests/e2e && npx vitest run desktop/figures --hookTimeout=300000 >/dev/null" || status=$?
+# What was measured before a failure is printed all the same.
 cat "$out"
+exit "$status"

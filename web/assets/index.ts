@@ -17,6 +17,7 @@ import nuage from "./illustrations/tavrik-nuage-cut.webp";
 import speechmike from "./illustrations/tavrik-speechmike-cut.webp";
 import suivre from "./illustrations/tavrik-suivre-cut.webp";
 import wink from "./illustrations/tavrik-wink-cut.webp";
+import thumbWink from "./illustrations/tavrik-wink-thumb.webp";
 
 /** The dictation sounds: PCM WAV, one channel, 48 kHz, 16 bits. */
 export const SOUND_URLS = {
@@ -42,5 +43,6 @@ export const MASCOT_IMAGES = {
   thumbDictee,
   thumbAssistant,
   thumbAmbiante,
+  thumbWink,
 } as const;
 export type MascotImage = keyof typeof MASCOT_IMAGES;

@@ -271,8 +271,10 @@ export function AmbientWidgetPage() {
         data-translucent={translucent}
         className={cn(
           "flex h-full flex-col overflow-hidden rounded-2xl border border-border shadow-lg",
-          // At 70 % the desktop behind showed through enough to take the text below 4.5:1.
-          translucent ? "bg-card/90 backdrop-blur-xl" : "bg-card/95 backdrop-blur-sm",
+          // No backdrop blur: behind the card lies only the transparent page, so it blurred nothing
+          // and cost the window a filtered layer. At 70 % the desktop behind showed through
+          // enough to take the text below 4.5:1.
+          translucent ? "bg-card/90" : "bg-card/95",
         )}
       >
         <header

@@ -2,6 +2,7 @@ import { StrictMode, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { bootstrapAccountStorage } from "../../account";
 import { ErrorBoundary } from "../../shared/ui";
+import { followPageVisibility } from "./page-visibility";
 import { isSecondaryView, type WindowView } from "./view";
 
 /**
@@ -25,6 +26,7 @@ export function createViewRoot(container: HTMLElement): Root {
 export function bootstrap(container: HTMLElement, view: WindowView, tree: ReactNode): void {
   // Handles its own failures; the first render does not wait for it.
   void bootstrapAccountStorage({ secondaryWindow: isSecondaryView(view) });
+  followPageVisibility();
   if (isSecondaryView(view)) {
     // The floating windows are transparent; the stylesheet paints the body for the main one.
     document.documentElement.style.background = "transparent";

@@ -1,65 +1,82 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useMemo, useRef, useState, type ComponentType } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
-import { logoutKeepingDrafts, useAuthStore, useHubStarter, type HubAuthPath } from "../../account";
-import { setAmbientWidgetBridge, useAmbientConsultation } from "../../consultation";
-import { useDictationStore } from "../../dictation";
-import {
-  AwaitingTranscriptLoader,
-  getDictationController,
-  mainAssistantClient,
-  OccupancyStealDialog,
-  processingLabel,
-  setDocumentAssistantClient,
-  setOpenActivityHandler,
-  useAssistantSessionStore,
-  useGlobalShortcuts,
-  usePushToTalk,
-  useScreenWakeLock,
-  useObservationDeliveryToDocument,
-  useTrayToggle,
-} from "../../dictation/wiring";
-import {
-  DesktopPairingDialog,
-  DevicePresenceBar,
-  useCaretContextRelay,
-  useDeviceSync,
-  useMachineRegistry,
-  usePairingStore,
-  useRemoteControl,
-} from "../../remote";
-import { LocalLibraryPromoteDialog, useCreateDocument } from "../../workspace";
-import { useDataSync } from "../../data-sync";
+import { useAuthStore, type HubAuthPath } from "../../account";
+import { usePairingStore } from "../../remote";
 import { isMobileWeb } from "../../shared/platform";
-import { useSpeechMikeButtons } from "../../speechmike";
-import { MicPermissionBanner, useMicrophonePermission } from "../../audio";
-import { AMBIENT_WIDGET_BRIDGE, useAmbientWidgetVisibility } from "../../windows";
-import {
-  FeedbackButton,
-  FeedbackDialog,
-  OnboardingGuide,
-  OnboardingResteCard,
-  SettingsDialog,
-  UpdatePrompt,
-  useDesktopStartupSync,
-  useOpenLogin,
-  useUpdateCheckOnStart,
-} from "../../settings";
+import { FeedbackButton, OnboardingGuide, OnboardingResteCard, useOpenLogin } from "../../settings";
 import { MobileHeader, MobileTabBar, PageHeader } from "../frame/headers";
 import { Sidebar } from "../frame/sidebar";
 import { cn } from "../../shared/ui";
-import type { LayoutCommands } from "../../shared/layout-commands";
+import type { LayoutCommands, SwitchModeSource } from "../../shared/layout-commands";
 import { isPhoneDetailPath, SETTINGS_NAV_ITEM } from "./navigation";
 import { useMediaQuery } from "../../shared/platform";
 import { ViewTransition } from "./view-transition";
+import type { LayoutServices } from "./layout-services";
+
+// The services and what only they draw arrive after the frame's first paint, in one chunk.
+type ServicesModule = typeof import("./layout-services");
+const services = (): Promise<ServicesModule> => import("./layout-services");
+
+/** A part of the services module, drawn (nothing until it has arrived) where it is placed. */
+export function deferred<P extends object>(
+  pick: (m: ServicesModule) => ComponentType<P>,
+): ComponentType<P> {
+  const Part = lazy(() => services().then((m) => ({ default: pick(m) })));
+  return function Deferred(props: P) {
+    return (
+      <Suspense fallback={null}>
+        <Part {...props} />
+      </Suspense>
+    );
+  };
+}
+
+const MainServices = deferred((m) => m.MainServices);
+const DevicePresenceBar = deferred((m) => m.DevicePresenceBar);
+const AwaitingTranscript = deferred((m) => m.AwaitingTranscript);
+const PhoneMicrophoneBanner = deferred((m) => m.PhoneMicrophoneBanner);
+const OccupancyStealDialog = deferred((m) => m.OccupancyStealDialog);
+const DesktopPairingDialog = deferred((m) => m.DesktopPairingDialog);
+const LocalLibraryPromoteDialog = deferred((m) => m.LocalLibraryPromoteDialog);
+const SettingsDialog = deferred((m) => m.SettingsDialog);
+const UpdatePrompt = deferred((m) => m.UpdatePrompt);
+const FeedbackDialog = deferred((m) => m.FeedbackDialog);
+
+/**
+ * What the frame hands out before the services have started, and after: each call goes to the
+ * services once they are there, in the order it was made.
+ */
+function useForwarding() {
+  const started = useRef<LayoutServices | null>(null);
+  const [waiting] = useState(() => {
+    let resolve!: () => void;
+    const promise = new Promise<void>((r) => (resolve = r));
+    return { promise, resolve };
+  });
+  const onStarted = useCallback(
+    (services: LayoutServices) => {
+      started.current = services;
+      waiting.resolve();
+    },
+    [waiting],
+  );
+  const forward = useCallback(
+    (call: (services: LayoutServices) => void) => {
+      if (started.current) call(started.current);
+      else void waiting.promise.then(() => call(started.current!));
+    },
+    [waiting],
+  );
+  return { onStarted, forward };
+}
 
 export const NARROW_QUERY = "(max-width: 767px)";
 
-const logout = () => void logoutKeepingDrafts();
-
 /**
- * The frame of every in-app page, and the owner of the main window's long-lived services: they
- * start when the layout mounts, keep running across navigation, and stop when it goes away
- * (the login page and the login callbacks are outside it).
+ * The frame of every in-app page, and the owner of the main window's long-lived services: the
+ * frame paints first; the services (layout-services.tsx) start once their code has arrived, keep
+ * running across navigation, and stop when the layout goes away (the login page and the login
+ * callbacks are outside it).
  */
 export function AppLayout() {
   const narrow = useMediaQuery(NARROW_QUERY);
@@ -67,53 +84,14 @@ export function AppLayout() {
   const navigate = useNavigate();
   const phone = isMobileWeb();
   const user = useAuthStore((s) => (s.isAuthenticated ? s.user : null));
-  // Held here, so that every in-app page receives the pair the loopback listener delivers.
-  const startHubFlow = useHubStarter();
+  const { onStarted, forward } = useForwarding();
+  const startHubFlow = useCallback(
+    (path: HubAuthPath) => forward((s) => s.startHubFlow(path)),
+    [forward],
+  );
   const openAuth = useCallback(() => startHubFlow("register"), [startHubFlow]);
-
-  // The services, in the order they start.
-  //  1 useDataSync                        main window workspace: data-synchronisation link
-  //  2 useMachineRegistry                 phone remote: this machine in the registry
-  //  3 useRemoteControl                   phone remote: remote commands for this workstation
-  //  4 setOpenActivityHandler effect      open an activity's document at /documents/:id
-  //  5 useDeviceSync                      phone remote: account room
-  //  6 useCaretContextRelay               phone remote: text around the caret (desktop shell)
-  //  7 DictationController                dictation: toggle, switchMode, stop, start, push-to-talk
-  //  8 usePushToTalk                      dictation: the unified push-to-talk machine
-  //  9 useAmbientConsultation             dictation: ambient consultation controller
-  // 10 useScreenWakeLock                  while listening or recording
-  // 11 DictationCommands                  built below
-  // 12 useGlobalShortcuts                 window key and global shortcuts
-  // 13 useSpeechMikeButtons               SpeechMike driver and button map
-  // 14 useMicrophonePermission            phones only
-  // 15 useDesktopStartupSync              Dock icon and start at login (desktop shell)
-  // 16 useAmbientWidgetVisibility         ambient widget window (desktop shell)
-  // 17 useObservationDeliveryToDocument   widget observations into documents
-  // 18 useUpdateCheckOnStart              silent update check (desktop shell)
-  // 19 tray-toggle-recording listener     the tray's dictation toggle (desktop shell)
-
-  useDataSync();
-  useMachineRegistry();
-  useRemoteControl();
-  useEffect(() => {
-    setOpenActivityHandler(
-      (documentId, state) => void navigate(`/documents/${documentId}`, { state }),
-    );
-    return () => setOpenActivityHandler(null);
-  }, [navigate]);
-  useDeviceSync();
-  useCaretContextRelay();
-  useEffect(() => {
-    setDocumentAssistantClient(mainAssistantClient());
-    return () => setDocumentAssistantClient(null);
-  }, []);
-  const [controller] = useState(getDictationController);
-  const unifiedPushToTalk = usePushToTalk(controller.start, controller.stop);
-  const ambient = useAmbientConsultation();
-  const status = useDictationStore((s) => s.status);
-  const awaitingText = useDictationStore((s) => s.status === "processing" && !s.partialTranscript);
-  const assistantStage = useAssistantSessionStore((s) => s.stage);
-  useScreenWakeLock(status === "recording" || ambient.status === "listening");
+  const logout = useCallback(() => forward((s) => s.logout()), [forward]);
+  const newDocument = useCallback(() => forward((s) => s.newDocument()), [forward]);
 
   // A phone has no settings dialog: its settings are a page of the tab bar.
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -131,32 +109,22 @@ export function AppLayout() {
   );
   const commands = useMemo<LayoutCommands>(
     () => ({
-      toggle: () => void controller.toggle(),
-      switchMode: (source) => controller.switchMode(source),
-      stop: () => void controller.stop(),
-      pushToTalkDown: () => void controller.pushToTalkDown(),
-      pushToTalkUp: () => void controller.pushToTalkUp(),
-      unifiedPushToTalk,
+      toggle: () => forward((s) => s.commands.toggle()),
+      switchMode: (source?: SwitchModeSource) => forward((s) => s.commands.switchMode(source)),
+      stop: () => forward((s) => s.commands.stop()),
+      pushToTalkDown: () => forward((s) => s.commands.pushToTalkDown()),
+      pushToTalkUp: () => forward((s) => s.commands.pushToTalkUp()),
+      unifiedPushToTalk: {
+        press: () => forward((s) => s.commands.unifiedPushToTalk.press()),
+        release: () => forward((s) => s.commands.unifiedPushToTalk.release()),
+        cancel: () => forward((s) => s.commands.unifiedPushToTalk.cancel()),
+      },
       openSettings,
       openAuth,
-      ambient,
+      ambient: { toggle: () => forward((s) => s.commands.ambient.toggle()) },
     }),
-    [controller, unifiedPushToTalk, openSettings, openAuth, ambient],
+    [forward, openSettings, openAuth],
   );
-  useGlobalShortcuts(commands);
-  useSpeechMikeButtons(commands);
-  const microphone = useMicrophonePermission(phone);
-  useDesktopStartupSync();
-  useAmbientWidgetVisibility();
-  useEffect(() => {
-    setAmbientWidgetBridge(AMBIENT_WIDGET_BRIDGE);
-    return () => setAmbientWidgetBridge(null);
-  }, []);
-  useObservationDeliveryToDocument();
-  useUpdateCheckOnStart();
-  useTrayToggle(controller.toggle);
-  const createDocument = useCreateDocument();
-  const newDocument = useCallback(() => void createDocument(), [createDocument]);
 
   const detail = phone && isPhoneDetailPath(pathname);
   const pairedMachineName = usePairingStore((s) => s.session?.machineName ?? null);
@@ -195,17 +163,13 @@ export function AppLayout() {
         ) : (
           <PageHeader firstName={user?.firstName} onNewDocument={newDocument} />
         )}
-        {phone ? (
-          <MicPermissionBanner state={microphone.state} onRequest={microphone.request} />
-        ) : null}
+        {phone ? <PhoneMicrophoneBanner /> : null}
         <DevicePresenceBar />
         <main className="relative min-h-0 flex-1 overflow-hidden">
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
           </ViewTransition>
-          {awaitingText ? (
-            <AwaitingTranscriptLoader label={processingLabel(assistantStage)} />
-          ) : null}
+          <AwaitingTranscript />
           <OnboardingResteCard />
         </main>
         {phone && !detail ? <MobileTabBar /> : null}
@@ -224,6 +188,7 @@ export function AppLayout() {
       <UpdatePrompt />
       <FeedbackButton />
       <FeedbackDialog />
+      <MainServices openSettings={openSettings} onStarted={onStarted} />
     </div>
   );
 }

@@ -1,9 +1,7 @@
 import { Navigate, Route, Routes } from "react-router";
-import { useSessionBootstrap } from "../../account";
 import { useThemeClass } from "../../shared/platform";
 import { ErrorBoundary } from "../../shared/ui";
-import { Toaster } from "../../shared/ui";
-import { AppLayout } from "./app-layout";
+import { AppLayout, deferred } from "./app-layout";
 import { lazyPage } from "./lazy-page";
 
 // The heavy pages load on demand, each from its feature's pages.ts.
@@ -31,13 +29,17 @@ const TextShortcutsPage = lazyPage(() =>
   import("../../workspace/pages").then((m) => m.TextShortcutsPage),
 );
 
+// The session's start and the toasts come with the layout's services, after the first paint.
+const SessionStart = deferred((m) => m.SessionStart);
+const Toaster = deferred((m) => m.Toaster);
+
 /** The main window's routes; every page is reachable signed in or not. */
 export function MainRouter() {
   useThemeClass();
-  useSessionBootstrap();
 
   return (
     <>
+      <SessionStart />
       <Routes>
         <Route path="/login" element={<LoginPage />} />
         <Route path="/hub-auth/:accessToken/:refreshToken" element={<HubAuthPage />} />

@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import { useEffect } from "react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
@@ -83,6 +83,10 @@ function renderAt(...entries: string[]) {
 
 const heading = () => screen.queryByRole("heading", { level: 1 })?.textContent;
 
+// The settings dialog comes with the layout's services, after the frame's first paint.
+const findSettingsDialog = () =>
+  screen.findByRole("dialog", { name: "Paramètres" }, { timeout: 15_000 });
+
 describe("MainRouter", () => {
   // The session start-up calls the service; these tests are about the frame, so it never answers.
   beforeEach(() => {
@@ -146,7 +150,7 @@ describe("MainRouter", () => {
       "page",
     );
     await userEvent.click(screen.getByRole("button", { name: SETTINGS_NAV_ITEM.label }));
-    expect(await screen.findByRole("dialog", { name: "Paramètres" })).toBeInTheDocument();
+    expect(await findSettingsDialog()).toBeInTheDocument();
     expect(probe.path).toBe("/dictionary");
     // The modal hides the page behind it from the accessibility tree.
     const entry = screen.getByRole("button", { name: SETTINGS_NAV_ITEM.label, hidden: true });
@@ -181,7 +185,7 @@ describe("MainRouter", () => {
       );
       act(() => commands.openSettings?.());
       expect(probe.path).toBe(path);
-      if (dialog) expect(await screen.findByRole("dialog", { name: "Paramètres" })).toBeVisible();
+      if (dialog) expect(await findSettingsDialog()).toBeVisible();
       else expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     },
   );
@@ -196,7 +200,8 @@ describe("MainRouter", () => {
     expect(heading()).toBe("Bonjour Ada");
     await userEvent.click(screen.getByRole("button", { name: "Compte" }));
     await userEvent.click(await screen.findByRole("menuitem", { name: "Déconnexion" }));
-    expect(AuthStore.getState().isAuthenticated).toBe(false);
+    // The logout is the services' (loaded after the frame's first paint).
+    await waitFor(() => expect(AuthStore.getState().isAuthenticated).toBe(false));
     expect(heading()).toBe("Accueil");
     expect(screen.getByRole("button", { name: "Inscription gratuite" })).toBeInTheDocument();
   });

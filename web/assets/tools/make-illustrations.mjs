@@ -167,6 +167,8 @@ const THUMBS = {
   "tavrik-mode-dictee-thumb": ["tavrik-mode-dictee-cut", [177, 168]],
   "tavrik-mode-assistant-thumb": ["tavrik-mode-assistant-cut", [179, 168]],
   "tavrik-mode-ambiante-thumb": ["tavrik-mode-ambiante-cut", [192, 168]],
+  // The home page's reminder card draws it 48 px high: twice that, not the guide's 958.
+  "tavrik-wink-thumb": ["tavrik-wink-cut", [74, 96]],
 };
 
 /** The scene drawn in its own design box, fitted and centred into the output size. */

@@ -32,7 +32,7 @@ export function OnboardingResteCard() {
       className="absolute bottom-24 right-phi-3 z-30 flex w-72 flex-col gap-2 rounded-phi-lg border border-border bg-card p-phi-3 shadow-lg md:bottom-20 [@media(min-width:768px)_and_(max-height:599px)]:hidden [@media(min-width:768px)_and_(max-width:959px)]:hidden"
     >
       <div className="flex items-start gap-2">
-        <img src={MASCOT_IMAGES.wink} alt="" className="size-12 object-contain" />
+        <img src={MASCOT_IMAGES.thumbWink} alt="" className="size-12 object-contain" />
         <div className="flex-1">
           <p className="text-xs text-muted-foreground">{T.kicker}</p>
           <p className="font-semibold">{T.title(left)}</p>
