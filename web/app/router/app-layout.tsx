@@ -110,7 +110,7 @@ export function AppLayout() {
   const unifiedPushToTalk = usePushToTalk(controller.start, controller.stop);
   const ambient = useAmbientConsultation();
   const status = useDictationStore((s) => s.status);
-  const awaitingText = useDictationStore((s) => s.status === "processing" && !s.partialTranscript);
+  const processing = useDictationStore((s) => s.status === "processing");
   const assistantStage = useAssistantSessionStore((s) => s.stage);
   useScreenWakeLock(status === "recording" || ambient.status === "listening");
 
@@ -202,7 +202,7 @@ export function AppLayout() {
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
           </ViewTransition>
-          {awaitingText ? (
+          {processing ? (
             <AwaitingTranscriptLoader label={processingLabel(assistantStage)} />
           ) : null}
           <OnboardingResteCard />
