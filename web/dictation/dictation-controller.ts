@@ -15,6 +15,7 @@ import {
   DocumentStore,
   formatAssistantEditSummary,
   historyClient,
+  isEffectiveEdit,
   linkRecordToDocument,
   plainTextToHtml,
   publishLocalEvent,
@@ -128,7 +129,12 @@ export function mainEditConfirmation(
     return runEditConfirmation(edits, {
       summarize: summarizeEdits,
       showPreview: (summary) =>
-        showOverlayConfirmPreview(state(), summary, buildEditPreview(edits, windowText)),
+        showOverlayConfirmPreview(
+          state(),
+          summary,
+          buildEditPreview(edits, windowText),
+          edits.filter(isEffectiveEdit).length,
+        ),
       hidePreview: () => hideOverlayConfirmPreview(state()),
       armKeys: (decide) => armConfirmShortcuts(decide),
       armVoice: (decide) =>
