@@ -358,6 +358,7 @@ export {
   KeyCap,
   ModelSelect,
   Spinner,
+  useElapsedSeconds,
   useListeningClock,
   type AmbientConsultationTabProps,
   type AmbientHomePanelProps,

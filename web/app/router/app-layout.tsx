@@ -69,6 +69,7 @@ export function AppLayout() {
   // Held here, so that every in-app page receives the pair the loopback listener delivers.
   const startHubFlow = useHubStarter();
   const openAuth = useCallback(() => startHubFlow("register"), [startHubFlow]);
+  const startLogin = useCallback(() => startHubFlow("login"), [startHubFlow]);
 
   // The services, in the order they start.
   //  1 useDataSync                        main window workspace: data-synchronisation link
@@ -138,9 +139,10 @@ export function AppLayout() {
       unifiedPushToTalk,
       openSettings,
       openAuth,
+      openLogin: startLogin,
       ambient,
     }),
-    [controller, unifiedPushToTalk, openSettings, openAuth, ambient],
+    [controller, unifiedPushToTalk, openSettings, openAuth, startLogin, ambient],
   );
   useGlobalShortcuts(commands);
   useSpeechMikeButtons(commands);
@@ -202,9 +204,7 @@ export function AppLayout() {
           <ViewTransition routeKey={pathname}>
             <Outlet context={commands} />
           </ViewTransition>
-          {processing ? (
-            <AwaitingTranscriptLoader label={processingLabel(assistantStage)} />
-          ) : null}
+          {processing ? <AwaitingTranscriptLoader label={processingLabel(assistantStage)} /> : null}
           <OnboardingResteCard />
         </main>
         {phone && !detail ? <MobileTabBar /> : null}

@@ -3,6 +3,7 @@ import { DictationModeSwitch, MicOrb } from "../controls";
 import { MobileOrbButton } from "./mobile-orb-button";
 import type { DictationControlProps } from "./orb-actions";
 import { formatClock } from "../ambient-views/clock";
+import { AudioLevelBars } from "../ambient-views/level-bars";
 import { PANEL_TEXTS } from "./texts";
 
 export type ConsultationStatus = "idle" | "listening" | "generating";
@@ -11,29 +12,11 @@ export interface DocumentDictationDockProps extends DictationControlProps {
   phone: boolean;
   consultationStatus: ConsultationStatus;
   elapsedSeconds: number;
+  /** The computer's sound is recorded too: the bars show it as a second row. */
   systemSound: boolean;
   onStartConsultation: () => void;
   onFinishConsultation: () => void;
   onCancelConsultation: () => void;
-}
-
-function LevelBars({ level, rows, small }: { level: number; rows: number; small?: boolean }) {
-  const amplitude = Math.min(1, Math.max(0, Number.isFinite(level) ? level : 0));
-  return (
-    <span aria-hidden className="inline-flex flex-col gap-0.5">
-      {Array.from({ length: rows }, (_, row) => (
-        <span key={row} className={cn("flex items-end gap-0.5", small ? "h-3" : "h-5")}>
-          {[0.5, 0.8, 1, 0.8, 0.5].map((weight, i) => (
-            <span
-              key={i}
-              className="w-1 rounded-full bg-primary"
-              style={{ height: `${Math.max(15, amplitude * weight * 100)}%` }}
-            />
-          ))}
-        </span>
-      ))}
-    </span>
-  );
 }
 
 /** Starts a consultation, or shows that one is being turned into an observation. */
@@ -69,7 +52,6 @@ export function DocumentDictationDock(props: DocumentDictationDockProps) {
   const consulting = listening || generating;
   const busy = props.orbState !== "idle";
   const orbLabel = busy ? PANEL_TEXTS.stopDictation : PANEL_TEXTS.startDictation;
-  const rows = props.systemSound ? 2 : 1;
   const modeSwitch = (
     <DictationModeSwitch
       mode={props.mode}
@@ -96,7 +78,7 @@ export function DocumentDictationDock(props: DocumentDictationDockProps) {
         className="flex flex-col gap-phi-2 border-t border-border p-phi-3"
       >
         <div className="flex items-center gap-phi-2 text-sm">
-          <LevelBars level={props.level} rows={rows} />
+          <AudioLevelBars live dual={props.systemSound} barCount={32} className="h-6 flex-1" />
           <span className="font-medium">{PANEL_TEXTS.listening}</span>
           <span className="tabular-nums">{formatClock(props.elapsedSeconds)}</span>
         </div>
@@ -146,7 +128,7 @@ export function DocumentDictationDock(props: DocumentDictationDockProps) {
             <Icon icon="fa-duotone fa-solid fa-stethoscope" />
             <span className="font-medium">{PANEL_TEXTS.listening}</span>
             <span className="tabular-nums">{formatClock(props.elapsedSeconds)}</span>
-            <LevelBars level={props.level} rows={rows} small />
+            <AudioLevelBars live dual={props.systemSound} barCount={16} className="h-5" />
             {cancelFinish}
           </>
         ) : (
