@@ -78,9 +78,9 @@ export function DocumentDictationDock(props: DocumentDictationDockProps) {
         className="flex flex-col gap-phi-2 border-t border-border p-phi-3"
       >
         <div className="flex items-center gap-phi-2 text-sm">
-          <AudioLevelBars live dual={props.systemSound} barCount={32} className="h-6 flex-1" />
           <span className="font-medium">{PANEL_TEXTS.listening}</span>
           <span className="tabular-nums">{formatClock(props.elapsedSeconds)}</span>
+          <AudioLevelBars live dual={props.systemSound} barCount={32} className="h-6 flex-1" />
         </div>
         <p className="text-xs text-muted-foreground">{PANEL_TEXTS.ambientHint}</p>
         <div className="flex justify-end gap-phi-2">{cancelFinish}</div>
