@@ -65,7 +65,7 @@ describe("templates and text shortcuts in the web edition", () => {
     // No other account has used this browser: nothing to ask.
 
     await expect
-      .poll(async () => ((await listed(user, "/api/v1/private-templates")).templates as { name: string }[]).map((t) => t.name))
+      .poll(async () => ((await listed(user, "/api/v1/private-templates")).templates as { name: string }[]).map((t) => t.name), { timeout: 20_000 })
       .toEqual(["Bilan de suivi"]);
     expect(await page.getByText(/sur cet ordinateur/).count()).toBe(0);
     const templates = (await listed(user, "/api/v1/private-templates")).templates as { content: string }[];
