@@ -40,9 +40,10 @@ bench: setup
 	@$(MAKE) --no-print-directory native CMAKE_FLAGS="$(CMAKE_FLAGS) -DORVANE_BENCH=ON"
 	@bash scripts/bench.sh
 
-# clang-tidy over src/ (with the compile commands of the native build), then ESLint of web/ and service/.
+# clang-tidy over src/ (with the compile commands of the native build; make test runs it too),
+# then ESLint of web/ and service/.
 lint: native
-	@run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet $(addprefix $(CURDIR)/,$(shell git ls-files 'src/*.cpp'))
+	@bash scripts/clang-tidy.sh $(BUILD) $(JOBS)
 	cd web && npm run --silent lint
 	@test -f service/package.json && grep -q '"lint"' service/package.json || { echo "service/ has no lint script" >&2; exit 1; }
 	cd service && npm run --silent lint

@@ -4,6 +4,7 @@
 // are build settings; the matching secret key stays with the release signer.
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "build_settings.hpp"
@@ -19,11 +20,13 @@ struct UpdaterSettings {
   std::string_view manifest_path;
   // Base64 of a minisign public-key file (comment line and key line).
   std::string_view public_key;
+  // The largest archive a download takes, in MiB.
+  std::uint32_t max_archive_mib;
   bool operator==(const UpdaterSettings&) const = default;
 };
 
 inline constexpr UpdaterSettings kUpdater{build_settings::kReleaseHost, "/latest.json",
-                                          build_settings::kUpdaterPublicKey};
+                                          build_settings::kUpdaterPublicKey, build_settings::kUpdaterMaxArchiveMib};
 
 // The configuration declares no tray icon: the setup routine builds the only one.
 inline constexpr bool kDeclaresTrayIcon = false;

@@ -4,10 +4,10 @@
 # without that line, or exits non-zero with nothing failed, counts as one failure.
 # ORVANE_SUITES=pattern runs only the suites whose file name matches the pattern.
 #
-# Suites marked "# lane: heavy" (their own sanitizer or fuzz build, then CPU-bound runs) go one
-# after another in a background lane at low priority, while the others run in name order in the
-# foreground: on a small machine the waiting of the desktop and browser suites overlaps the
-# compiling, and the low priority keeps their time-outs honest. Every suite already has its own
+# Suites marked "# lane: heavy" (their own sanitizer or fuzz build, then CPU-bound runs, and
+# clang-tidy) go one after another in a background lane at low priority, while the others run in
+# name order in the foreground: on a small machine the waiting of the desktop and browser suites
+# overlaps the compiling, and the low priority keeps their time-outs honest. Every suite already has its own
 # build tree, X display, bus and ports. ORVANE_TEST_LANES=1 runs everything in one lane.
 set -uo pipefail
 cd "$(dirname "$0")/.."

@@ -37,21 +37,32 @@ const layerZones = [
     message: "a feature does not import the application",
   })),
   // From outside a feature or shared folder, its index only (tests may use a testing.ts entry,
-  // the router a feature's pages.ts, loaded on demand).
+  // the router a feature's pages.ts, loaded on demand, and the application a feature's
+  // wiring.ts).
   ...[
-    ...features.map((feature) => ({ from: `./${feature}`, outside: [`./!(${feature})/**`] })),
+    ...features.map((feature) => ({
+      from: `./${feature}`,
+      outside: [`./!(${feature})/**`],
+      entries: ["./wiring.ts"],
+    })),
     ...sharedFolders.map((folder) => ({
       from: `./shared/${folder}`,
       outside: ["./!(shared)/**", `./shared/!(${folder})/**`],
+      entries: [],
     })),
-  ].flatMap(({ from, outside }) =>
+  ].flatMap(({ from, outside, entries }) =>
     outside.map((target) => ({
       target,
       from,
-      except: ["./index.ts", "./index.tsx", "./testing.ts", "./pages.ts"],
+      except: ["./index.ts", "./index.tsx", "./testing.ts", "./pages.ts", ...entries],
       message: "import another folder only through its index",
     })),
   ),
+  ...features.map((feature) => ({
+    target: `./!(${feature}|app)/**`,
+    from: `./${feature}/wiring.ts`,
+    message: "a feature's wiring.ts is for web/app only",
+  })),
 ];
 
 export default tseslint.config(

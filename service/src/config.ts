@@ -27,6 +27,48 @@ export interface ServiceConfig {
   transcriptionLimitS: number;
   /** Period of the sockets' heartbeat: a socket that missed the previous ping is terminated. */
   wsPingS: number;
+  /** The speech recogniser the user runs; null: the measuring engine answers. */
+  recognizer: RecognizerSettings | null;
+  /** The chat model the user runs for the assistant and the titles; null: the literal engine. */
+  chatModel: ChatModelSettings | null;
+  /**
+   * Seconds of audio an anonymous session may keep at once (within the retention): anyone may
+   * open anonymous sessions, and each would otherwise fill the disk unbounded.
+   */
+  anonymousAudioLimitS: number;
+  /** Conversations (for automatic titles) kept in memory for all callers together. */
+  chatLimit: number;
+}
+
+/** An API key: it goes into a request header and nowhere else (private, so never printed). */
+export class Secret {
+  readonly #value: string;
+  constructor(value: string) {
+    this.#value = value;
+  }
+  bearer(): Record<string, string> {
+    return { Authorization: `Bearer ${this.#value}` };
+  }
+}
+
+export type RecognizerApi = "whisper-cpp" | "openai";
+
+export interface RecognizerSettings {
+  /** The server's root address, without a trailing slash. */
+  url: string;
+  api: RecognizerApi;
+  /** Only the OpenAI form names a model. */
+  model: string;
+  timeoutMs: number;
+  apiKey: Secret | null;
+}
+
+export interface ChatModelSettings {
+  /** The server's root address, without a trailing slash. */
+  url: string;
+  model: string;
+  timeoutMs: number;
+  apiKey: Secret | null;
 }
 
 export type LogLevel = "debug" | "info" | "warn" | "error";
@@ -58,6 +100,57 @@ function flag(env: NodeJS.ProcessEnv, name: string): boolean {
   return raw === "1" || raw === "true" || raw === "yes";
 }
 
+function serverUrl(env: NodeJS.ProcessEnv, name: string): string | null {
+  const raw = env[name]?.trim();
+  if (!raw) return null;
+  let url: URL;
+  try {
+    url = new URL(raw);
+  } catch {
+    throw new ConfigError(`${name} must be an http:// or https:// address, got "${raw}"`);
+  }
+  if (url.protocol !== "http:" && url.protocol !== "https:") {
+    throw new ConfigError(`${name} must be an http:// or https:// address, got "${raw}"`);
+  }
+  return raw.replace(/\/+$/, "");
+}
+
+const secret = (env: NodeJS.ProcessEnv, name: string) => {
+  const raw = env[name]?.trim();
+  return raw ? new Secret(raw) : null;
+};
+
+function readRecognizer(env: NodeJS.ProcessEnv): RecognizerSettings | null {
+  const url = serverUrl(env, "ORVANE_SERVICE_RECOGNIZER_URL");
+  if (!url) return null;
+  const api = env.ORVANE_SERVICE_RECOGNIZER_API?.trim() || "whisper-cpp";
+  if (api !== "whisper-cpp" && api !== "openai") {
+    throw new ConfigError(
+      `ORVANE_SERVICE_RECOGNIZER_API must be whisper-cpp or openai, got "${api}"`,
+    );
+  }
+  return {
+    url,
+    api,
+    model: env.ORVANE_SERVICE_RECOGNIZER_MODEL?.trim() || "whisper-1",
+    timeoutMs: integer(env, "ORVANE_SERVICE_RECOGNIZER_TIMEOUT_MS", 300_000, 1, 600_000),
+    apiKey: secret(env, "ORVANE_SERVICE_RECOGNIZER_API_KEY"),
+  };
+}
+
+function readChatModel(env: NodeJS.ProcessEnv): ChatModelSettings | null {
+  const url = serverUrl(env, "ORVANE_SERVICE_LLM_URL");
+  if (!url) return null;
+  const model = env.ORVANE_SERVICE_LLM_MODEL?.trim();
+  if (!model) throw new ConfigError("ORVANE_SERVICE_LLM_MODEL must name the model to use");
+  return {
+    url,
+    model,
+    timeoutMs: integer(env, "ORVANE_SERVICE_LLM_TIMEOUT_MS", 120_000, 1, 600_000),
+    apiKey: secret(env, "ORVANE_SERVICE_LLM_API_KEY"),
+  };
+}
+
 /** Reads the configuration from the environment; every value has a default for a local run. */
 export function readServiceConfig(env: NodeJS.ProcessEnv, argv: string[] = []): ServiceConfig {
   const logLevel = (env.ORVANE_SERVICE_LOG?.trim() || "info") as LogLevel;
@@ -80,5 +173,15 @@ export function readServiceConfig(env: NodeJS.ProcessEnv, argv: string[] = []): 
     audioRetentionS: integer(env, "ORVANE_SERVICE_AUDIO_RETENTION_S", 86_400, 1, 30 * 86_400),
     transcriptionLimitS: 600,
     wsPingS: integer(env, "ORVANE_SERVICE_WS_PING_S", 30, 1, 3600),
+    recognizer: readRecognizer(env),
+    chatModel: readChatModel(env),
+    anonymousAudioLimitS: integer(
+      env,
+      "ORVANE_SERVICE_ANON_AUDIO_LIMIT_S",
+      4 * 3600,
+      1,
+      30 * 86_400,
+    ),
+    chatLimit: integer(env, "ORVANE_SERVICE_CHAT_LIMIT", 10_000, 1, 10_000_000),
   };
 }

@@ -9,6 +9,7 @@ import type { Route } from "./http/router.js";
 import type { Logger } from "./log.js";
 import type { TestControls } from "./testing/controls.js";
 import type { AssistantEngine } from "./ai/engine.js";
+import type { TitleEngine } from "./ai/titles.js";
 import type { EventHub } from "./sync/hub.js";
 import type { RecognitionEngine } from "./voice/engine.js";
 import type { RecordingStore } from "./voice/recordings.js";
@@ -25,6 +26,8 @@ export interface ServiceContext {
   engine: RecognitionEngine;
   /** The AI behind the assistant's restructure and edits. */
   assistant: AssistantEngine;
+  /** What titles documents through the chat endpoints. */
+  titles: TitleEngine;
   /** Runs transcriptions of kept audio, one per recording session at a time. */
   transcriber: Transcriber;
   /** Signs the audio links of the history (an audio element cannot send the bearer token). */

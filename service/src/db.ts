@@ -1,4 +1,5 @@
 import Database from "better-sqlite3";
+import { closeSync, openSync } from "node:fs";
 import { join } from "node:path";
 
 export type Db = Database.Database;
@@ -13,6 +14,9 @@ export function openDatabase(dataDir: string): Db {
   const path = join(dataDir, "service.sqlite3");
   let db: Db | undefined;
   try {
+    // Made here, for its owner only, before SQLite makes it with the default mode; the journal
+    // files SQLite adds take the database's mode.
+    closeSync(openSync(path, "a", 0o600));
     db = new Database(path);
     db.pragma("journal_mode = WAL");
     db.pragma("foreign_keys = ON");

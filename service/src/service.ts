@@ -1,4 +1,4 @@
-import { mkdirSync } from "node:fs";
+import { chmodSync, mkdirSync } from "node:fs";
 import { createServer, STATUS_CODES, type IncomingMessage, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import type { Duplex } from "node:stream";
@@ -13,14 +13,15 @@ import { FAMILIES } from "./families/index.js";
 import { HttpError } from "./http/errors.js";
 import { Router } from "./http/router.js";
 import { startHeartbeat } from "./http/heartbeat.js";
-import { createRequestHandler, originAllowed, requestUrl } from "./http/server.js";
+import { createRequestHandler, pageOriginAllowed, requestUrl } from "./http/server.js";
 import { createLogger, type Logger } from "./log.js";
 import { EventHub } from "./sync/hub.js";
 import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
 import { scriptedAssistant, scriptedEngine } from "./testing/scripted-engine.js";
-import { literalAssistantEngine, type AssistantEngine } from "./ai/engine.js";
-import { measuringEngine, type RecognitionEngine } from "./voice/engine.js";
+import type { AssistantEngine } from "./ai/engine.js";
+import { chooseEngines } from "./engines.js";
+import type { RecognitionEngine } from "./voice/engine.js";
 import { deriveAudioLinkKey } from "./voice/audio-links.js";
 import { RecordingStore } from "./voice/recordings.js";
 import { Transcriber } from "./voice/transcriber.js";
@@ -54,6 +55,18 @@ function listen(server: Server, port: number, host: string): Promise<number> {
   });
 }
 
+/** The data folder holds the signing key and every account's data: its owner's alone. */
+function keepToOwner(dataDir: string, log: Logger): void {
+  mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  try {
+    chmodSync(dataDir, 0o700); // one made before may be open to others
+  } catch (err) {
+    log.warn(
+      `data folder ${dataDir} not limited to its owner (${(err as NodeJS.ErrnoException).code})`,
+    );
+  }
+}
+
 function refuseUpgrade(socket: Duplex, status: number, body: unknown): void {
   const text = typeof body === "string" ? body : JSON.stringify(body ?? "");
   socket.end(
@@ -71,8 +84,8 @@ export async function startService(
   config: ServiceConfig,
   options: ServiceOptions = {},
 ): Promise<RunningService> {
-  mkdirSync(config.dataDir, { recursive: true, mode: 0o700 });
   const log = options.log ?? createLogger(config.logLevel);
+  keepToOwner(config.dataDir, log);
   const families = options.families ?? FAMILIES;
   const db = openDatabase(config.dataDir);
   migrate(
@@ -84,7 +97,9 @@ export async function startService(
   const signingKey = loadOrCreateSigningKey(config.dataDir);
   const sessions = new SessionService(new TokenService(signingKey, now), accounts, config);
   const controls = config.testMode ? new TestControls() : null;
-  const baseEngine = options.engine ?? measuringEngine;
+  const chosen = chooseEngines(config, log);
+  const baseEngine = options.engine ?? chosen.recognition;
+  const baseAssistant = options.assistant ?? chosen.assistant;
   const recordings = new RecordingStore(db, config.audioRetentionS, now);
   const engine = controls ? scriptedEngine(controls, baseEngine) : baseEngine;
   const ctx: ServiceContext = {
@@ -95,9 +110,8 @@ export async function startService(
     sessions,
     recordings,
     engine,
-    assistant: controls
-      ? scriptedAssistant(controls, options.assistant ?? literalAssistantEngine)
-      : (options.assistant ?? literalAssistantEngine),
+    assistant: controls ? scriptedAssistant(controls, baseAssistant) : baseAssistant,
+    titles: chosen.titles,
     transcriber: new Transcriber(recordings, engine, log, config),
     audioLinkKey: deriveAudioLinkKey(signingKey),
     controls,
@@ -124,8 +138,7 @@ export async function startService(
     socket.on("error", () => socket.destroy());
     // A page of another site must not open a socket with what its browser holds; native
     // clients send no Origin. Checked before anything else, credentials included.
-    const origins = req.headersDistinct.origin;
-    if (origins && (origins.length !== 1 || !originAllowed(origins[0]!, config.allowedOrigins))) {
+    if (!pageOriginAllowed(req, config.allowedOrigins)) {
       log.info("upgrade refused: page origin not allowed");
       return refuseUpgrade(socket, 403, HttpError.of(403, "ORIGIN_FORBIDDEN").body());
     }

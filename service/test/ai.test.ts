@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseInstruction } from "../src/ai/engine.js";
+import { literalAssistantEngine, parseInstruction } from "../src/ai/engine.js";
 import { anonymousId, createUser, useTestService } from "./helpers.js";
 
 const env = useTestService();
@@ -187,7 +187,151 @@ describe("parseInstruction", () => {
     ["supprime", null],
     ["remplace « » par b", null],
     ["corrige a", null],
+    // The first " par " after the searched text ends it; the replacement may hold others.
+    ["remplace a par b par c", { find: "a", replaceBy: "b par c" }],
+    ["REMPLACEZ\ta\nPAR\tb !.!", { find: "a", replaceBy: "b" }],
+    ["remplace par par b", { find: "par", replaceBy: "b" }],
+    ["remplace  par b", null],
+    ["remplacerx a par b", null],
+    ["remplace a parb", null],
+    ["remplace a par  ", null],
+    ["supprime a  par b", { find: "a  par b", replaceBy: "" }],
+    ["supprime « a »  »", { find: "a »", replaceBy: "" }],
+    ["supprime ' a ' ...", { find: "a", replaceBy: "" }],
+    ["supprime …", { find: "…", replaceBy: "" }],
   ])("%j", (text, expected) => {
     expect(parseInstruction(text)).toEqual(expected);
+  });
+
+  // Long runs of spaces or dots: a backtracking search takes time growing with the square of
+  // their length.
+  const RUN = 256_000;
+  it.each([
+    ["spaces between the words and no « par »", `remplace a${" ".repeat(RUN)}b`, null],
+    [
+      "spaces before an ending that is no quote",
+      `supprime a${" ".repeat(RUN)}b`,
+      { find: `a${" ".repeat(RUN)}b`, replaceBy: "" },
+    ],
+    [
+      "dots inside the text",
+      `supprime a${".".repeat(RUN)}b`,
+      { find: `a${".".repeat(RUN)}b`, replaceBy: "" },
+    ],
+    [
+      "spaces before « par »",
+      `remplace a${" ".repeat(RUN)}par${" ".repeat(RUN)}b`,
+      { find: "a", replaceBy: "b" },
+    ],
+  ])("parses in one pass: %s", (_name, text, expected) => {
+    expect(parseInstruction(text)).toEqual(expected);
+  });
+});
+
+describe("the literal engine's search", () => {
+  // A search that backs up takes the product of the two lengths on such a text.
+  const text = "a".repeat(1_000_000);
+  const find = `${"a".repeat(25_000)}b${"a".repeat(25_000)}`;
+
+  it("goes over the text once: a passage that is not there is found nowhere", async () => {
+    expect(
+      await literalAssistantEngine.edits({ window: text, instruction: `supprime ${find}` }),
+    ).toEqual([]);
+    expect(
+      await literalAssistantEngine.restructure({ transcript: `supprime ${find}`, document: text }),
+    ).toBe(text);
+  });
+
+  it("finds what is there, without overlaps, then regardless of case", async () => {
+    const edits = await literalAssistantEngine.edits({
+      window: "aaaa Toux AaB",
+      instruction: "remplace aa par x",
+    });
+    expect(edits.map((e) => [e.anchor_before, e.old_text])).toEqual([
+      ["", "aa"],
+      ["aa", "aa"],
+    ]);
+    const rewritten = await literalAssistantEngine.restructure({
+      transcript: "remplace TOUX par fièvre",
+      document: "toux, Toux.",
+    });
+    expect(rewritten).toBe("fièvre, fièvre.");
+  });
+});
+
+describe("bounds of the assistant's requests", () => {
+  const tooLong = (field: string, max: string) => ({
+    code: "TEXT_TOO_LONG",
+    detail: `Texte trop long : ${field} (au plus ${max} caractères)`,
+  });
+
+  it("answers the probe's instruction with 422, and a request sent beside it as usual", async () => {
+    const auth = await asUser();
+    const anon = { "x-anonymous-session-id": await anonymousId(env.url) };
+    const instruction = `remplace a${" ".repeat(128_000)}b`;
+    const [edits, me] = await Promise.all([
+      env.api.post(EDITS, { window: "texte", instruction }, anon),
+      env.api.get("/auth/me", auth),
+    ]);
+    expect(edits.status).toBe(422);
+    expect(edits.json).toEqual(tooLong("instruction", "10\u202F000"));
+    expect(me.status).toBe(200);
+  });
+
+  it.each([
+    [
+      "an instruction",
+      EDITS,
+      { window: "a", instruction: "x".repeat(10_001) },
+      "instruction",
+      "10\u202F000",
+    ],
+    [
+      "a window",
+      EDITS,
+      { window: "x".repeat(200_001), instruction: "supprime x" },
+      "window",
+      "200\u202F000",
+    ],
+    [
+      "a transcript",
+      RESTRUCTURE,
+      { transcript: "x".repeat(200_001) },
+      "transcript",
+      "200\u202F000",
+    ],
+    [
+      "a rewrite's instruction",
+      RESTRUCTURE,
+      { transcript: "x".repeat(10_001), document: "a" },
+      "transcript",
+      "10\u202F000",
+    ],
+    [
+      "a document",
+      RESTRUCTURE,
+      { transcript: "supprime a", document: "x".repeat(200_001) },
+      "document",
+      "200\u202F000",
+    ],
+  ])("refuses %s beyond its bound", async (_name, path, body, field, max) => {
+    const answer = await env.api.post(path, body, await asUser());
+    expect(answer.status).toBe(422);
+    expect(answer.json).toEqual(tooLong(field, max));
+  });
+
+  it("serves requests at the bounds", async () => {
+    const auth = await asUser();
+    const instruction = `remplace a${" ".repeat(10_000 - 11)}b`;
+    expect((await env.api.post(EDITS, { window: "a", instruction }, auth)).json).toEqual({
+      edits: [],
+    });
+    const window = "toux ".repeat(40_000);
+    const edits = await env.api.post(EDITS, { window, instruction: "supprime toux" }, auth);
+    expect(edits.json.edits).toHaveLength(100);
+    const transcript = "x".repeat(200_000);
+    expect((await env.api.post(RESTRUCTURE, { transcript }, auth)).json).toEqual({
+      text: transcript,
+    });
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { defaultTitle } from "../src/families/chat.js";
-import { anonymousId, createUser, useTestService } from "./helpers.js";
+import { defaultTitle } from "../src/ai/titles.js";
+import { anonymousId, createUser, http, startTestService, useTestService } from "./helpers.js";
 
 const env = useTestService();
 
@@ -56,6 +56,54 @@ describe("chat titles", () => {
 
   it("needs a caller", async () => {
     expect((await env.api.post("/api/v1/chat", {})).status).toBe(401);
+  });
+
+  it("bounds the conversations kept in memory: past the bound 429 with a text, until old ones go", async () => {
+    let clock = Date.now();
+    const bounded = await startTestService({ chatLimit: 3 }, { now: () => clock });
+    try {
+      const api = http(bounded.url);
+      const callers = [
+        api.bearer((await createUser(bounded.url)).access_token),
+        { "x-anonymous-session-id": await anonymousId(bounded.url) },
+      ];
+      const ids: string[] = [];
+      for (const caller of [callers[0]!, callers[1]!, callers[1]!]) {
+        const created = await api.post("/api/v1/chat", {}, caller);
+        expect(created.status).toBe(201);
+        ids.push(created.json.id);
+      }
+      for (const caller of callers) {
+        const refused = await api.post("/api/v1/chat", {}, caller);
+        expect(refused.status).toBe(429);
+        expect(refused.json).toEqual({
+          code: "CHAT_LIMIT",
+          detail: "Trop de conversations en cours sur ce service : réessayez dans quelques minutes",
+        });
+      }
+      // The kept ones still work; an hour later they are forgotten and room is made.
+      const sent = await api.post(`/api/v1/chat/${ids[0]}/messages`, { content: "a" }, callers[0]);
+      expect(sent.status).toBe(201);
+      clock += 60 * 60_000;
+      expect((await api.post("/api/v1/chat", {}, callers[1]!)).status).toBe(201);
+      // (The anonymous session outlives the hour; the access token does not.)
+      const forgotten = await api.post(`/api/v1/chat/${ids[1]}/generate-title`, {}, callers[1]);
+      expect(forgotten.status).toBe(404);
+    } finally {
+      await bounded.stop();
+    }
+  });
+
+  it("refuses a message longer than an assistant's text with 422", async () => {
+    const auth = env.api.bearer((await createUser(env.url)).access_token);
+    const chat = await env.api.post("/api/v1/chat", {}, auth);
+    const sent = await env.api.post(
+      `/api/v1/chat/${chat.json.id}/messages`,
+      { content: "x".repeat(200_001) },
+      auth,
+    );
+    expect(sent.status).toBe(422);
+    expect(sent.json.code).toBe("TEXT_TOO_LONG");
   });
 
   it.each([

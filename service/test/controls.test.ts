@@ -53,19 +53,21 @@ describe("faults", () => {
     });
   });
 
-  it("answers 500, and goes on serving, when a fault's body is too deep to send", async () => {
+  it("refuses a fault whose body is too deep to send, and goes on serving", async () => {
     const deep = "[".repeat(20_000) + "]".repeat(20_000);
     const fault = (operation: string) =>
       env.api.post("/__test/faults", `{"operation":"${operation}","status":418,"body":${deep}}`);
-    await fault("auth.anonymous");
+    for (const operation of ["auth.anonymous", "ws.voice.connect"]) {
+      const refused = await fault(operation);
+      expect(refused.status).toBe(400);
+      expect(refused.json.code).toBe("JSON_TOO_DEEP");
+    }
     const answer = await fetch(`${env.url}/auth/sessions/anonymous`, {
       method: "POST",
       signal: AbortSignal.timeout(3000),
     });
-    expect(answer.status).toBe(500);
-    await fault("ws.voice.connect");
+    expect(answer.status).toBe(200);
     const anonId = await anonymousId(env.url);
-    expect(await VoiceClient.refusal(env.url, { anon_session_id: anonId })).toBe(500);
     env.track(await VoiceClient.open(env.url, { anon_session_id: anonId }));
   });
 

@@ -140,6 +140,9 @@ describe("documents", () => {
     ["a title that is no text", { ...body("T", "x"), title: 3 }, 422],
     ["a blank id", { ...body("T", "x"), id: " " }, 422],
     ["an overlong id", { ...body("T", "x"), id: "x".repeat(201) }, 422],
+    // Dot segments: every URL drops them, so the document could never be read or deleted.
+    ['the id "."', { ...body("T", "x"), id: "." }, 422],
+    ['the id ".."', { ...body("T", "x"), id: ".." }, 422],
     ["a date that is none", { ...body("T", "x"), created_at: "hier" }, 422],
     ["an unknown status", { ...body("T", "x"), status: "published" }, 422],
   ])("refuses a create with %s and stores nothing", async (_name, sent, status) => {

@@ -247,3 +247,41 @@ describe("remote-control mailbox", () => {
     expect((await api.drain("ws-tauri")).json.commands).toEqual([command("ws-tauri", "kept")]);
   });
 });
+
+describe("machine ids that become path segments", () => {
+  // "." and ".." are dot segments: every URL drops them, so no drain or removal could name them.
+  it.each([".", ".."])(
+    "refuses %j wherever it would name a machine, and keeps nothing",
+    async (id) => {
+      const api = as(await createUser(service.url));
+      const refusals = [
+        await api.register({ id, name: "PC" }),
+        await api.publish(command(id, "c1")),
+        await api.saveChallenge(challengeFor(id)),
+      ];
+      for (const refused of refusals) {
+        expect(refused.status).toBe(422);
+        expect(refused.json).toEqual({
+          code: "MISSING_FIELD",
+          detail: expect.stringMatching(/ : (id|machineId)$/),
+        });
+      }
+      expect((await api.machines()).json).toEqual({ machines: [] });
+    },
+  );
+
+  it.each(["%2E", "%2e%2E", "...", ".a", "a/.."])(
+    "serves %j, which the pages' encoding carries, to its end",
+    async (id) => {
+      const api = as(await createUser(service.url));
+      expect((await api.register({ id, name: "PC" })).status).toBe(204);
+      expect((await api.publish(command(id, "c1"))).status).toBe(204);
+      expect((await api.saveChallenge(challengeFor(id))).status).toBe(200);
+      expect((await api.drain(id)).json.commands).toEqual([command(id, "c1")]);
+      expect((await api.challenge(id)).json.challenge.machineId).toBe(id);
+      expect((await api.clearChallenge(id)).status).toBe(204);
+      expect((await api.unregister(id)).status).toBe(204);
+      expect((await api.machines()).json).toEqual({ machines: [] });
+    },
+  );
+});

@@ -1,10 +1,11 @@
 import { spawn, type ChildProcess } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
-import { http } from "./helpers.js";
+import { readServiceConfig } from "../src/config.js";
+import { http, startTestService } from "./helpers.js";
 
 const root = join(import.meta.dirname, "..");
 const dirs: string[] = [];
@@ -69,7 +70,8 @@ describe("the service process", () => {
       expect((await http(again).post(path, {})).status).toBe(404);
     }
     expect((await http(again).get("/__test/requests")).status).toBe(404);
-  });
+    // Two starts, each compiling the sources: on a loaded two-core machine 20 s is too short.
+  }, 60_000);
 
   it("keeps its data under the XDG data home by default", async () => {
     const dataHome = tempDir();
@@ -78,6 +80,23 @@ describe("the service process", () => {
     expect(statSync(join(dataHome, "vantrel-orvane-service", "service.sqlite3")).isFile()).toBe(
       true,
     );
+  });
+
+  it("keeps its files to their owner: the data folder 0700, even one made before, its files 0600", async () => {
+    const dataDir = tempDir();
+    chmodSync(dataDir, 0o755);
+    const service = await startTestService({ dataDir });
+    try {
+      await http(service.url).post("/__test/users"); // something written
+      expect(statSync(dataDir).mode & 0o777).toBe(0o700);
+      const files = readdirSync(dataDir);
+      expect(files).toEqual(expect.arrayContaining(["service.sqlite3", "jwt-signing.key"]));
+      for (const file of files) {
+        expect(statSync(join(dataDir, file)).mode & 0o777, file).toBe(0o600);
+      }
+    } finally {
+      await service.stop();
+    }
   });
 
   const key = (bytes: number) => randomBytes(bytes).toString("base64") + "\n";
@@ -114,5 +133,26 @@ describe("the service process", () => {
     const second = run({ ORVANE_SERVICE_PORT: port, ORVANE_SERVICE_DATA_DIR: tempDir() });
     expect(await second.exited).toBe(1);
     expect(second.output()).toMatch(new RegExp(`port ${port} is already in use`));
+  });
+});
+
+describe("quota settings", () => {
+  it.each([
+    [{}, { anonymousAudioLimitS: 4 * 3600, chatLimit: 10_000 }],
+    [
+      { ORVANE_SERVICE_ANON_AUDIO_LIMIT_S: "600", ORVANE_SERVICE_CHAT_LIMIT: " 50 " },
+      { anonymousAudioLimitS: 600, chatLimit: 50 },
+    ],
+  ])("reads %j, with generous defaults", (env, expected) => {
+    expect(readServiceConfig(env)).toMatchObject(expected);
+  });
+
+  it.each([
+    ["ORVANE_SERVICE_ANON_AUDIO_LIMIT_S", "0"],
+    ["ORVANE_SERVICE_ANON_AUDIO_LIMIT_S", "4h"],
+    ["ORVANE_SERVICE_CHAT_LIMIT", "0"],
+    ["ORVANE_SERVICE_CHAT_LIMIT", "-1"],
+  ])("refuses %s=%j with a message naming it", (name, value) => {
+    expect(() => readServiceConfig({ [name]: value })).toThrow(new RegExp(`^${name} must`));
   });
 });

@@ -485,3 +485,57 @@ describe("transcription", () => {
     }
   });
 });
+
+describe("the audio an anonymous session keeps", () => {
+  // One second: three chunks of 4,096 samples (0.77 s) fit, a fourth does not.
+  it("is bounded: past the bound a chunk is refused with a text, and accounts are not bounded", async () => {
+    let clock = Date.now();
+    const bounded = await startTestService(
+      { anonymousAudioLimitS: 1, audioRetentionS: 60 },
+      { now: () => clock },
+    );
+    try {
+      const anonId = await anonymousId(bounded.url);
+      const client = await VoiceClient.open(bounded.url, { anon_session_id: anonId });
+      const sessionId = await client.startRecording();
+      for (const seq of [1, 2, 3]) {
+        client.sendAudio(sessionId, seq);
+        expect((await client.next("audio_received")).data.sequence_number).toBe(seq);
+      }
+      client.sendAudio(sessionId, 4);
+      expect((await client.next("error")).data).toEqual({
+        code: "AUDIO_QUOTA_EXCEEDED",
+        message:
+          "Limite d’audio atteinte : une session anonyme conserve au plus 1 s d’audio. " +
+          "Connectez-vous pour dicter davantage.",
+      });
+      // A repeat of a chunk it holds is no new audio, and what it kept is transcribed.
+      client.sendAudio(sessionId, 2);
+      expect((await client.next("audio_received")).data.sequence_number).toBe(3);
+      client.send({ type: "start_transcription", recording_session_id: sessionId });
+      await client.next("transcription_completed");
+      expect(bounded.ctx.recordings.audio(sessionId).frames).toBe(3);
+      // Another recording of the session counts what the first keeps.
+      const next = await client.startRecording();
+      client.sendAudio(next, 1);
+      expect((await client.next("error")).data.code).toBe("AUDIO_QUOTA_EXCEEDED");
+
+      const user = await createUser(bounded.url);
+      const signedIn = await VoiceClient.open(bounded.url, { token: user.access_token });
+      const own = await signedIn.startRecording();
+      for (const seq of [1, 2, 3, 4, 5]) signedIn.sendAudio(own, seq);
+      await expect.poll(() => bounded.ctx.recordings.audio(own).frames).toBe(5);
+      expect(signedIn.pending().map((m) => m.type)).not.toContain("error");
+
+      // Once its audio has passed its retention, the session may record again.
+      clock += 61_000;
+      const later = await client.startRecording();
+      client.sendAudio(later, 1);
+      expect((await client.next("audio_received")).data.sequence_number).toBe(1);
+      client.close();
+      signedIn.close();
+    } finally {
+      await bounded.stop();
+    }
+  });
+});

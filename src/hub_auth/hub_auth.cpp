@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,6 +27,8 @@ namespace vantrel_orvane_lib::hub_auth {
 namespace {
 
 constexpr std::string_view kTarget = "vantrel_orvane_lib::hub_auth";
+// Room for a burst of connections made before the listener's thread takes them.
+constexpr int kListenBacklog = 2 * static_cast<int>(kMaxOpenConnections);
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -38,19 +42,6 @@ bool is_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The second white-space-separated word of the text, if any.
-std::optional<utf8::Chars> second_word(utf8::CharsView line) {
-  std::size_t i = 0;
-  for (int word = 0; word < 2; ++word) {
-    while (i < line.size() && is_space(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
-    if (start == i) return std::nullopt;
-    if (word == 1) return utf8::Chars(line.substr(start, i - start));
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -60,6 +51,60 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     if (at == std::string_view::npos) return parts;
     start = at + 1;
   }
+}
+
+// The first two white-space-separated words of the text, if there are two.
+std::optional<std::pair<utf8::Chars, utf8::Chars>> first_two_words(utf8::CharsView line) {
+  std::array<utf8::Chars, 2> words;
+  std::size_t i = 0;
+  for (auto& word : words) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    if (start == i) return std::nullopt;
+    word = utf8::Chars(line.substr(start, i - start));
+  }
+  return std::pair{std::move(words[0]), std::move(words[1])};
+}
+
+// The method and the target of the request's first line (the text up to the first line feed,
+// without a carriage return just before it).
+std::optional<std::pair<std::string, std::string>> request_line(std::string_view request) {
+  const utf8::Chars text = utf8::decode(request);
+  utf8::CharsView line(text);
+  if (line.empty()) return std::nullopt;
+  if (const auto end = line.find(U'\n'); end != utf8::CharsView::npos) {
+    line = line.substr(0, end);
+    if (!line.empty() && line.back() == U'\r') line.remove_suffix(1);
+  }
+  const auto words = first_two_words(line);
+  if (!words) return std::nullopt;
+  return std::pair{utf8::encode(words->first), utf8::encode(words->second)};
+}
+
+std::optional<HubAuthTokens> tokens_of_target(std::string_view path) {
+  path = path.substr(0, path.find('?'));
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  const auto segments = split(path, '/');
+  if (segments.size() < 3 || segments[0] != "hub-auth") return std::nullopt;
+  HubAuthTokens tokens{percent_decode(segments[1]), percent_decode(segments[2])};
+  if (tokens.access_token.empty() || tokens.refresh_token.empty()) return std::nullopt;
+  return tokens;
+}
+
+bool is_base64url(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The number of non-empty base64url segments joined by dots that make up `token`; 0 when it is
+// anything else.
+std::size_t base64url_segments(std::string_view token) {
+  std::size_t count = 0;
+  for (const std::string_view segment : split(token, '.')) {
+    if (segment.empty() || !std::all_of(segment.begin(), segment.end(), is_base64url)) return 0;
+    ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -82,34 +127,44 @@ std::string percent_decode(std::string_view segment) {
 }
 
 std::optional<HubAuthTokens> tokens_of_request(std::string_view request) {
-  const utf8::Chars text = utf8::decode(request);
-  utf8::CharsView line(text);
-  if (line.empty()) return std::nullopt;
-  if (const auto end = line.find(U'\n'); end != utf8::CharsView::npos) {
-    line = line.substr(0, end);
-    if (!line.empty() && line.back() == U'\r') line.remove_suffix(1);
-  }
-  const auto word = second_word(line);
-  if (!word) return std::nullopt;
-  const std::string target = utf8::encode(*word);
-  std::string_view path(target);
-  path = path.substr(0, path.find('?'));
-  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  const auto segments = split(path, '/');
-  if (segments.size() < 3 || segments[0] != "hub-auth") return std::nullopt;
-  HubAuthTokens tokens{percent_decode(segments[1]), percent_decode(segments[2])};
-  if (tokens.access_token.empty() || tokens.refresh_token.empty()) return std::nullopt;
-  return tokens;
+  const auto line = request_line(request);
+  if (!line) return std::nullopt;
+  return tokens_of_target(line->second);
 }
 
-std::string reply(bool delivered) {
+bool has_token_form(const HubAuthTokens& tokens) {
+  return base64url_segments(tokens.access_token) == 3 && base64url_segments(tokens.refresh_token) >= 1;
+}
+
+Examined examine_request(std::string_view request) {
+  const auto line = request_line(request);
+  if (!line) return {Answer::NotFound, std::nullopt};
+  // A browser's preflight (OPTIONS), HEAD or any other method is never a delivery.
+  if (line->first != "GET") return {Answer::WrongMethod, std::nullopt};
+  auto tokens = tokens_of_target(line->second);
+  if (!tokens) return {Answer::NotFound, std::nullopt};
+  if (!has_token_form(*tokens)) return {Answer::BadTokens, std::nullopt};
+  return {Answer::Delivered, std::move(tokens)};
+}
+
+std::string reply(Answer answer) {
+  const bool delivered = answer == Answer::Delivered;
   const std::string_view page = delivered ? texts::kSuccessPage : texts::kFailurePage;
-  // No Access-Control-Allow-Origin: the callback page's requests never read the answer, and
-  // without it no other page can read one either.
-  std::string out = delivered ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found";
+  std::string out = "HTTP/1.1 ";
+  switch (answer) {
+    case Answer::Delivered: out += "200 OK"; break;
+    case Answer::BadTokens: out += "400 Bad Request"; break;
+    case Answer::NotFound: out += "404 Not Found"; break;
+    case Answer::WrongMethod: out += "405 Method Not Allowed\r\nAllow: GET"; break;
+  }
   out += "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
   out += std::to_string(page.size());
-  out += "\r\nConnection: close\r\nAccess-Control-Allow-Private-Network: true\r\n\r\n";
+  out += "\r\nConnection: close\r\n";
+  // No Access-Control-Allow-Origin: the callback page's requests never read the answer, and
+  // without it no other page can read one either. The private network is granted to the
+  // callback's GET only, never to a preflight.
+  if (answer != Answer::WrongMethod) out += "Access-Control-Allow-Private-Network: true\r\n";
+  out += "\r\n";
   out += page;
   return out;
 }
@@ -145,54 +200,59 @@ namespace {
 using Listener = HubAuthState::Listener;
 using Clock = std::chrono::steady_clock;
 
-enum class Wait { Ready, Woken, TimedOut, Failed };
-
-// Waits for `fd` to be readable, the wake pipe, or the deadline (none: forever).
-Wait wait_readable(int fd, int wake, std::optional<Clock::time_point> deadline) {
-  while (true) {
-    int timeout = -1;
-    if (deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-      if (left <= 0) return Wait::TimedOut;
-      timeout = static_cast<int>(std::min<long long>(left, 60'000));
-    }
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    const int n = ::poll(fds, 2, timeout);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Wait::Failed;
-    }
-    if (fds[1].revents != 0) return Wait::Woken;
-    if (fds[0].revents != 0) return Wait::Ready;
-  }
-}
-
-// The first line of the connection (or as much as came), within the limit; nothing when the
-// listener is told to stop meanwhile.
-std::optional<std::string> read_first_line(int connection, int wake, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
+// One accepted connection: what it has sent so far, and until when it may send its first line.
+struct Connection {
+  int fd = -1;
+  Clock::time_point deadline;
   std::string bytes;
+};
+
+// Reads what the connection has sent; true once the request is complete: its first line, the
+// size limit, the end of the stream or a read failure.
+bool read_more(Connection& connection) {
   char buffer[2048];
-  while (bytes.size() < kMaxRequestBytes && bytes.find('\n') == std::string::npos) {
-    const Wait waited = wait_readable(connection, wake, deadline);
-    if (waited == Wait::Woken) return std::nullopt;
-    if (waited != Wait::Ready) break;
-    const auto want = std::min(sizeof buffer, kMaxRequestBytes - bytes.size());
-    const ssize_t got = ::recv(connection, buffer, want, 0);
+  while (true) {
+    const auto want = std::min(sizeof buffer, kMaxRequestBytes - connection.bytes.size());
+    const ssize_t got = ::recv(connection.fd, buffer, want, 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (got <= 0) return true;
+    connection.bytes.append(buffer, static_cast<std::size_t>(got));
+    if (connection.bytes.size() >= kMaxRequestBytes || connection.bytes.find('\n') != std::string::npos) return true;
   }
-  return bytes;
 }
 
-void send_all(int connection, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+// The reply goes out without waiting: it fits the empty send buffer of a new connection, and a
+// client that does not take it loses it. What the client sent after its first line is drained
+// first, so that closing does not reset the connection before the reply is read.
+void answer_and_close(int connection, Answer answer) {
+  const std::string bytes = reply(answer);
+  std::string_view rest(bytes);
+  while (!rest.empty()) {
+    const ssize_t sent = ::send(connection, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
+    if (sent <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(sent));
   }
+  ::shutdown(connection, SHUT_WR);
+  char sink[4096];
+  for (int i = 0; i < 16 && ::recv(connection, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+  }
+  ::close(connection);
+}
+
+bool accept_failure_is_transient(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED || error == EPROTO;
+}
+
+int status_of(Answer answer) {
+  switch (answer) {
+    case Answer::Delivered: return 200;
+    case Answer::BadTokens: return 400;
+    case Answer::NotFound: return 404;
+    case Answer::WrongMethod: return 405;
+  }
+  return 404;
 }
 
 void deliver(shell::AppHandle& app, const HubAuthTokens& tokens) {
@@ -205,6 +265,8 @@ void deliver(shell::AppHandle& app, const HubAuthTokens& tokens) {
   });
 }
 
+// One thread polls the listening socket, the wake pipe and every open connection, so that a
+// silent or slow client never holds up another; nothing in the loop blocks.
 void run_hub_auth_listener(Listener& listener, shell::AppHandle& app, const ListenerOptions& options) {
   const auto report = [&](log::Level level, std::string_view message, log::Fields fields) {
     if (options.log) {
@@ -214,37 +276,88 @@ void run_hub_auth_listener(Listener& listener, shell::AppHandle& app, const List
     }
   };
   bool delivered = false;
-  for (int served = 0; served < kMaxConnections && !delivered; ++served) {
-    if (wait_readable(listener.socket, listener.wake_read, std::nullopt) != Wait::Ready) break;
-    const int connection = ::accept4(listener.socket, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) break;
-    const auto request = read_first_line(connection, listener.wake_read, options.connection_limit);
-    if (!request) {
-      ::close(connection);
+  // Answers a connection from what it sent; true when that delivered the pair.
+  const auto serve = [&](const Connection& connection) {
+    const Examined examined = examine_request(connection.bytes);
+    answer_and_close(connection.fd, examined.answer);
+    if (!examined.tokens) {
+      report(log::Level::Debug, texts::kRefused,
+             {{"port", listener.port}, {"delivered", false}, {"status", status_of(examined.answer)}});
+      return false;
+    }
+    report(log::Level::Info, texts::kDelivered, {{"port", listener.port}, {"delivered", true}});
+    try {
+      deliver(app, *examined.tokens);
+    } catch (...) {
+      // an emission failure leaves the user to try again
+    }
+    return true;
+  };
+
+  const auto wait_end = Clock::now() + options.wait_limit;
+  std::deque<Connection> open;  // oldest first
+  std::vector<pollfd> fds;
+  while (!delivered) {
+    const auto now = Clock::now();
+    // A connection past its limit is answered with what it sent.
+    for (auto it = open.begin(); it != open.end() && !delivered;) {
+      if (it->deadline > now) {
+        ++it;
+        continue;
+      }
+      delivered = serve(*it);
+      it = open.erase(it);
+    }
+    if (delivered || now >= wait_end) break;
+
+    auto next = wait_end;
+    for (const auto& connection : open) next = std::min(next, connection.deadline);
+    const auto timeout =
+        std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count(), 0, 60'000);
+    fds.assign({{listener.wake_read, POLLIN, 0}, {listener.socket, POLLIN, 0}});
+    for (const auto& connection : open) fds.push_back({connection.fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), static_cast<int>(timeout)) < 0) {
+      if (errno == EINTR) continue;
       break;
     }
-    const auto tokens = tokens_of_request(*request);
-    send_all(connection, reply(tokens.has_value()));
-    ::close(connection);
-    if (tokens) {
-      report(log::Level::Info, texts::kDelivered, {{"port", listener.port}, {"delivered", true}});
-      try {
-        deliver(app, *tokens);
-      } catch (...) {
-        // an emission failure leaves the user to try again
+    if (fds[0].revents != 0) break;  // stopped
+
+    // Requests first, so that a burst of new connections never pushes out one that has spoken.
+    std::size_t index = 2;
+    for (auto it = open.begin(); it != open.end() && !delivered; ++index) {
+      if (fds[index].revents == 0 || !read_more(*it)) {
+        ++it;
+        continue;
       }
-      delivered = true;
-    } else {
-      report(log::Level::Debug, texts::kRefused, {{"port", listener.port}, {"delivered", false}});
+      delivered = serve(*it);
+      it = open.erase(it);
     }
+    if (delivered || fds[1].revents == 0) continue;
+
+    // What is waiting is taken at once, a bounded batch, so that the system's queue never fills.
+    bool accept_failed = false;
+    for (int batch = 0; batch < 16; ++batch) {
+      const int accepted = ::accept4(listener.socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (accepted < 0) {
+        accept_failed = !accept_failure_is_transient(errno);
+        break;
+      }
+      if (open.size() >= kMaxOpenConnections) {
+        answer_and_close(open.front().fd, Answer::NotFound);
+        open.pop_front();
+      }
+      open.push_back({accepted, Clock::now() + options.connection_limit, {}});
+    }
+    if (accept_failed) break;
   }
+  for (const auto& connection : open) ::close(connection.fd);
   report(log::Level::Info, texts::kEnded, {{"port", listener.port}, {"delivered", delivered}});
 }
 
 // The listening socket on 127.0.0.1 and the first port of the range that binds.
 Result<std::pair<int, std::uint16_t>> bind_loopback(const ListenerOptions& options) {
   for (unsigned port = options.first_port; port <= options.last_port; ++port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) continue;
     // A port left in TIME_WAIT by the previous login is free again; a listening one is not.
     const int yes = 1;
@@ -253,7 +366,7 @@ Result<std::pair<int, std::uint16_t>> bind_loopback(const ListenerOptions& optio
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 16) == 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, kListenBacklog) == 0) {
       sockaddr_in bound{};
       socklen_t length = sizeof bound;
       if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {

@@ -23,8 +23,9 @@ namespace vantrel_orvane_lib::hub_auth {
 inline constexpr std::string_view kTokensEvent = "hub-auth-tokens";
 inline constexpr std::uint16_t kFirstPort = 5170;
 inline constexpr std::uint16_t kLastPort = 5179;
-// A listener ends after this many connections without a pair.
-inline constexpr int kMaxConnections = 16;
+// At most this many connections are open at once; a new one then closes the oldest, so a crowd
+// of silent clients never keeps the callback out.
+inline constexpr std::size_t kMaxOpenConnections = 32;
 // A connection is read up to the end of its first line, at most this much.
 inline constexpr std::size_t kMaxRequestBytes = 8192;
 
@@ -39,11 +40,24 @@ struct HubAuthTokens {
 std::string percent_decode(std::string_view segment);
 
 // The pair a request names: first line, second word, "hub-auth/<access>/<refresh>" after any
-// leading slashes and before any "?". Nothing for anything else.
+// leading slashes and before any "?". Nothing for anything else; the method is not looked at.
 std::optional<HubAuthTokens> tokens_of_request(std::string_view request);
 
-// The whole HTTP reply: 200 with the success page, else 404 with the failure page.
-std::string reply(bool delivered);
+// Whether the pair has the form of the service's tokens: the access token three base64url
+// segments joined by dots, the refresh token one or more.
+bool has_token_form(const HubAuthTokens& tokens);
+
+// What a request gets: only a GET whose pair has the tokens' form delivers it.
+enum class Answer { Delivered, BadTokens, NotFound, WrongMethod };
+struct Examined {
+  Answer answer = Answer::NotFound;
+  std::optional<HubAuthTokens> tokens;  // set when delivered
+  bool operator==(const Examined&) const = default;
+};
+Examined examine_request(std::string_view request);
+
+// The whole HTTP reply: 200 with the success page; 400, 404 or 405 with the failure page.
+std::string reply(Answer answer);
 
 struct ListenerOptions {
   // Ports tried in increasing order; {0, 0} lets the system choose one.
@@ -51,12 +65,15 @@ struct ListenerOptions {
   std::uint16_t last_port = kLastPort;
   // How long one connection may take to send its first line; a silent one counts as empty.
   std::chrono::milliseconds connection_limit{5000};
+  // How long a listener waits for the callback before it ends and frees its port.
+  std::chrono::milliseconds wait_limit{std::chrono::minutes(10)};
   // Where the listeners' log lines go; the process log when empty.
   std::function<void(log::Level, std::string_view message, log::Fields fields)> log;
 };
 
-// One per application. Each started listener runs on its own thread until it has delivered a
-// pair, served kMaxConnections connections, its accept failed, or the state stops it.
+// One per application. Each started listener runs on its own thread, serving its connections
+// side by side, until it has delivered a pair, its wait limit passed, its accept failed, or the
+// state stops it. Requests that deliver nothing never end it.
 class HubAuthState {
  public:
   explicit HubAuthState(ListenerOptions options = {});

@@ -198,7 +198,8 @@ std::shared_ptr<plugins::UpdaterJobs> make_updater_jobs(const AppContext& contex
   const Json configured = context.config.plugin_settings()["updater"];
   updater::Settings settings{.endpoint = configured["endpoints"][0].get<std::string>(),
                              .public_key = configured["pubkey"].get<std::string>(),
-                             .running_version = std::string(context.config.version)};
+                             .running_version = std::string(context.config.version),
+                             .max_archive_mib = context.config.updater.max_archive_mib};
   try {
     settings.executable = platform::linux_impl::current_executable();
   } catch (const std::exception&) {

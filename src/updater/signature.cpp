@@ -85,7 +85,7 @@ Result<PublicKey> parse_public_key(std::string_view base64_file) {
   return key;
 }
 
-Result<void> verify_file(const std::filesystem::path& file, std::string_view minisig, const PublicKey& key) {
+Result<std::string> verify_file(const std::filesystem::path& file, std::string_view minisig, const PublicKey& key) {
   if (!sodium_ready()) return Error{std::string(texts::kSignatureUnreadable)};
   const auto lines = lines_of(minisig);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix))
@@ -127,7 +127,22 @@ Result<void> verify_file(const std::filesystem::path& file, std::string_view min
   covered.insert(covered.end(), trusted.begin(), trusted.end());
   if (crypto_sign_verify_detached(global->data(), covered.data(), covered.size(), key.key.data()) != 0)
     return Error{std::string(texts::kTrustedCommentMismatch)};
-  return {};
+  return std::string(trusted);
+}
+
+std::optional<std::string> signed_version(std::string_view trusted_comment) {
+  constexpr std::string_view kField = "version:";
+  std::optional<std::string> version;
+  while (true) {
+    const auto end = trusted_comment.find('\t');
+    const std::string_view field = trusted_comment.substr(0, end);
+    if (field.starts_with(kField)) {
+      if (version) return std::nullopt;
+      version = std::string(field.substr(kField.size()));
+    }
+    if (end == std::string_view::npos) return version && !version->empty() ? version : std::nullopt;
+    trusted_comment.remove_prefix(end + 1);
+  }
 }
 
 }  // namespace vantrel_orvane_lib::updater

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,12 @@ Result<PublicKey> parse_public_key(std::string_view base64_file);
 
 // Checks `file` against the text of its .minisig file before anything reads it further: the
 // key identifier must be `key`'s; "ED" signs the BLAKE2b-512 of the file, legacy "Ed" the file
-// itself; then the global signature covers the signature and the trusted comment.
-Result<void> verify_file(const std::filesystem::path& file, std::string_view minisig, const PublicKey& key);
+// itself; then the global signature covers the signature and the trusted comment, which it gives.
+Result<std::string> verify_file(const std::filesystem::path& file, std::string_view minisig, const PublicKey& key);
+
+// The version a trusted comment names: the value of its one "version:" field (fields are
+// separated by tabs, as in "timestamp:1765900000\tfile:vantrel-orvane-0.3.1.tar.gz\tversion:0.3.1");
+// nothing when it names none (or an empty one), or more than one.
+std::optional<std::string> signed_version(std::string_view trusted_comment);
 
 }  // namespace vantrel_orvane_lib::updater

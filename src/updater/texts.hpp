@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ inline constexpr std::string_view kSignatureMismatch = "Signature de la mise à 
 inline constexpr std::string_view kTrustedCommentMismatch =
     "Signature de la mise à jour invalide : commentaire de confiance altéré";
 inline constexpr std::string_view kArchiveUnreadable = "Archive de mise à jour illisible";
+inline constexpr std::string_view kVersionNotSigned =
+    "Mise à jour refusée : la signature de l’archive ne nomme pas sa version";
 
 inline constexpr std::string_view kEntryRefused = "Archive de mise à jour refusée : entrée interdite « ";
 inline constexpr std::string_view kEntryRefusedEnd = " »";
@@ -47,6 +50,20 @@ inline constexpr std::string_view kTestModeUnreadable =
 
 inline std::string entry_refused(std::string_view entry) {
   return std::string(kEntryRefused) + std::string(entry) + std::string(kEntryRefusedEnd);
+}
+
+inline std::string archive_too_large(std::uint32_t max_mib) {
+  return "Archive de mise à jour trop volumineuse (" + std::to_string(max_mib) + " Mio au plus)";
+}
+
+inline std::string version_mismatch(std::string_view signed_as, std::string_view announced) {
+  return "Mise à jour refusée : archive signée pour la version " + std::string(signed_as) + ", annoncée comme " +
+         std::string(announced);
+}
+
+inline std::string not_newer(std::string_view version, std::string_view running) {
+  return "Mise à jour refusée : la version " + std::string(version) +
+         " n’est pas plus récente que la version en cours (" + std::string(running) + ")";
 }
 
 }  // namespace vantrel_orvane_lib::updater::texts

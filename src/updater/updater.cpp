@@ -9,6 +9,7 @@
 
 #include "core/log.hpp"
 #include "updater/manifest.hpp"
+#include "updater/signature.hpp"
 #include "updater/texts.hpp"
 
 namespace vantrel_orvane_lib::updater {
@@ -17,10 +18,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTarget = "updater";
+// Under the application's own target, so that the default filter lets its lines through.
+constexpr std::string_view kTarget = "vantrel_orvane_lib::updater";
 
 Error download_error(std::string_view detail) {
   return Error{std::string(texts::kDownloadFailed) + std::string(detail)};
+}
+
+// The archive is the release the manifest announced, and newer than the running program: the
+// manifest is not signed, the trusted comment is.
+Result<void> check_signed_version(std::string_view trusted_comment, const std::string& announced,
+                                  const std::string& running) {
+  const auto signed_as = signed_version(trusted_comment);
+  if (!signed_as) return Error{std::string(texts::kVersionNotSigned)};
+  if (*signed_as != announced) return Error{texts::version_mismatch(*signed_as, announced)};
+  const auto version = parse_version(announced);
+  if (!version) return Error{std::string(texts::kManifestUnreadable) + std::string(texts::kBadVersion)};
+  const auto current = parse_version(running);
+  if (!current || !is_newer(*version, *current)) return Error{texts::not_newer(announced, running)};
+  return {};
 }
 
 }  // namespace
@@ -82,14 +98,22 @@ Result<fs::path> Updater::download(const Found& update, const OnProgress& progre
 
   long status = 0;
   int write_errno = 0;
+  const std::uint64_t max_bytes = std::uint64_t{settings_.max_archive_mib} << 20;
+  std::uint64_t received = 0;
+  bool too_large = false;
   platform::HttpClient::Handlers handlers;
   handlers.on_start = [&](long answered, std::optional<std::uint64_t> length) {
     status = answered;
     if (answered != 200) return false;
+    too_large = length && *length > max_bytes;
+    if (too_large) return false;
     if (progress) progress(Progress{Progress::Kind::Started, length});
     return true;
   };
   handlers.on_data = [&](std::span<const std::uint8_t> data) {
+    received += data.size();
+    too_large = received > max_bytes;
+    if (too_large) return false;
     for (std::size_t written = 0; written < data.size();) {
       const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
       if (n < 0) {
@@ -108,6 +132,8 @@ Result<fs::path> Updater::download(const Found& update, const OnProgress& progre
   std::optional<Error> failure;
   if (cancelled_) {
     failure = Error{std::string(texts::kCancelled)};
+  } else if (too_large) {
+    failure = Error{texts::archive_too_large(settings_.max_archive_mib)};
   } else if (status != 0 && status != 200) {
     failure = download_error("le serveur a répondu " + std::to_string(status));
   } else if (write_errno != 0) {
@@ -131,9 +157,14 @@ Result<void> Updater::install(const Found& update, const fs::path& archive) {
   auto installation = find_installation(settings_.executable);
   if (!installation) return installation.error();
   const Installation& place = installation.value();
-  auto refuse = [&](Error error) -> Result<void> {
+  // The trusted comment, when the signature held, goes to the log beside the cause.
+  auto refuse = [&](Error error, std::string_view trusted_comment = {}) -> Result<void> {
     updater::clear_staging(place);
-    log::warn(kTarget, texts::kRefused, {{"cause", error.text}});
+    if (trusted_comment.empty()) {
+      log::warn(kTarget, texts::kRefused, {{"cause", error.text}});
+    } else {
+      log::warn(kTarget, texts::kRefused, {{"cause", error.text}, {"trusted_comment", trusted_comment}});
+    }
     return error;
   };
   // Only an archive that this updater put in staging is installed.
@@ -142,9 +173,10 @@ Result<void> Updater::install(const Found& update, const fs::path& archive) {
     return refuse(Error{std::string(texts::kNoSuchDownload)});
   auto key = parse_public_key(settings_.public_key);
   if (!key) return refuse(key.error());
-  if (auto verified = verify_file(archive, update.signature, key.value()); !verified) return refuse(verified.error());
-  if (!parse_version(update.version))
-    return refuse(Error{std::string(texts::kManifestUnreadable) + std::string(texts::kBadVersion)});
+  const auto trusted = verify_file(archive, update.signature, key.value());
+  if (!trusted) return refuse(trusted.error());
+  if (auto bound = check_signed_version(trusted.value(), update.version, settings_.running_version); !bound)
+    return refuse(bound.error(), trusted.value());
   auto installed = install_release(place, archive, update.version);
   if (!installed) return refuse(installed.error());
   log::info(kTarget, texts::kInstalled, {{"version", update.version}});

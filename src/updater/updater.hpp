@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ struct Settings {
   bool loopback_http = false;
   std::string running_version;
   std::filesystem::path executable = {};  // the running program, resolved
+  // The largest archive `download` takes, in MiB (a build setting).
+  std::uint32_t max_archive_mib = 0;
 };
 
 // The self-update: the manifest at the endpoint, the archive downloaded into the installation's

@@ -1,6 +1,7 @@
 // The loopback login listener over real sockets on 127.0.0.1, with the fake application.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +22,7 @@ namespace vantrel_orvane_lib::hub_auth {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -53,13 +56,56 @@ std::string round_trip(std::uint16_t port, std::string_view request) {
 
 std::string status_line(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
 
-// One listener on a port the system chooses, its log lines kept.
+// What has come on `fd` within `limit` (until the peer closes); nothing came: "".
+std::string read_within(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string reply;
+  char buffer[1024];
+  while (true) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return reply;
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return reply;
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return reply;
+    reply.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// A pair shaped like the service's tokens (three base64url segments each).
+constexpr std::string_view kAccess = "eyJhbGciOiJIUzI1NiJ9.eyJ0eXBlIjoiYWNjZXNzIn0.secret-A_sig";
+constexpr std::string_view kRefresh = "eyJhbGciOiJIUzI1NiJ9.eyJ0eXBlIjoicmVmcmVzaCJ9.secret-R_sig";
+const std::string kCallback = "/hub-auth/" + std::string(kAccess) + "/" + std::string(kRefresh);
+const std::string kDelivered =
+    R"({"access_token":")" + std::string(kAccess) + R"(","refresh_token":")" + std::string(kRefresh) + R"("})";
+
+// The status line the callback's GET gets within a few seconds; "" when none came by then.
+std::string callback_status(std::uint16_t port) {
+  const int fd = connect_to(port);
+  if (fd < 0) return "<refused>";
+  const std::string request = "GET " + kCallback + " HTTP/1.1\r\n\r\n";
+  (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string answer = read_within(fd, 3s);
+  ::close(fd);
+  return status_line(answer);
+}
+
+// One listener on a port the system chooses, its log lines kept; `adjust` changes its options.
 struct Rig {
   fake::FakeAppHandle app;
   std::mutex log_mutex;
   std::vector<std::string> log_lines;
-  HubAuthState state{options()};
+  HubAuthState state;
   std::uint16_t port = 0;
+
+  explicit Rig(const std::function<void(ListenerOptions&)>& adjust = {}) : state(adjusted(adjust)) {}
+
+  ListenerOptions adjusted(const std::function<void(ListenerOptions&)>& adjust) {
+    ListenerOptions o = options();
+    if (adjust) adjust(o);
+    return o;
+  }
 
   ListenerOptions options(std::uint16_t first = 0, std::uint16_t last = 0) {
     ListenerOptions o;
@@ -122,21 +168,60 @@ TEST(HubAuthDecode, RequestTargets) {
   for (const auto& [request, tokens] : cases) EXPECT_EQ(tokens_of_request(request), tokens) << request;
 }
 
+TEST(HubAuthDecode, OnlyAGetWithTheTokensFormDelivers) {
+  const HubAuthTokens pair{std::string(kAccess), std::string(kRefresh)};
+  const std::string tail = " HTTP/1.1\r\n";
+  const std::pair<std::string, Examined> cases[] = {
+      {"GET " + kCallback + tail, {Answer::Delivered, pair}},
+      {"GET " + kCallback + "/more?x=1" + tail, {Answer::Delivered, pair}},
+      {"GET /hub-auth/a%2Eb%2Ec/r" + tail, {Answer::Delivered, HubAuthTokens{"a.b.c", "r"}}},
+      {"GET /hub-auth/a.b.c/r1.r2" + tail, {Answer::Delivered, HubAuthTokens{"a.b.c", "r1.r2"}}},
+      {"OPTIONS " + kCallback + tail, {Answer::WrongMethod, std::nullopt}},
+      {"HEAD " + kCallback + tail, {Answer::WrongMethod, std::nullopt}},
+      {"get " + kCallback + tail, {Answer::WrongMethod, std::nullopt}},
+      {"PUT /other" + tail, {Answer::WrongMethod, std::nullopt}},
+      {"GET /hub-auth/%/%" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/abc/def" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a.b/r" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a.b.c.d/r" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a..c/r" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a.b.c./r" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a+b.c.d/r" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a=.b.c/r" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a.b.c/r%20s" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a.b.c/.r" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a.b.%C3%A9/r" + tail, {Answer::BadTokens, std::nullopt}},
+      {"GET /hub-auth/a.b.c" + tail, {Answer::NotFound, std::nullopt}},
+      {"GET /other/a.b.c/r" + tail, {Answer::NotFound, std::nullopt}},
+      {"GET" + tail, {Answer::NotFound, std::nullopt}},
+      {"", {Answer::NotFound, std::nullopt}},
+  };
+  for (const auto& [request, examined] : cases) EXPECT_EQ(examine_request(request), examined) << request;
+}
+
 TEST(HubAuthReply, PagesAndHeaders) {
-  const std::string ok = reply(true);
-  const std::string failed = reply(false);
-  EXPECT_EQ(status_line(ok), "HTTP/1.1 200 OK");
-  EXPECT_THAT(ok, HasSubstr("\r\nContent-Length: 269\r\n"));
-  EXPECT_EQ(ok.size() - ok.find("\r\n\r\n") - 4, 269u);
-  EXPECT_THAT(ok, HasSubstr("<h2>Connexion réussie</h2>"));
-  EXPECT_EQ(status_line(failed), "HTTP/1.1 404 Not Found");
-  EXPECT_THAT(failed, HasSubstr("\r\nContent-Length: 265\r\n"));
-  EXPECT_EQ(failed.size() - failed.find("\r\n\r\n") - 4, 265u);
-  for (const auto& r : {ok, failed}) {
-    EXPECT_THAT(r, Not(HasSubstr("Access-Control-Allow-Origin")));
-    EXPECT_THAT(r, HasSubstr("\r\nContent-Type: text/html; charset=utf-8\r\n"));
-    EXPECT_THAT(r, HasSubstr("\r\nConnection: close\r\nAccess-Control-Allow-Private-Network: true\r\n\r\n"));
+  const std::string pna = "\r\nAccess-Control-Allow-Private-Network: true\r\n";
+  struct Case {
+    Answer answer;
+    std::string status;
+    std::size_t length;
+    bool private_network;
+  };
+  for (const auto& c : std::vector<Case>{{Answer::Delivered, "HTTP/1.1 200 OK", 269, true},
+                                         {Answer::BadTokens, "HTTP/1.1 400 Bad Request", 265, true},
+                                         {Answer::NotFound, "HTTP/1.1 404 Not Found", 265, true},
+                                         {Answer::WrongMethod, "HTTP/1.1 405 Method Not Allowed", 265, false}}) {
+    const std::string r = reply(c.answer);
+    EXPECT_EQ(status_line(r), c.status);
+    EXPECT_THAT(r, HasSubstr("\r\nContent-Length: " + std::to_string(c.length) + "\r\n")) << c.status;
+    EXPECT_EQ(r.size() - r.find("\r\n\r\n") - 4, c.length) << c.status;
+    EXPECT_THAT(r, HasSubstr(c.answer == Answer::Delivered ? "<h2>Connexion réussie</h2>" : "Aucun jeton reçu."));
+    EXPECT_THAT(r, Not(HasSubstr("Access-Control-Allow-Origin"))) << c.status;
+    EXPECT_THAT(r, HasSubstr("\r\nContent-Type: text/html; charset=utf-8\r\n")) << c.status;
+    EXPECT_THAT(r, HasSubstr("\r\nConnection: close\r\n")) << c.status;
+    EXPECT_EQ(r.find(pna) != std::string::npos, c.private_network) << c.status;
   }
+  EXPECT_THAT(reply(Answer::WrongMethod), HasSubstr("\r\nAllow: GET\r\n"));
 }
 
 TEST(HubAuthListener, DeliversOnceThenBringsTheMainWindowForward) {
@@ -146,18 +231,21 @@ TEST(HubAuthListener, DeliversOnceThenBringsTheMainWindowForward) {
   EXPECT_TRUE(rig.tokens_delivered().empty());
   EXPECT_EQ(rig.state.running_ports(), std::vector<std::uint16_t>{rig.port});
 
-  const std::string answer = round_trip(rig.port, "OPTIONS /hub-auth/secret-a%2Bb/secret-r HTTP/1.1\r\n\r\n");
+  // A percent-encoded dot is decoded; the browser's headers follow the request line.
+  std::string encoded = kCallback;
+  encoded.replace(encoded.find('.'), 1, "%2E");
+  const std::string answer =
+      round_trip(rig.port, "GET " + encoded + "?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n");
   EXPECT_EQ(status_line(answer), "HTTP/1.1 200 OK");
   ASSERT_TRUE(rig.app.wait_for(kTokensEvent, 1, 2000));
-  EXPECT_EQ(rig.tokens_delivered(),
-            std::vector<std::string>{R"({"access_token":"secret-a+b","refresh_token":"secret-r"})"});
+  EXPECT_EQ(rig.tokens_delivered(), std::vector<std::string>{kDelivered});
   EXPECT_EQ(rig.app.emitted(kTokensEvent)[0].target, "");
   // The listener has ended, its main-loop task queued: the port is free, the next request
   // finds nobody.
   EXPECT_TRUE(rig.ended());
   rig.app.pump();
   EXPECT_EQ(rig.app.window_calls(), (std::vector<std::string>{"show:main", "focus:main"}));
-  EXPECT_EQ(round_trip(rig.port, "GET /hub-auth/c/d HTTP/1.1\r\n"), "<refused>");
+  EXPECT_EQ(round_trip(rig.port, "GET " + kCallback + " HTTP/1.1\r\n"), "<refused>");
   std::lock_guard lock(rig.log_mutex);
   ASSERT_FALSE(rig.log_lines.empty());
   for (const auto& line : rig.log_lines) {
@@ -167,18 +255,56 @@ TEST(HubAuthListener, DeliversOnceThenBringsTheMainWindowForward) {
   EXPECT_THAT(rig.log_lines, ::testing::Contains(HasSubstr("delivered=true")));
 }
 
+// What the probe of the listener sent: a browser's preflight or another method with a valid
+// pair, and pairs that are not the service's tokens. None delivers, none tells a preflight that
+// the private network may be reached, and the real callback still comes through after them.
+TEST(HubAuthListener, ProbesDeliverNothingAndTheListenerGoesOn) {
+  Rig rig;
+  rig.start();
+  const std::string pna = "Access-Control-Allow-Private-Network";
+  struct Probe {
+    std::string request;
+    std::string status;
+    bool private_network_header;
+  };
+  const std::vector<Probe> probes = {
+      {"OPTIONS " + kCallback +
+           " HTTP/1.1\r\nOrigin: https://elsewhere.example\r\n"
+           "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Private-Network: true\r\n\r\n",
+       "HTTP/1.1 405 Method Not Allowed", false},
+      {"HEAD " + kCallback + " HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", false},
+      {"POST " + kCallback + " HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", false},
+      {"get " + kCallback + " HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", false},
+      {"GET /hub-auth/%/% HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+      {"GET /hub-auth/abc/def HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+      {"GET /hub-auth/" + std::string(kAccess) + "/% HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+      {"GET /hub-auth/abc HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", true},
+  };
+  for (const auto& probe : probes) {
+    const std::string answer = round_trip(rig.port, probe.request);
+    EXPECT_EQ(status_line(answer), probe.status) << probe.request;
+    EXPECT_EQ(answer.find(pna) != std::string::npos, probe.private_network_header) << probe.request;
+    EXPECT_THAT(answer, HasSubstr("Aucun jeton reçu.")) << probe.request;
+  }
+  EXPECT_TRUE(rig.tokens_delivered().empty());
+  EXPECT_EQ(rig.state.running_ports(), std::vector<std::uint16_t>{rig.port});
+  EXPECT_EQ(status_line(round_trip(rig.port, "GET " + kCallback + " HTTP/1.1\r\n\r\n")), "HTTP/1.1 200 OK");
+  ASSERT_TRUE(rig.app.wait_for(kTokensEvent, 1, 2000));
+  EXPECT_EQ(rig.tokens_delivered(), std::vector<std::string>{kDelivered});
+}
+
 TEST(HubAuthListener, WithoutAMainWindowStillDelivers) {
   Rig rig;
   rig.app.set_windows({"overlay"});
   rig.start();
-  EXPECT_EQ(status_line(round_trip(rig.port, "GET /hub-auth/a/b HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
+  EXPECT_EQ(status_line(round_trip(rig.port, "GET " + kCallback + " HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
   ASSERT_TRUE(rig.app.wait_for(kTokensEvent, 1, 2000));
   EXPECT_TRUE(rig.ended());
   rig.app.pump();
   EXPECT_TRUE(rig.app.window_calls().empty());
 }
 
-TEST(HubAuthListener, BadRequestsGetTheFailurePageAndSixteenFreeThePort) {
+TEST(HubAuthListener, MalformedRequestsNeverEndTheListener) {
   Rig rig;
   rig.start();
   const std::string bad[] = {
@@ -189,35 +315,65 @@ TEST(HubAuthListener, BadRequestsGetTheFailurePageAndSixteenFreeThePort) {
       "",
       "POST /other HTTP/1.1\r\n",
   };
-  for (int i = 0; i < kMaxConnections; ++i) {
+  for (int i = 0; i < 40; ++i) {
     const std::string& request = bad[static_cast<std::size_t>(i) % std::size(bad)];
-    const std::string answer = round_trip(rig.port, request);
-    EXPECT_EQ(status_line(answer), "HTTP/1.1 404 Not Found") << i;
-    EXPECT_THAT(answer, HasSubstr("Aucun jeton reçu.")) << i;
+    EXPECT_THAT(round_trip(rig.port, request), HasSubstr("Aucun jeton reçu.")) << i;
   }
-  EXPECT_TRUE(rig.ended());
-  EXPECT_EQ(round_trip(rig.port, "GET /hub-auth/a/b HTTP/1.1\r\n"), "<refused>");
   EXPECT_TRUE(rig.tokens_delivered().empty());
+  EXPECT_EQ(status_line(round_trip(rig.port, "GET " + kCallback + " HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
+  ASSERT_TRUE(rig.app.wait_for(kTokensEvent, 1, 2000));
 }
 
-TEST(HubAuthListener, AnIdleConnectionDoesNotStopADeliveryBehindIt) {
-  Rig rig;
+// Connections are served side by side: a client that stays silent, or sends half a line, never
+// holds up the callback behind it (the time limit of a connection is far beyond this test).
+TEST(HubAuthListener, IdleAndSlowConnectionsNeverDelayTheCallback) {
+  Rig rig([](ListenerOptions& o) { o.connection_limit = std::chrono::minutes(1); });
   rig.start();
   const int idle = connect_to(rig.port);
+  const int slow = connect_to(rig.port);
   ASSERT_GE(idle, 0);
-  std::this_thread::sleep_for(1s);
-  std::string answer;
-  std::thread client([&] { answer = round_trip(rig.port, "GET /hub-auth/a/b HTTP/1.1\r\n"); });
-  EXPECT_TRUE(rig.app.wait_for(kTokensEvent, 1, 6000));
-  client.join();
-  EXPECT_EQ(status_line(answer), "HTTP/1.1 200 OK");
-  // The silent connection got the failure page.
-  std::string idle_answer;
-  char buffer[1024];
-  ssize_t got;
-  while ((got = ::recv(idle, buffer, sizeof buffer, 0)) > 0) idle_answer.append(buffer, static_cast<std::size_t>(got));
-  ::close(idle);
-  EXPECT_EQ(status_line(idle_answer), "HTTP/1.1 404 Not Found");
+  ASSERT_GE(slow, 0);
+  (void)!::send(slow, "GET /hub-a", 10, MSG_NOSIGNAL);
+  std::this_thread::sleep_for(100ms);
+
+  EXPECT_EQ(callback_status(rig.port), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(rig.app.wait_for(kTokensEvent, 1, 2000));
+  // Neither got an answer: they were still waiting when the callback was served.
+  for (const int fd : {idle, slow}) {
+    char byte = 0;
+    EXPECT_LE(::recv(fd, &byte, 1, MSG_DONTWAIT), 0);
+    ::close(fd);
+  }
+}
+
+// More silent clients than may be open at once: the oldest make room, and the callback is still
+// answered.
+TEST(HubAuthListener, ACrowdOfSilentClientsNeverKeepsTheCallbackOut) {
+  Rig rig([](ListenerOptions& o) { o.connection_limit = std::chrono::minutes(1); });
+  rig.start();
+  std::vector<int> crowd;
+  for (std::size_t i = 0; i < kMaxOpenConnections + 8; ++i) {
+    crowd.push_back(connect_to(rig.port));
+    ASSERT_GE(crowd.back(), 0) << i;
+  }
+  std::this_thread::sleep_for(200ms);
+  // The first ones were closed with the failure page to make room.
+  EXPECT_EQ(status_line(read_within(crowd.front(), 2s)), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(callback_status(rig.port), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(rig.app.wait_for(kTokensEvent, 1, 2000));
+  for (const int fd : crowd) ::close(fd);
+}
+
+TEST(HubAuthListener, EndsWhenTheCallbackDoesNotComeInTime) {
+  Rig rig([](ListenerOptions& o) { o.wait_limit = 300ms; });
+  rig.start();
+  EXPECT_EQ(status_line(round_trip(rig.port, "GET /hub-auth/%/% HTTP/1.1\r\n")), "HTTP/1.1 400 Bad Request");
+  EXPECT_TRUE(rig.ended());
+  EXPECT_EQ(round_trip(rig.port, "GET " + kCallback + " HTTP/1.1\r\n"), "<refused>");
+  EXPECT_TRUE(rig.tokens_delivered().empty());
+  std::lock_guard lock(rig.log_mutex);
+  EXPECT_THAT(rig.log_lines, ::testing::Contains(HasSubstr("status=400")));
+  EXPECT_THAT(rig.log_lines, ::testing::Contains(AllOf(HasSubstr("écoute terminée"), HasSubstr("delivered=false"))));
 }
 
 TEST(HubAuthListener, TakesTheNextPortWhenOneIsTaken) {

@@ -128,7 +128,7 @@ struct Installed {
 
   updater::Updater make(const ScriptedServer& server, fs::path executable = {}) {
     return updater::Updater(updater::Settings{server.url("/latest.json"), key.public_file_base64(), true, "0.3.0",
-                                              executable.empty() ? program : executable},
+                                              executable.empty() ? program : executable, 256},
                             http);
   }
 };
@@ -175,6 +175,7 @@ TEST(updater, ARefusedReleaseLeavesCurrentAndStagingAsTheyWere) {
   const auto other = fx::make_signing_key(0x77);
   const std::string good = fx::tar_gz(fx::release_entries("0.3.1"));
   const std::string climbing = fx::tar_gz({{Kind::File, "bin/vantrel-orvane", "x", 0755}, {Kind::File, "../x", "x"}});
+  const std::string older = fx::tar_gz(fx::release_entries("0.2.9"));
   struct Case {
     const char* name;
     std::function<std::string(const fx::SigningKey&)> signature;
@@ -197,6 +198,9 @@ TEST(updater, ARefusedReleaseLeavesCurrentAndStagingAsTheyWere) {
             good, "Signature de la mise à jour invalide : commentaire de confiance altéré"},
            {"climbing entry", [&](const fx::SigningKey& key) { return fx::minisig(key, climbing); }, climbing,
             "Archive de mise à jour refusée : entrée interdite « ../x »"},
+           {"older release relabelled",
+            [&](const fx::SigningKey& key) { return fx::minisig(key, older, true, fx::release_comment("0.2.9")); },
+            older, "Mise à jour refusée : archive signée pour la version 0.2.9, annoncée comme 0.3.1"},
        }) {
     ScriptedServer server;
     Installed app;

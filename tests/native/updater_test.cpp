@@ -146,6 +146,17 @@ TEST(UpdaterSignature, AcceptsTheConfiguredKeysSignaturesOnly) {
     const auto verified = updater::verify_file(file, c.signature, parsed.value());
     EXPECT_EQ(verified ? "" : verified.error().text, c.error) << c.name;
   }
+  // The version the trusted comment binds the archive to.
+  const std::pair<std::string, std::optional<std::string>> comments[] = {
+      {fx::release_comment("0.3.1"), "0.3.1"},
+      {"version:1.0.0-rc.1", "1.0.0-rc.1"},
+      {"timestamp:1765900000\tfile:release.tar.gz\thashed", std::nullopt},  // minisign's own
+      {"orvane 0.3.1", std::nullopt},
+      {"version:", std::nullopt},
+      {"version:0.3.1\tversion:0.3.1", std::nullopt},
+      {"file:version:0.3.1", std::nullopt},
+  };
+  for (const auto& [comment, version] : comments) EXPECT_EQ(updater::signed_version(comment), version) << comment;
   // The configured key of this build is a well-formed key file.
   EXPECT_TRUE(updater::parse_public_key(config::kUpdater.public_key));
   for (const std::string& bad :
@@ -260,10 +271,12 @@ struct UpdaterRig {
   fx::SigningKey key = fx::make_signing_key(0x42);
   std::string archive = fx::tar_gz(fx::release_entries("0.3.1"));
   fs::path program = fx::make_installation(root, "0.3.0");
+  std::uint32_t max_archive_mib = 256;
 
   std::unique_ptr<updater::Updater> make(fs::path executable = {}) {
-    updater::Settings settings{kEndpoint, key.public_file_base64(), false, "0.3.0",
-                               executable.empty() ? program : executable};
+    updater::Settings settings{
+        kEndpoint,      key.public_file_base64(), false, "0.3.0", executable.empty() ? program : executable,
+        max_archive_mib};
     return std::make_unique<updater::Updater>(settings, http);
   }
   void publish(const std::string& version, const std::string& signature) {
@@ -319,8 +332,12 @@ TEST(Updater, ChecksTheManifestAgainstTheRunningVersion) {
     EXPECT_EQ(outcome, c.outcome) << c.name;
   }
   // Nothing at the endpoint: the transport's reason.
-  updater::Settings unreachable{"https://nowhere.test/latest.json", rig.key.public_file_base64(), false, "0.3.0",
-                                rig.program};
+  updater::Settings unreachable{"https://nowhere.test/latest.json",
+                                rig.key.public_file_base64(),
+                                false,
+                                "0.3.0",
+                                rig.program,
+                                rig.max_archive_mib};
   const auto failed = updater::Updater(unreachable, rig.http).check();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text, "Téléchargement de la mise à jour impossible : Couldn't connect to server");
@@ -376,6 +393,28 @@ TEST(Updater, RefusesAndLeavesTheInstallationUntouched) {
               rig.http->script_body(kArchiveUrl, 200, bad);
             },
             "Archive de mise à jour refusée : entrée interdite « ../x »"},
+           // An older release, genuinely signed, served under a newer version by whoever controls
+           // the manifest.
+           {"older release relabelled",
+            [](UpdaterRig& rig) {
+              const std::string older = fx::tar_gz(fx::release_entries("0.2.9"));
+              rig.publish("0.3.1", fx::minisig(rig.key, older, true, fx::release_comment("0.2.9")));
+              rig.http->script_body(kArchiveUrl, 200, older);
+            },
+            "Mise à jour refusée : archive signée pour la version 0.2.9, annoncée comme 0.3.1"},
+           {"signed without a version",
+            [](UpdaterRig& rig) {
+              rig.publish("0.3.1",
+                          fx::minisig(rig.key, rig.archive, true, "timestamp:1765900000\tfile:release.tar.gz"));
+              rig.http->script_body(kArchiveUrl, 200, rig.archive);
+            },
+            "Mise à jour refusée : la signature de l’archive ne nomme pas sa version"},
+           {"signed with two versions",
+            [](UpdaterRig& rig) {
+              rig.publish("0.3.1", fx::minisig(rig.key, rig.archive, true, "version:0.3.1\tversion:0.2.9"));
+              rig.http->script_body(kArchiveUrl, 200, rig.archive);
+            },
+            "Mise à jour refusée : la signature de l’archive ne nomme pas sa version"},
        }) {
     UpdaterRig rig;
     c.arrange(rig);
@@ -393,7 +432,31 @@ TEST(Updater, RefusesAndLeavesTheInstallationUntouched) {
   }
 }
 
+// The version is checked again once the archive is there: an update the check would not offer
+// (here the running version itself, genuinely signed) is never installed.
+TEST(Updater, NeverInstallsAVersionNotAboveTheRunningOne) {
+  UpdaterRig rig;
+  const std::string same = fx::tar_gz(fx::release_entries("0.3.0"));
+  rig.http->script_body(kArchiveUrl, 200, same);
+  auto updater = rig.make();
+  const plugins::SelfUpdate::Found offered{"0.3.0",
+                                           "0.3.0",
+                                           std::nullopt,
+                                           std::nullopt,
+                                           Json::object(),
+                                           kArchiveUrl,
+                                           fx::minisig(rig.key, same, true, fx::release_comment("0.3.0"))};
+  const auto archive = updater->download(offered, {});
+  ASSERT_TRUE(archive) << archive.error().text;
+  const auto installed = updater->install(offered, archive.value());
+  EXPECT_EQ(installed ? "" : installed.error().text,
+            "Mise à jour refusée : la version 0.3.0 n’est pas plus récente que la version en cours (0.3.0)");
+  EXPECT_EQ(fs::read_symlink(rig.root / "current"), fs::path("versions/0.3.0"));
+  EXPECT_TRUE(fx::names_in(rig.root / ".staging").empty());
+}
+
 TEST(Updater, DownloadFailuresLeaveNothingBehind) {
+  constexpr std::size_t kMib = std::size_t{1} << 20;
   struct Case {
     const char* name;
     platform::fake::FakeHttpClient::Answer answer;
@@ -410,8 +473,22 @@ TEST(Updater, DownloadFailuresLeaveNothingBehind) {
             {404, {"non"}, std::nullopt, false},
             "",
             "Téléchargement de la mise à jour impossible : le serveur a répondu 404"},
+           // The bound of the build (1 Mio here): refused when announced, else once passed.
+           {"announced past the bound",
+            {200, {std::string(kMib + 1, 'x')}, std::nullopt, false},
+            "",
+            "Archive de mise à jour trop volumineuse (1 Mio au plus)"},
+           {"chunked past the bound",
+            {200, {std::string(kMib, 'x'), "y"}, std::nullopt, true},
+            "Started Progress(1048576) ",
+            "Archive de mise à jour trop volumineuse (1 Mio au plus)"},
+           {"exactly the bound",
+            {200, {std::string(kMib, 'x')}, std::nullopt, false},
+            "Started(1048576) Progress(1048576) Finished ",
+            ""},
        }) {
     UpdaterRig rig;
+    rig.max_archive_mib = 1;
     rig.publish("0.3.1", "sig");
     rig.http->script(kArchiveUrl, c.answer);
     auto updater = rig.make();
@@ -444,7 +521,7 @@ TEST(Updater, DownloadFailuresLeaveNothingBehind) {
 }
 
 TEST(UpdaterTestMode, TakesEndpointAndKeyFromTheVariableWithAutomationOnly) {
-  const updater::Settings configured{kEndpoint, "KEY", false, "0.3.0", {}};
+  const updater::Settings configured{kEndpoint, "KEY", false, "0.3.0", {}, 256};
   const char* valid = R"({"endpoint":"http://127.0.0.1:9/latest.json","pubkey":"TEST"})";
   struct Case {
     const char* value;

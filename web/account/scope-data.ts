@@ -7,6 +7,7 @@ import {
   LINKS_KEY,
   LINKS_MIGRATED_KEY,
   localKeys,
+  LOCAL_KEYS_CLEARED,
   mergeCopies,
   mergeDocuments,
   appendMissingDocuments,
@@ -142,6 +143,7 @@ export function resetAccountMemory(): void {
   stores.library.resetMemory();
   stores.resetViews();
   for (const key of SESSION_KEYS_CLEARED) removeItem(key, sessionStore());
+  for (const key of LOCAL_KEYS_CLEARED) removeItem(key);
 }
 
 /** Copies the account's data to "legacy:" keys, each read back; the number of documents moved. */

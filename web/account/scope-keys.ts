@@ -19,7 +19,12 @@ export const STASH_ATTACHED_MARKER = "orvane.storage-scope.stash-attached.v1";
 export const LEGACY_PREFIX = "legacy:";
 export const REMOTE_PAIRING_KEY = "orvane.remote-pairing.v1";
 export const WORKSPACE_ID_KEY = "orvane-workspace-id";
-export const SESSION_KEYS_CLEARED = ["orvane:ambient-recover", "orvane.authReturnTo"] as const;
+export const SESSION_KEYS_CLEARED = ["orvane.authReturnTo"] as const;
+/** The consultations' recovery records, the main window's and the widget's. */
+export const LOCAL_KEYS_CLEARED = [
+  "orvane:ambient-recover",
+  "orvane:ambient-recover:ambient-widget",
+] as const;
 
 /** Merges the first copy with the second; null when the result cannot be built. */
 type Merge = (first: string, second: string) => string | null;

@@ -6,6 +6,7 @@ import {
   AMBIENT_WIDGET_DELIVER_DOCUMENT_EVENT,
   consumeAmbientWidgetDeliverPending,
   onAmbientWidgetEvent,
+  peekAmbientWidgetDeliverPending,
   showAmbientWidgetMainWindow,
 } from "../windows";
 import {
@@ -14,24 +15,42 @@ import {
   onOpenDocumentHandleChange,
   queuePendingObservation,
   setNewDictationHandler,
+  type PendingObservation,
 } from "./open-document";
 
 export const OBSERVATION_DELIVERY_TEXTS = { createFailedTitle: "Création impossible" } as const;
 
+const sameDelivery = (a: PendingObservation | null, b: PendingObservation | null) =>
+  a !== null && b !== null && a.observationText === b.observationText && a.recordId === b.recordId;
+
 /**
  * An observation nothing could receive opens a new document, which takes it as soon as its
  * page registers. The widget's observations arrive by event or, when this window was not
- * listening yet, in the mailbox; taking the mailbox makes the event's repeat harmless.
+ * listening yet, in the mailbox. The mailbox is emptied only once its observation is in a
+ * document: the windows' web process may end in between, and the page's next load takes it
+ * again. The one in hand is not taken twice (the event's repeat).
  */
 export function useObservationDeliveryToDocument(
   create: typeof createEmptyDocument = createEmptyDocument,
 ): void {
   const navigate = useNavigate();
   const creating = useRef(false);
+  // Kept across the effect's runs: `navigate` changes with each route.
+  const taken = useRef<PendingObservation | null>(null);
 
   useEffect(() => {
+    const flush = async () => {
+      const pending = getPendingObservation();
+      if (!(await flushPendingObservation())) return false;
+      if (sameDelivery(pending, taken.current)) {
+        if (sameDelivery(peekAmbientWidgetDeliverPending(), taken.current))
+          consumeAmbientWidgetDeliverPending();
+        taken.current = null;
+      }
+      return true;
+    };
     const openForObservation = async () => {
-      if (await flushPendingObservation()) return;
+      if (await flush()) return;
       if (creating.current) return;
       creating.current = true;
       try {
@@ -51,11 +70,12 @@ export function useObservationDeliveryToDocument(
     };
     setNewDictationHandler(openForObservation);
     const stop = onOpenDocumentHandleChange((handle) => {
-      if (handle) void flushPendingObservation();
+      if (handle) void flush();
     });
     const takeWidgetDelivery = () => {
-      const delivery = consumeAmbientWidgetDeliverPending();
-      if (!delivery) return;
+      const delivery = peekAmbientWidgetDeliverPending();
+      if (!delivery || sameDelivery(delivery, taken.current)) return;
+      taken.current = delivery;
       queuePendingObservation(delivery.observationText, delivery.recordId);
       void showAmbientWidgetMainWindow();
       void openForObservation();

@@ -188,10 +188,8 @@ describe("observations", () => {
     expect(handle.completeLiveActivity).toHaveBeenCalledWith("Observation structurée", "rec-9");
   });
 
-  it("takes the widget's observation left in the mailbox before this window listened", async () => {
-    const create = vi.fn(async () => ({ id: "widget-doc" }) as DocumentRecord);
-    persistAmbientWidgetDeliverPending({ observationText: "Examen normal.", recordId: "rec-3" });
-    const view = render(
+  const mainWindow = (create: () => Promise<DocumentRecord>) =>
+    render(
       <MemoryRouter initialEntries={["/"]}>
         <Layout create={create} />
         <Routes>
@@ -200,10 +198,37 @@ describe("observations", () => {
         </Routes>
       </MemoryRouter>,
     );
+
+  it("takes the widget's observation left in the mailbox, which it empties once a document holds it", async () => {
+    const create = vi.fn(async () => ({ id: "widget-doc" }) as DocumentRecord);
+    const delivery = { observationText: "Examen normal.", recordId: "rec-3" };
+    persistAmbientWidgetDeliverPending(delivery);
+    const view = mainWindow(create);
     expect(await view.findByText("ouvert widget-doc")).toBeTruthy();
-    expect(peekAmbientWidgetDeliverPending()).toBeNull();
+    expect(peekAmbientWidgetDeliverPending()).toEqual(delivery);
     const handle = fakeHandle("");
     await act(async () => setOpenDocumentHandle(handle));
     expect(handle.fill).toHaveBeenCalledWith("Examen normal.");
+    expect(peekAmbientWidgetDeliverPending()).toBeNull();
+    expect(create).toHaveBeenCalledTimes(1);
+  });
+
+  // The windows' web process may end between the hand-over and the document: the observation
+  // waits in the mailbox for the page's next load.
+  it("leaves the mailbox to the next load of a page that went before a document held it", async () => {
+    const create = vi.fn(async () => ({ id: `doc-${create.mock.calls.length}` }) as DocumentRecord);
+    const delivery = { observationText: "Repos et hydratation.", recordId: null };
+    persistAmbientWidgetDeliverPending(delivery);
+    const lost = mainWindow(create);
+    expect(await lost.findByText("ouvert doc-1")).toBeTruthy();
+    lost.unmount();
+    expect(peekAmbientWidgetDeliverPending()).toEqual(delivery);
+
+    const reloaded = mainWindow(create);
+    expect(await reloaded.findByText("ouvert doc-2")).toBeTruthy();
+    const handle = fakeHandle("");
+    await act(async () => setOpenDocumentHandle(handle));
+    expect(handle.fill).toHaveBeenCalledWith("Repos et hydratation.");
+    expect(peekAmbientWidgetDeliverPending()).toBeNull();
   });
 });

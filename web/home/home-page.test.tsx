@@ -2,13 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { MemoryRouter, Outlet, Route, Routes } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../account";
-import {
-  AmbientSessionStore,
-  AssistantSessionStore,
-  DictationStore,
-  setAmbientController,
-  type AmbientController,
-} from "../dictation";
+import { AmbientSessionStore, setAmbientController, type AmbientController } from "../consultation";
+import { AssistantSessionStore, DictationStore } from "../dictation";
 import type { LayoutCommands } from "../shared/layout-commands";
 import { installMatchMedia } from "../test-support/media";
 import { REDUCED_MOTION_QUERY } from "../shared/platform";

@@ -2,26 +2,27 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { useMicrophones } from "../audio";
 import {
   AmbientHomePanel,
+  KeyCap,
+  useAmbientConsultation,
+  type AmbientConsultation,
+} from "../consultation";
+import {
   AssistantSessionStore,
   DICTATION_MODE_META,
   DictationModeSwitch,
   DictationStore,
   HOME_PANEL_TEXTS,
   HomeWorkspaceTabs,
-  KeyCap,
   MicOrb,
-  MobileHomeWorkspace,
   ModePreview,
   PANEL_TEXTS,
   recentListOfMode,
   RECENT_LISTS,
-  useAmbientConsultation,
   useDictationStore,
   useInAppControlsDisabled,
   useOrbFloat,
   useOrbState,
   useStartSession,
-  type AmbientConsultation,
   type OrbState,
   type WorkspaceTab,
 } from "../dictation";
@@ -30,6 +31,7 @@ import { isMobileWeb, REDUCED_MOTION_QUERY, useMediaQuery } from "../shared/plat
 import { useSettingsStore, type DictationMode } from "../shared/settings";
 import { cn, Icon } from "../shared/ui";
 import { useSpeechMikeStore } from "../speechmike";
+import { MobileHomeWorkspace } from "./mobile-home-workspace";
 import { modeCardStyles, useModeCardCollapse } from "./mode-card-collapse";
 import { renderRecent, renderRecentOnPhone } from "./recent-list";
 import { HOME_TEXTS, MODE_EXAMPLES, SPEECHMIKE_WARNINGS, stageLabels } from "./texts";

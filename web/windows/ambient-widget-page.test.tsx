@@ -7,7 +7,7 @@ import {
   setAmbientController,
   type AmbientController,
   type AmbientStatus,
-} from "../dictation";
+} from "../consultation";
 import { AMBIENT_WIDGET_PENDING_KEY } from "./ambient-widget";
 import {
   AmbientWidgetPage,

@@ -8,9 +8,9 @@ import {
   setAmbientWidgetBridge,
   Spinner,
   useAmbientConsultation,
-  useListeningClock,
   type AmbientConsultation,
-} from "../dictation";
+} from "../consultation";
+import { useListeningClock } from "../dictation";
 import { isDesktopShell } from "../shared/platform";
 import { SettingsStore, useSettingsStore } from "../shared/settings";
 import { Avatar, Button, cn, Icon } from "../shared/ui";

@@ -32,30 +32,103 @@ const MAX_OCCURRENCES = 100;
 
 type Instruction = { find: string; replaceBy: string };
 
-const unquote = (text: string) =>
-  text
-    .trim()
-    .replace(/^[«"“']\s*/u, "")
-    .replace(/\s*[»"”']$/u, "")
-    .trim();
+// Every search below is anchored or runs once over the text: an instruction of any length
+// is parsed in time proportional to it.
+const SPACE = /\s/u;
+const isSpace = (c: string | undefined) => c !== undefined && SPACE.test(c);
+const OPENING_QUOTE = /^[«"“']\s*/u;
+const CLOSING_QUOTES = new Set(["»", '"', "”", "'"]);
+
+/** The text without the spaces before `end`. */
+function trimSpacesBefore(text: string, end: number): string {
+  while (end > 0 && isSpace(text[end - 1])) end--;
+  return text.slice(0, end);
+}
+
+function unquote(text: string): string {
+  const inner = text.trim().replace(OPENING_QUOTE, "");
+  const closed = CLOSING_QUOTES.has(inner.at(-1) ?? "");
+  return (closed ? trimSpacesBefore(inner, inner.length - 1) : inner).trim();
+}
+
+/** The text without the run of "." and "!" that ends it. */
+function withoutFinalMarks(text: string): string {
+  let end = text.length;
+  while (end > 0 && (text[end - 1] === "." || text[end - 1] === "!")) end--;
+  return text.slice(0, end);
+}
+
+/** Where the run of spaces starting at `from` ends. */
+function spacesEnd(text: string, from: number): number {
+  while (isSpace(text[from])) from++;
+  return from;
+}
+
+/** "remplace", "supprime" and their forms in -r and -z, then spaces: the verb and the rest. */
+const VERB = /^(remplace|supprime)[rz]?\s+/iu;
+const PAR = /^par$/iu;
+
+/**
+ * "X par Y": X ends at the first run of spaces followed by "par" and a space with something
+ * after it; Y is what follows.
+ */
+function splitAtPar(rest: string): { find: string; replaceBy: string } | null {
+  for (let at = 1; at < rest.length; at++) {
+    if (!isSpace(rest[at]) || isSpace(rest[at - 1])) continue;
+    const word = spacesEnd(rest, at);
+    if (PAR.test(rest.slice(word, word + 3)) && isSpace(rest[word + 3]) && word + 4 < rest.length) {
+      return { find: rest.slice(0, at), replaceBy: rest.slice(word + 3) };
+    }
+    at = word;
+  }
+  return null;
+}
 
 /**
  * The two instructions the local service carries out word for word: "remplace X par Y" and
  * "supprime X". Anything else would need a language model.
  */
 export function parseInstruction(instruction: string): Instruction | null {
-  const text = instruction.trim().replace(/[.!]+$/u, "");
-  const replace = /^remplace[rz]?\s+(.+?)\s+par\s+(.+)$/isu.exec(text);
-  if (replace) {
-    const find = unquote(replace[1]!);
-    return find ? { find, replaceBy: unquote(replace[2]!) } : null;
-  }
-  const remove = /^supprime[rz]?\s+(.+)$/isu.exec(text);
-  if (remove) {
-    const find = unquote(remove[1]!);
+  const text = withoutFinalMarks(instruction.trim());
+  const verb = VERB.exec(text);
+  if (!verb) return null;
+  const rest = text.slice(verb[0].length);
+  // By its first letter: case-insensitive matching also admits "ſ" for "s".
+  if (!/^r/iu.test(verb[1]!)) {
+    const find = unquote(rest);
     return find ? { find, replaceBy: "" } : null;
   }
-  return null;
+  const parts = splitAtPar(rest);
+  if (!parts) return null;
+  const find = unquote(parts.find);
+  return find ? { find, replaceBy: unquote(parts.replaceBy) } : null;
+}
+
+/**
+ * Where `needle` starts in `haystack`, left to right and without overlaps, at most `max`
+ * places. In one pass (each position is compared a bounded number of times): a search that
+ * backs up, as `indexOf` does on texts such as "aaa…ab…aaa", takes the product of the lengths.
+ */
+function findAll(haystack: string, needle: string, max: number): number[] {
+  const m = needle.length;
+  if (m === 0) return [];
+  // fallback[i]: the length of the longest proper prefix of needle[0..i] that also ends it
+  const fallback = new Int32Array(m);
+  for (let i = 1, k = 0; i < m; i++) {
+    while (k > 0 && needle.charCodeAt(i) !== needle.charCodeAt(k)) k = fallback[k - 1]!;
+    if (needle.charCodeAt(i) === needle.charCodeAt(k)) k++;
+    fallback[i] = k;
+  }
+  const found: number[] = [];
+  for (let i = 0, k = 0; i < haystack.length && found.length < max; i++) {
+    while (k > 0 && haystack.charCodeAt(i) !== needle.charCodeAt(k)) k = fallback[k - 1]!;
+    if (haystack.charCodeAt(i) === needle.charCodeAt(k)) k++;
+    if (k === m) {
+      found.push(i - m + 1);
+      k = 0;
+    }
+  }
+  return found;
 }
 
 /** Where the text occurs, exactly, else regardless of case. */
@@ -66,11 +139,7 @@ function occurrences(text: string, find: string): number[] {
   ] as const) {
     // Lower-casing can change lengths; then only the exact search counts.
     if (haystack.length !== text.length) continue;
-    const found: number[] = [];
-    for (let at = haystack.indexOf(needle); at >= 0 && found.length < MAX_OCCURRENCES;) {
-      found.push(at);
-      at = haystack.indexOf(needle, at + needle.length);
-    }
+    const found = findAll(haystack, needle, MAX_OCCURRENCES);
     if (found.length > 0) return found;
   }
   return [];

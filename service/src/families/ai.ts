@@ -1,7 +1,14 @@
+import { MAX_INSTRUCTION_CHARS, MAX_TEXT_CHARS } from "../ai/bounds.js";
 import { InstructionUnsupported } from "../ai/engine.js";
 import type { Family } from "../context.js";
 import { HttpError } from "../http/errors.js";
-import { bodyObject, optionalInteger, optionalText, requireText } from "../http/fields.js";
+import {
+  bodyObject,
+  boundedLength,
+  optionalInteger,
+  optionalText,
+  requireText,
+} from "../http/fields.js";
 
 const BASE = "/api/v1/ai-assistant/orvane";
 
@@ -27,8 +34,13 @@ export const aiFamily: Family = {
       auth: "any",
       handle: async ({ body }) => {
         const b = bodyObject(body);
-        const transcript = requireText(b, "transcript");
-        const document = optionalText(b, "document");
+        const document = boundedLength(optionalText(b, "document"), "document", MAX_TEXT_CHARS);
+        // With a document, the transcript is the instruction that rewrites it.
+        const transcript = boundedLength(
+          requireText(b, "transcript"),
+          "transcript",
+          document === undefined ? MAX_TEXT_CHARS : MAX_INSTRUCTION_CHARS,
+        );
         optionalText(b, "dictation_record_id");
         optionalText(b, "language");
         const text = await unlessUnsupported(() => assistant.restructure({ transcript, document }));
@@ -42,9 +54,13 @@ export const aiFamily: Family = {
       auth: "any",
       handle: async ({ body }) => {
         const b = bodyObject(body);
-        const window = optionalText(b, "window");
+        const window = boundedLength(optionalText(b, "window"), "window", MAX_TEXT_CHARS);
         if (window === undefined) throw HttpError.of(422, "MISSING_FIELD", "window");
-        const instruction = requireText(b, "instruction");
+        const instruction = boundedLength(
+          requireText(b, "instruction"),
+          "instruction",
+          MAX_INSTRUCTION_CHARS,
+        );
         const caret = optionalInteger(b, "caret", 0, window.length);
         const edits = await assistant.edits({ window, instruction, caret });
         return { body: { edits } };

@@ -1,58 +1,71 @@
 import { randomUUID } from "node:crypto";
+import { MAX_TEXT_CHARS } from "../ai/bounds.js";
 import { ownerKey, type Principal } from "../auth/principal.js";
 import { callerOf } from "../auth/sessions.js";
 import type { Family } from "../context.js";
 import { HttpError } from "../http/errors.js";
-import { bodyObject, optionalText, requireText } from "../http/fields.js";
+import { bodyObject, boundedLength, optionalText, requireText } from "../http/fields.js";
 
-const TITLE_WORDS = 6;
 /** A title needs only the start of what was said; the rest is not kept. */
 const KEPT_CHARS = 2_000;
 /** Each account's newest conversations; older ones are forgotten. */
 const CHATS_PER_OWNER = 200;
+/** A conversation serves one title, asked for within seconds; after an hour it is forgotten. */
+const CHAT_LIFETIME_MS = 60 * 60_000;
 
 interface Chat {
   owner: string;
   title: string | null;
   body: string;
-}
-
-/** The first words of a text, without the punctuation that ends the last one. */
-export function defaultTitle(body: string): string {
-  const words = body
-    .replace(/\u00A0/g, " ")
-    .trim()
-    .split(/\s+/)
-    .filter(Boolean);
-  return words
-    .slice(0, TITLE_WORDS)
-    .join(" ")
-    .replace(/[\s.,;:!?…]+$/u, "");
+  createdAt: number;
 }
 
 /**
  * Conversations with the assistant, kept in memory for the life of the process: the client uses
- * them only to have a document titled. The local title is the body's first words, never text of
- * its own.
+ * them only to have a document titled, by the service's `TitleEngine`. Anyone may open anonymous sessions, so the total is bounded too: past it, a new
+ * conversation is refused until old ones are forgotten.
  */
 class ChatStore {
+  /** In creation order, oldest first. */
   private readonly chats = new Map<string, Chat>();
+  /** Each owner's ids, oldest first. */
+  private readonly byOwner = new Map<string, string[]>();
+
+  constructor(
+    private readonly limit: number,
+    private readonly now: () => number,
+  ) {}
 
   create(owner: string, title: string | null): string {
+    this.forgetExpired();
+    const own = this.byOwner.get(owner) ?? [];
+    while (own.length >= CHATS_PER_OWNER) this.chats.delete(own.shift()!);
+    if (this.chats.size >= this.limit) throw HttpError.of(429, "CHAT_LIMIT");
     const id = randomUUID();
-    this.chats.set(id, { owner, title, body: "" });
-    const own = [...this.chats].filter(([, c]) => c.owner === owner);
-    for (const [oldId] of own.slice(0, Math.max(0, own.length - CHATS_PER_OWNER))) {
-      this.chats.delete(oldId);
-    }
+    this.chats.set(id, { owner, title, body: "", createdAt: this.now() });
+    own.push(id);
+    this.byOwner.set(owner, own);
     return id;
   }
 
   /** Another account's conversation is as unknown as a missing one. */
   of(owner: string, id: string): Chat {
+    this.forgetExpired();
     const chat = this.chats.get(id);
     if (!chat || chat.owner !== owner) throw HttpError.of(404, "CHAT_NOT_FOUND");
     return chat;
+  }
+
+  /** The oldest of all is also its owner's oldest: both lists lose their first entries. */
+  private forgetExpired(): void {
+    const before = this.now() - CHAT_LIFETIME_MS;
+    for (const [id, chat] of this.chats) {
+      if (chat.createdAt > before) return;
+      this.chats.delete(id);
+      const own = this.byOwner.get(chat.owner)!;
+      own.shift();
+      if (own.length === 0) this.byOwner.delete(chat.owner);
+    }
   }
 }
 
@@ -61,8 +74,8 @@ const ownerOf = (principal: Principal | null) => ownerKey(callerOf(principal));
 export const chatFamily: Family = {
   name: "chat",
   migrations: [],
-  routes: () => {
-    const store = new ChatStore();
+  routes: ({ config, now, titles }) => {
+    const store = new ChatStore(config.chatLimit, now);
     return [
       {
         method: "POST",
@@ -83,7 +96,7 @@ export const chatFamily: Family = {
         handle: ({ params, body, principal }) => {
           const chat = store.of(ownerOf(principal), params.id ?? "");
           const b = bodyObject(body);
-          const content = requireText(b, "content");
+          const content = boundedLength(requireText(b, "content"), "content", MAX_TEXT_CHARS);
           const attachments = b.attachment_ids;
           if (attachments !== undefined && !Array.isArray(attachments)) {
             throw HttpError.of(422, "MISSING_FIELD", "attachment_ids");
@@ -97,9 +110,9 @@ export const chatFamily: Family = {
         path: "/api/v1/chat/:id/generate-title",
         operation: "chat.title",
         auth: "any",
-        handle: ({ params, principal }) => {
+        handle: async ({ params, principal }) => {
           const chat = store.of(ownerOf(principal), params.id ?? "");
-          chat.title = defaultTitle(chat.body);
+          chat.title = await titles.title(chat.body);
           return { body: { id: params.id, title: chat.title } };
         },
       },

@@ -4,7 +4,7 @@ import { userOf } from "../auth/sessions.js";
 import type { Family } from "../context.js";
 import type { Db } from "../db.js";
 import { HttpError } from "../http/errors.js";
-import { bodyObject, oneOf, optionalText, type JsonObject } from "../http/fields.js";
+import { bodyObject, oneOf, optionalText, pathSegmentId, type JsonObject } from "../http/fields.js";
 import { HistoryStore } from "../voice/history.js";
 
 const MAX_ID = 200;
@@ -206,7 +206,7 @@ export const documentsFamily: Family = {
           const created = stamp(b, "created_at");
           const updated = dateTime(b, "updated_at") ?? created;
           const row: DocumentRow = {
-            id: shortText(b, "id", MAX_ID) ?? randomUUID(),
+            id: pathSegmentId(shortText(b, "id", MAX_ID), "id") ?? randomUUID(),
             document_type: shortText(b, "document_type", MAX_ID) ?? "orvane",
             title: titleOf(optionalText(b, "title")),
             text_content: text,

@@ -42,6 +42,22 @@ export function optionalInteger(
   return value;
 }
 
+/** A text of at most `max` characters; a longer one is 422 with a text that gives the bound. */
+export function boundedLength<T extends string | undefined>(
+  value: T,
+  field: string,
+  max: number,
+): T {
+  if (value !== undefined && value.length > max) {
+    throw HttpError.of(
+      422,
+      "TEXT_TOO_LONG",
+      `${field} (au plus ${max.toLocaleString("fr-FR")} caractères)`,
+    );
+  }
+  return value;
+}
+
 /** A required text that must be one of the given values. */
 export function oneOf<T extends string>(
   source: JsonObject,
@@ -57,11 +73,20 @@ export function oneOf<T extends string>(
 
 const MAX_MACHINE_ID = 128;
 
+/**
+ * An id the client chooses that later names its resource in a path. "." and ".." are dot
+ * segments, which every URL drops: nothing could ever read, drain or remove what they name.
+ */
+export function pathSegmentId<T extends string | undefined>(value: T, field: string): T {
+  if (value === "." || value === "..") throw HttpError.of(422, "MISSING_FIELD", field);
+  return value;
+}
+
 /** A machine's id as the pages send it: opaque text of 1 to 128 characters, not blank. */
 export function machineIdOf(source: JsonObject, field: string): string {
   const value = requireText(source, field);
   if (value.length > MAX_MACHINE_ID) throw HttpError.of(422, "MISSING_FIELD", field);
-  return value;
+  return pathSegmentId(value, field);
 }
 
 /** The same rule for an id taken from the path; refused as 422 like a field of the body. */

@@ -4,9 +4,12 @@ import { bearerOf } from "../auth/sessions.js";
 import type { Logger } from "../log.js";
 import type { Fault, TestControls } from "../testing/controls.js";
 import { ERROR_TEXTS, HttpError } from "./errors.js";
+import { MAX_JSON_DEPTH, parseBoundedJson } from "./json.js";
 import type { ApiResult, Router } from "./router.js";
 
 const MAX_BODY_BYTES = 1024 * 1024;
+/** A page of another site may send these without asking first: its Origin is checked. */
+const CHANGING_METHODS = new Set(["POST", "PUT", "PATCH", "DELETE"]);
 const ALLOWED_HEADERS = "Content-Type, Authorization, x-anonymous-session-id";
 const ALLOWED_METHODS = "GET, POST, PUT, PATCH, DELETE, OPTIONS";
 
@@ -25,6 +28,36 @@ export function originAllowed(origin: string, allowed: string[]): boolean {
     const prefix = entry.slice(0, -1);
     return origin.startsWith(prefix) && /^\d+$/.test(origin.slice(prefix.length));
   });
+}
+
+/**
+ * Whether a request may come from the page that sent it: a request without Origin (a native
+ * client) may; otherwise exactly one allowed origin. "null", two origins in one header or two
+ * headers are refused.
+ */
+export function pageOriginAllowed(req: IncomingMessage, allowed: string[]): boolean {
+  const origins = req.headersDistinct.origin;
+  return !origins || (origins.length === 1 && originAllowed(origins[0]!, allowed));
+}
+
+/**
+ * Bodies are JSON only: "application/json" or a "+json" type, with any parameters. A form or
+ * a text/plain body, which another site's page may send without asking first, is refused.
+ */
+function isJsonContentType(header: string | undefined): boolean {
+  const type = (header ?? "").split(";")[0]!.trim().toLowerCase();
+  return type === "application/json" || /^[a-z0-9!#$&^_.+-]+\/[a-z0-9!#$&^_.+-]+\+json$/.test(type);
+}
+
+/** The JSON body of a request, undefined without one. */
+function bodyOf(text: string, contentType: string | undefined): unknown {
+  if (text.trim() === "") return undefined;
+  if (!isJsonContentType(contentType)) throw HttpError.of(415, "UNSUPPORTED_MEDIA_TYPE");
+  const parsed = parseBoundedJson(text);
+  if (parsed.ok) return parsed.value;
+  throw parsed.reason === "too-deep"
+    ? HttpError.of(400, "JSON_TOO_DEEP", `${MAX_JSON_DEPTH} niveaux`)
+    : HttpError.of(400, "INVALID_JSON");
 }
 
 /** The target of a request; a target that is no URL (the request line is the client's) is null. */
@@ -97,20 +130,16 @@ export function createRequestHandler(deps: HandlerDeps) {
     if (match.kind === "wrong-method") throw HttpError.of(405, "METHOD_NOT_ALLOWED");
     const { route, params } = match;
     seen.operation = route.operation;
+    // Before anything else, credentials included: a page of another site must not change
+    // anything with what its browser holds.
+    if (CHANGING_METHODS.has(method) && !pageOriginAllowed(req, deps.allowedOrigins)) {
+      throw HttpError.of(403, "ORIGIN_FORBIDDEN");
+    }
     const fault: Fault | null = controls ? await controls.before(route.operation) : null;
     if (fault) return { status: fault.status, body: fault.body };
 
-    let body: unknown;
-    if (method !== "GET") {
-      const text = await readBody(req);
-      if (text.trim() !== "") {
-        try {
-          body = JSON.parse(text);
-        } catch {
-          throw HttpError.of(400, "INVALID_JSON");
-        }
-      }
-    }
+    const body =
+      method === "GET" ? undefined : bodyOf(await readBody(req), req.headers["content-type"]);
     let principal = null;
     if (route.auth !== "none") {
       const anonHeader = req.headers["x-anonymous-session-id"];

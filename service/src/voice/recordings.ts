@@ -61,6 +61,17 @@ export const VOICE_MIGRATIONS: Migration[] = [
       CREATE INDEX dictation_records_by_owner ON dictation_records (owner, created_at);
     `,
   },
+  {
+    // What each session keeps, so that an owner's kept audio is a sum over its sessions.
+    id: "voice-002",
+    sql: `
+      ALTER TABLE recording_sessions ADD COLUMN audio_bytes INTEGER NOT NULL DEFAULT 0;
+      UPDATE recording_sessions SET audio_bytes =
+        (SELECT COALESCE(SUM(length(pcm)), 0) FROM audio_frames WHERE session_id = recording_sessions.id);
+      CREATE INDEX recording_sessions_kept_by_owner ON recording_sessions (owner)
+        WHERE audio_purged_at IS NULL;
+    `,
+  },
 ];
 
 export type RecordKind = "voice_dictation" | "ambient_transcription" | "assistant";
@@ -165,14 +176,39 @@ export class RecordingStore {
     return row ? toSession(row as SessionRow) : undefined;
   }
 
+  /** Bytes of audio the owner's sessions keep, within their retention. */
+  keptBytes(owner: string): number {
+    const row = this.db
+      .prepare(
+        `SELECT COALESCE(SUM(audio_bytes), 0) AS bytes FROM recording_sessions
+         WHERE owner = ? AND audio_purged_at IS NULL AND audio_expires_at > ?`,
+      )
+      .get(owner, this.now()) as { bytes: number };
+    return row.bytes;
+  }
+
   /**
    * Keeps one frame (a repeat of a number already held is kept once) and answers the number up
    * to which every frame has arrived: acknowledging past a gap would make the sender forget
-   * audio the service never got.
+   * audio the service never got. With `limitBytes`, a new frame that would bring the owner's
+   * kept audio past it is not kept (null).
    */
-  addFrame(sessionId: string, seq: number, pcm: Buffer, timestampMs: number | null) {
+  addFrame(
+    sessionId: string,
+    seq: number,
+    pcm: Buffer,
+    timestampMs: number | null,
+    limitBytes?: number,
+  ): { duplicate: boolean; ackedThrough: number } | null {
     return this.db.transaction(() => {
       const at = this.now();
+      if (limitBytes !== undefined) {
+        const session = this.get(sessionId)!;
+        const held = this.db
+          .prepare("SELECT 1 FROM audio_frames WHERE session_id = ? AND seq = ?")
+          .get(sessionId, seq);
+        if (!held && this.keptBytes(session.owner) + pcm.length > limitBytes) return null;
+      }
       const inserted = this.db
         .prepare(
           `INSERT OR IGNORE INTO audio_frames (session_id, seq, pcm, timestamp_ms, received_at)
@@ -180,6 +216,11 @@ export class RecordingStore {
         )
         .run(sessionId, seq, pcm, timestampMs, at);
       const duplicate = inserted.changes === 0;
+      if (!duplicate) {
+        this.db
+          .prepare("UPDATE recording_sessions SET audio_bytes = audio_bytes + ? WHERE id = ?")
+          .run(pcm.length, sessionId);
+      }
       this.db
         .prepare(
           `INSERT INTO audio_receipts (session_id, seq, bytes, duplicate, received_at)

@@ -3,6 +3,7 @@ import { WebSocket, type RawData } from "ws";
 import { ownerKey } from "../auth/principal.js";
 import type { Family, ServiceContext, SocketCaller, SocketEndpoint } from "../context.js";
 import { isObject, type JsonObject } from "../http/fields.js";
+import { MAX_JSON_DEPTH, parseBoundedJson } from "../http/json.js";
 import {
   RECORD_KINDS,
   VOICE_MIGRATIONS,
@@ -10,12 +11,18 @@ import {
   type RecordingSession,
   type SourceDevice,
 } from "./recordings.js";
-import { TRANSCRIPTION_FAILURES, VOICE_ERRORS, type VoiceErrorCode } from "./texts.js";
+import {
+  audioLimitDetail,
+  TRANSCRIPTION_FAILURES,
+  VOICE_ERRORS,
+  type VoiceErrorCode,
+} from "./texts.js";
 import { decodeBase64, readWav, type PcmFormat } from "./wav.js";
 import { AccountRooms, roleOf, type RoomMember } from "./room.js";
 
 /** The only audio the dictation socket takes: WAV chunks of 16 kHz mono 16-bit PCM. */
 const FORMAT: PcmFormat = { sampleRate: 16_000, channels: 1, bitDepth: 16 };
+const BYTES_PER_SECOND = FORMAT.sampleRate * FORMAT.channels * (FORMAT.bitDepth / 8);
 const MAX_SEQUENCE = 2 ** 31 - 1;
 const DEVICES: SourceDevice[] = ["desktop", "web", "mobile"];
 
@@ -80,6 +87,8 @@ class VoiceConnection {
   private readonly owner: string;
   private readonly device: SourceDevice;
   private readonly deviceInstance: string | null;
+  /** How much audio the caller may keep: bounded for anonymous sessions only. */
+  private readonly audioLimitBytes: number | undefined;
   /** Messages are handled one after another, in arrival order, even when a test delays one. */
   private chain: Promise<void> = Promise.resolve();
   /** Recording sessions this socket has started or named in a message. */
@@ -99,6 +108,10 @@ class VoiceConnection {
     const device = caller.query.get("device") as SourceDevice | null;
     this.device = device && DEVICES.includes(device) ? device : "unknown";
     this.deviceInstance = caller.query.get("device_instance")?.slice(0, 128) || null;
+    this.audioLimitBytes =
+      caller.principal.kind === "anonymous"
+        ? this.ctx.config.anonymousAudioLimitS * BYTES_PER_SECOND
+        : undefined;
     socket.on("message", (data, isBinary) => {
       this.chain = this.chain
         .then(() => this.receive(data, isBinary))
@@ -162,12 +175,12 @@ class VoiceConnection {
   }
 
   private async receive(data: RawData, isBinary: boolean): Promise<void> {
-    let message: unknown;
-    try {
-      message = isBinary ? undefined : JSON.parse(data.toString());
-    } catch {
-      message = undefined;
+    const parsed = isBinary ? null : parseBoundedJson(data.toString());
+    if (parsed?.ok === false && parsed.reason === "too-deep") {
+      this.sendError("JSON_TOO_DEEP", `${MAX_JSON_DEPTH} niveaux`);
+      return;
     }
+    const message = parsed?.ok ? parsed.value : undefined;
     if (!isObject(message) || typeof message.type !== "string") {
       this.sendError("INVALID_MESSAGE");
       return;
@@ -279,12 +292,21 @@ class VoiceConnection {
     if (!bytes) throw new MessageError("INVALID_AUDIO", "base64 illisible");
     const wav = readWav(bytes, session.format);
     if (!wav.ok) throw new MessageError("INVALID_AUDIO", wav.reason);
-    const { ackedThrough } = this.ctx.recordings.addFrame(
+    const kept = this.ctx.recordings.addFrame(
       session.id,
       seq,
       wav.pcm,
       typeof timestamp === "number" ? Math.round(timestamp) : null,
+      this.audioLimitBytes,
     );
+    if (!kept) {
+      this.ctx.log.info(`voice: audio limit reached on ${session.id}`);
+      throw new MessageError(
+        "AUDIO_QUOTA_EXCEEDED",
+        audioLimitDetail(this.ctx.config.anonymousAudioLimitS),
+      );
+    }
+    const { ackedThrough } = kept;
     const partial = this.ctx.controls?.livePartial(session.id);
     if (!this.ctx.controls?.withholdAck())
       this.send("audio_received", { session_id: session.id, sequence_number: ackedThrough });

@@ -1,6 +1,7 @@
 /** Texts of the dictation socket: `error` codes with their messages, and transcription failures. */
 export const VOICE_ERRORS = {
   INVALID_MESSAGE: "Message illisible : un objet JSON avec un champ type est attendu",
+  JSON_TOO_DEEP: "Message JSON trop imbriqué : au plus ",
   UNKNOWN_MESSAGE_TYPE: "Type de message inconnu : ",
   INVALID_FIELD: "Champ manquant ou invalide : ",
   UNSUPPORTED_AUDIO_FORMAT:
@@ -13,7 +14,19 @@ export const VOICE_ERRORS = {
   TRANSCRIPTION_IN_PROGRESS: "Une transcription de cette session est déjà en cours",
   ROOM_ACCESS_DENIED: "Accès refusé : cette room n’est pas celle de votre compte",
   ROOM_REQUIRED: "Relais impossible : cette connexion n’a rejoint aucune room",
+  AUDIO_QUOTA_EXCEEDED: "Limite d’audio atteinte : une session anonyme conserve au plus ",
 } as const;
+
+/** What follows `AUDIO_QUOTA_EXCEEDED`: the bound, said as "4 h", "90 min" or "45 s". */
+export function audioLimitDetail(seconds: number): string {
+  const bound =
+    seconds % 3600 === 0
+      ? `${seconds / 3600} h`
+      : seconds % 60 === 0
+        ? `${seconds / 60} min`
+        : `${seconds} s`;
+  return `${bound} d’audio. Connectez-vous pour dicter davantage.`;
+}
 
 export type VoiceErrorCode = keyof typeof VOICE_ERRORS;
 

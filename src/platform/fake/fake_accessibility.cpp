@@ -1,5 +1,7 @@
 #include "platform/fake/fake_accessibility.hpp"
 
+#include <utility>
+
 namespace vantrel_orvane_lib::fake {
 
 bool FakeAccessibility::registry_answers() {
@@ -21,7 +23,7 @@ std::optional<platform::ActiveWindow> FakeAccessibility::active_window() {
 
 void FakeAccessibility::set_focus(std::optional<platform::FocusedElement> element) {
   std::lock_guard lock(mutex_);
-  focus_ = element;
+  focus_ = std::move(element);
 }
 
 void FakeAccessibility::set_active_window(std::optional<platform::ActiveWindow> window) {

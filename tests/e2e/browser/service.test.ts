@@ -59,7 +59,11 @@ describe("the service from a page of the application", () => {
 
   it("opens the dictation socket and records", async () => {
     const messages = await p.page.evaluate(async (base) => {
-      const anon = await fetch(`${base}/auth/sessions/anonymous`, { method: "POST", body: "{}" });
+      const anon = await fetch(`${base}/auth/sessions/anonymous`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: "{}",
+      });
       const { anon_id } = await anon.json();
       const socket = new WebSocket(`${base.replace(/^http/, "ws")}/ws/voice-recognition?device=web&anon_session_id=${anon_id}`);
       const seen: string[] = [];

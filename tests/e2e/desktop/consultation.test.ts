@@ -12,6 +12,7 @@ import { Process, repoRoot, waitFor } from "../../../scripts/harness/app";
 import type { Session } from "../../../scripts/harness/webdriver";
 import {
   isWholeRun,
+  localDocuments,
   pageAnonymousId,
   useDictationProgram,
   xdotool,
@@ -98,24 +99,6 @@ describe("a teleconsultation in the widget beside a dictation", () => {
       }
     });
     await page().click(element);
-  }
-
-  async function documents(
-    anonymousId: string,
-  ): Promise<{ id: string; textContent: string }[]> {
-    return page().executeAsync(
-      `const [name, done] = arguments;
-       const open = indexedDB.open(name);
-       open.onerror = () => done([]);
-       open.onsuccess = () => {
-         const db = open.result;
-         if (!db.objectStoreNames.contains("documents")) return done([]);
-         const all = db.transaction("documents").objectStore("documents").getAll();
-         all.onsuccess = () => done(all.result.map((d) => ({ id: d.id, textContent: d.textContent })));
-         all.onerror = () => done([]);
-       };`,
-      [`vantrel-orvane-docs:anon:${anonymousId}`],
-    );
   }
 
   beforeAll(async () => {
@@ -227,7 +210,7 @@ describe("a teleconsultation in the widget beside a dictation", () => {
       await page().execute(
         `history.pushState({}, "", "/documents"); dispatchEvent(new PopStateEvent("popstate"));`,
       );
-      const earlier = new Set((await documents(anonymousId)).map((d) => d.id));
+      const earlier = new Set((await localDocuments(page(), anonymousId)).map((d) => d.id));
 
       await switchTo("ambient-widget");
       expect(indices(sourceOutputs())).toEqual(
@@ -268,7 +251,7 @@ describe("a teleconsultation in the widget beside a dictation", () => {
       const delivered = await waitFor(
         "the observation in a new document",
         async () =>
-          (await documents(anonymousId)).find(
+          (await localDocuments(page(), anonymousId)).find(
             (d) => !earlier.has(d.id) && d.textContent.includes(CONSULTATION),
           ),
       );

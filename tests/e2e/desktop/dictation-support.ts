@@ -216,6 +216,27 @@ export async function holdToDictate(
   }
 }
 
+/** The local documents of the anonymous account `anonymousId`, read from the page's database. */
+export function localDocuments(
+  page: Session,
+  anonymousId: string,
+): Promise<{ id: string; title: string; textContent: string }[]> {
+  return page.executeAsync(
+    `const [name, done] = arguments;
+     const open = indexedDB.open(name);
+     open.onerror = () => done([]);
+     open.onsuccess = () => {
+       const db = open.result;
+       if (!db.objectStoreNames.contains("documents")) return done([]);
+       const all = db.transaction("documents").objectStore("documents").getAll();
+       all.onsuccess = () =>
+         done(all.result.map((d) => ({ id: d.id, title: d.title, textContent: d.textContent })));
+       all.onerror = () => done([]);
+     };`,
+    [`vantrel-orvane-docs:anon:${anonymousId}`],
+  );
+}
+
 /** When the entry first printed a text ending with `text`, in milliseconds since the epoch. */
 export function landing(window: Process, text: string): Promise<number> {
   return new Promise((resolve) => {
@@ -406,12 +427,14 @@ export interface DictationProgram {
 /**
  * The test microphone, the local service and the program pointed at both, its main page ready,
  * for one describe block: started before its tests (`beforeProgram` runs once the microphone is
- * up), stopped after them with the program's temporary home. The block's own hooks, declared
- * after this, run after the start and before the stop.
+ * up; `serviceOptions`, called after it, gives the service's), stopped after them with the
+ * program's temporary home. The block's own hooks, declared after this, run after the start and
+ * before the stop.
  */
 export function useDictationProgram(
   prefix: string,
   beforeProgram?: (mic: TestMic) => void | Promise<void>,
+  serviceOptions?: () => Parameters<typeof startTestService>[0],
 ): DictationProgram {
   const home = mkdtempSync(join(tmpdir(), prefix));
   let started: Omit<DictationProgram, "home" | "page"> | undefined;
@@ -421,7 +444,7 @@ export function useDictationProgram(
   beforeAll(async () => {
     mic = TestMic.start();
     await beforeProgram?.(mic);
-    service = await startTestService();
+    service = await startTestService(serviceOptions?.());
     driver = await startDictationProgram(service, mic, home);
     await mainPageReady(driver.session);
     started = { mic, service, view: new ServiceView(service), driver };

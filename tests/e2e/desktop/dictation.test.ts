@@ -22,6 +22,7 @@ import {
   entryText,
   holdToDictate as holdToDictateWith,
   isWholeRun,
+  localDocuments,
   mainPageReady,
   pageAnonymousId,
   programEnd,
@@ -99,19 +100,10 @@ describe("dictating into another application", () => {
     );
     expect(isWholeRun(await view.stored(recording))).toBe(true);
 
-    const documents = await page().executeAsync<{ title: string; textContent: string }[]>(
-      `const [name, done] = arguments;
-       const open = indexedDB.open(name);
-       open.onerror = () => done([]);
-       open.onsuccess = () => {
-         const db = open.result;
-         if (!db.objectStoreNames.contains("documents")) return done([]);
-         const all = db.transaction("documents").objectStore("documents").getAll();
-         all.onsuccess = () => done(all.result.map((d) => ({ title: d.title, textContent: d.textContent })));
-         all.onerror = () => done([]);
-       };`,
-      [`vantrel-orvane-docs:anon:${anonymousId}`],
-    );
+    const documents = (await localDocuments(page(), anonymousId)).map(({ title, textContent }) => ({
+      title,
+      textContent,
+    }));
     expect(documents).toEqual([{ title: "Sans titre", textContent: TRANSCRIPT }]);
     expect((await toasts(page())).filter((t) => t.destructive)).toEqual([]);
   });

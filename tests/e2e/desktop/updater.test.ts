@@ -76,8 +76,27 @@ class ReleaseServer {
   }
 }
 
-/** The key pair, the stripped program and the release 0.3.1 (archive and its .minisig text). */
-function makeRelease(): { pubkey: string; program: string; archive: Buffer; signature: string } {
+/**
+ * The .minisig text of `archive`, signed as the release `version`: the trusted comment names the
+ * version the updater binds the archive to (docs/updates.md).
+ */
+function sign(secretKey: string, archive: string, version: string): string {
+  const comment = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:vantrel-orvane-${version}.tar.gz\tversion:${version}`;
+  execFileSync("minisign", ["-S", "-s", secretKey, "-m", archive, "-t", comment]);
+  return readFileSync(`${archive}.minisig`, "utf8");
+}
+
+/**
+ * The key pair, the stripped program and the release 0.3.1 (archive and its .minisig text); the
+ * same archive signed as an older release 0.2.9 besides.
+ */
+function makeRelease(): {
+  pubkey: string;
+  program: string;
+  archive: Buffer;
+  signature: string;
+  olderSignature: string;
+} {
   const keys = join(work, "keys");
   mkdirSync(keys);
   execFileSync("minisign", ["-G", "-W", "-p", join(keys, "pub"), "-s", join(keys, "sec")]);
@@ -90,12 +109,12 @@ function makeRelease(): { pubkey: string; program: string; archive: Buffer; sign
   chmodSync(join(content, "bin", PROGRAM), 0o755);
   const archive = join(work, "release.tar.gz");
   execFileSync("tar", ["-C", content, "-I", "gzip -1", "-cf", archive, "bin"]);
-  execFileSync("minisign", ["-S", "-s", join(keys, "sec"), "-m", archive, "-t", "orvane 0.3.1"]);
   return {
     pubkey: readFileSync(join(keys, "pub")).toString("base64"),
     program,
     archive: readFileSync(archive),
-    signature: readFileSync(`${archive}.minisig`, "utf8"),
+    signature: sign(join(keys, "sec"), archive, "0.3.1"),
+    olderSignature: sign(join(keys, "sec"), archive, "0.2.9"),
   };
 }
 
@@ -145,13 +164,13 @@ describe("self-update of an installed program", () => {
   let running: AttachedDriver | undefined;
   const roots: string[] = [];
 
-  const manifest = () =>
+  const manifest = (signature = release.signature) =>
     JSON.stringify({
       version: "0.3.1",
       notes: "Corrections",
       pub_date: "2026-12-16T10:00:00Z",
       platforms: {
-        "linux-x86_64": { url: server.url("/release.tar.gz"), signature: release.signature },
+        "linux-x86_64": { url: server.url("/release.tar.gz"), signature },
       },
     });
 
@@ -237,7 +256,18 @@ describe("self-update of an installed program", () => {
     await mainPageReady(restarted);
   });
 
-  const refusals: Array<{ name: string; serve: () => Release; ending: string }> = [
+  const refusals: Array<{ name: string; serve: () => Release; ending: string; logged?: string }> = [
+    {
+      // Whoever controls the manifest serves an older release, genuinely signed, as 0.3.1: the
+      // pane says so in French, the signed comment goes to the log only.
+      name: "an older signed release under a newer version is refused",
+      serve: () => ({
+        manifest: () => ({ status: 200, body: manifest(release.olderSignature) }),
+        archive: release.archive,
+      }),
+      ending: "Mise à jour refusée : archive signée pour la version 0.2.9, annoncée comme 0.3.1",
+      logged: "version:0.2.9",
+    },
     {
       name: "a tampered archive is refused",
       serve: () => {
@@ -258,13 +288,18 @@ describe("self-update of an installed program", () => {
     },
   ];
 
-  it.each(refusals)("$name, and 0.3.0 stays current", async ({ name, serve, ending }) => {
+  it.each(refusals)("$name, and 0.3.0 stays current", async ({ name, serve, ending, logged }) => {
     server.serve(serve());
     const { root, page } = await startInstalled(name.replaceAll(" ", "-"));
 
     await installFromPrompt(page);
     await waitForDialogText(page, ending);
     expect(await paneText(page)).not.toContain("Mise à jour installée");
+    if (logged) {
+      expect(await paneText(page)).not.toContain(logged);
+      const log = running!.program.stdout + running!.program.stderr;
+      expect(log).toMatch(new RegExp(`Mise à jour refusée.*${logged}`));
+    }
     expect(current(root)).toBe(join("versions", "0.3.0"));
     expect(readdirSync(join(root, "versions"))).toEqual(["0.3.0"]);
     expect(staging(root)).toEqual([]);

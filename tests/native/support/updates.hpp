@@ -53,9 +53,14 @@ inline SigningKey make_signing_key(std::uint8_t id_byte) {
   return key;
 }
 
+// The trusted comment a release of `version` is signed with (docs/updates.md).
+inline std::string release_comment(const std::string& version) {
+  return "timestamp:1765900000\tfile:vantrel-orvane-" + version + ".tar.gz\tversion:" + version;
+}
+
 // The .minisig text of `content`: "ED" signs its BLAKE2b-512, legacy "Ed" the content itself.
 inline std::string minisig(const SigningKey& key, const std::string& content, bool hashed = true,
-                           const std::string& trusted = "timestamp:1765900000\tfile:release.tar.gz") {
+                           const std::string& trusted = release_comment("0.3.1")) {
   std::vector<std::uint8_t> message(content.begin(), content.end());
   if (hashed) {
     std::vector<std::uint8_t> digest(crypto_generichash_BYTES_MAX);

@@ -44,6 +44,13 @@ export const testService = {
     ((await control("POST", "/history-records", spec)) as { id: string }).id,
   anonymousSessions: async () =>
     ((await control("GET", "/anonymous-sessions")) as { sessions: { id: string }[] }).sessions,
+  /** The feedback reports kept, oldest first, each with its sender. */
+  feedbackReports: async () =>
+    (
+      (await control("GET", "/feedback-reports")) as {
+        reports: { report: Record<string, unknown>; sender: Record<string, unknown> }[];
+      }
+    ).reports,
 };
 
 /** Operations as the service saw them, in order, e.g. ["auth.refresh 200", "auth.me 200"]. */

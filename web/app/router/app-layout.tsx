@@ -1,31 +1,32 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { logoutKeepingDrafts, useAuthStore, useHubStarter, type HubAuthPath } from "../../account";
+import { setAmbientWidgetBridge, useAmbientConsultation } from "../../consultation";
+import { useDictationStore } from "../../dictation";
 import {
   AwaitingTranscriptLoader,
-  DesktopPairingDialog,
-  DevicePresenceBar,
   getDictationController,
   mainAssistantClient,
   OccupancyStealDialog,
   processingLabel,
   setDocumentAssistantClient,
   setOpenActivityHandler,
-  setAmbientWidgetBridge,
-  useAmbientConsultation,
   useAssistantSessionStore,
-  useCaretContextRelay,
-  useDeviceSync,
-  useDictationStore,
   useGlobalShortcuts,
-  useMachineRegistry,
-  usePairingStore,
   usePushToTalk,
   useScreenWakeLock,
   useObservationDeliveryToDocument,
-  useRemoteControl,
   useTrayToggle,
-} from "../../dictation";
+} from "../../dictation/wiring";
+import {
+  DesktopPairingDialog,
+  DevicePresenceBar,
+  useCaretContextRelay,
+  useDeviceSync,
+  useMachineRegistry,
+  usePairingStore,
+  useRemoteControl,
+} from "../../remote";
 import { LocalLibraryPromoteDialog, useCreateDocument } from "../../workspace";
 import { useDataSync } from "../../data-sync";
 import { isMobileWeb } from "../../shared/platform";

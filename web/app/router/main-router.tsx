@@ -26,7 +26,7 @@ const DesktopAuthPage = lazyPage(() =>
   import("../../account/pages").then((m) => m.DesktopAuthPage),
 );
 const TemplatesPage = lazyPage(() => import("../../workspace/pages").then((m) => m.TemplatesPage));
-const RemotePage = lazyPage(() => import("../../dictation/pages").then((m) => m.RemotePage));
+const RemotePage = lazyPage(() => import("../../remote/pages").then((m) => m.RemotePage));
 const TextShortcutsPage = lazyPage(() =>
   import("../../workspace/pages").then((m) => m.TextShortcutsPage),
 );

@@ -1,9 +1,9 @@
+import type { ReactNode } from "react";
 import { Button, cn, Icon } from "../../shared/ui";
 import { DictationModeSwitch, MicOrb } from "../controls";
 import { MobileOrbButton } from "./mobile-orb-button";
 import type { DictationControlProps } from "./orb-actions";
-import { formatClock } from "../ambient-views/clock";
-import { AudioLevelBars } from "../ambient-views/level-bars";
+import { formatClock } from "./clock";
 import { PANEL_TEXTS } from "./texts";
 
 export type ConsultationStatus = "idle" | "listening" | "generating";
@@ -14,6 +14,8 @@ export interface DocumentDictationDockProps extends DictationControlProps {
   elapsedSeconds: number;
   /** The computer's sound is recorded too: the bars show it as a second row. */
   systemSound: boolean;
+  /** The consultation's live level bars (two rows when `dual`), drawn by its views. */
+  levelBars?: (dual: boolean) => ReactNode;
   onStartConsultation: () => void;
   onFinishConsultation: () => void;
   onCancelConsultation: () => void;
@@ -80,7 +82,7 @@ export function DocumentDictationDock(props: DocumentDictationDockProps) {
         <div className="flex items-center gap-phi-2 text-sm">
           <span className="font-medium">{PANEL_TEXTS.listening}</span>
           <span className="tabular-nums">{formatClock(props.elapsedSeconds)}</span>
-          <AudioLevelBars live dual={props.systemSound} barCount={32} className="h-6 flex-1" />
+          <span className="flex h-6 min-w-0 flex-1">{props.levelBars?.(props.systemSound)}</span>
         </div>
         <p className="text-xs text-muted-foreground">{PANEL_TEXTS.ambientHint}</p>
         <div className="flex justify-end gap-phi-2">{cancelFinish}</div>
@@ -128,7 +130,7 @@ export function DocumentDictationDock(props: DocumentDictationDockProps) {
             <Icon icon="fa-duotone fa-solid fa-stethoscope" />
             <span className="font-medium">{PANEL_TEXTS.listening}</span>
             <span className="tabular-nums">{formatClock(props.elapsedSeconds)}</span>
-            <AudioLevelBars live dual={props.systemSound} barCount={16} className="h-5" />
+            <span className="flex h-5 w-16">{props.levelBars?.(props.systemSound)}</span>
             {cancelFinish}
           </>
         ) : (

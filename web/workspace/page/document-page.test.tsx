@@ -4,14 +4,16 @@ import { MemoryRouter, Outlet, Route, Routes, useNavigate } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../account";
 import {
-  ActivityStore,
   AmbientSessionStore,
+  setAmbientController,
+  type AmbientController,
+} from "../../consultation";
+import {
+  ActivityStore,
   AssistantSessionStore,
   getOpenDocumentHandle,
   getRecordingCoordinator,
-  setAmbientController,
   type Activity,
-  type AmbientController,
 } from "../../dictation";
 import type { LayoutCommands } from "../../shared/layout-commands";
 import { REDUCED_MOTION_QUERY } from "../../shared/platform";

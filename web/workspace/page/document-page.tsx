@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 import { ApiError, useAuthStore } from "../../account";
+import { AmbientConsultationTab, AudioLevelBars, useAmbientConsultation } from "../../consultation";
 import {
   ActivityStore,
   activityTexts,
@@ -16,8 +17,6 @@ import {
   getOpenDocumentHandle,
   summaryOf,
   useActivityStore,
-  AmbientConsultationTab,
-  useAmbientConsultation,
   useAssistantSessionStore,
   useDictationStore,
   useElapsedSeconds,
@@ -757,6 +756,9 @@ function OpenedDocument({ documentId }: { documentId: string }) {
               consultationStatus={consultationStatus}
               elapsedSeconds={listeningSeconds}
               systemSound={consultation.listeningSystemAudio}
+              levelBars={(dual) => (
+                <AudioLevelBars live dual={dual} barCount={32} className="h-full w-full" />
+              )}
               onStartConsultation={startConsultation}
               onFinishConsultation={() => void consultation.finish()}
               onCancelConsultation={() => void consultation.cancel()}

@@ -1,11 +1,7 @@
 import { useState } from "react";
 import { useNavigate, useParams } from "react-router";
-import {
-  AssistantSessionStore,
-  isAiRecordKind,
-  useProcessRecordAsObservation,
-  useRetryTranscription,
-} from "../../../dictation";
+import { useProcessRecordAsObservation } from "../../../consultation";
+import { AssistantSessionStore, isAiRecordKind, useRetryTranscription } from "../../../dictation";
 import { isMobileWeb } from "../../../shared/platform";
 import { Button, ConfirmDialog, Icon, toast } from "../../../shared/ui";
 import { isAudioAvailable } from "../audio";

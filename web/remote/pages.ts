@@ -1,0 +1,2 @@
+// The remote's page, loaded on demand by the router only.
+export { RemotePage } from "./pairing/remote-page";
