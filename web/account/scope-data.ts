@@ -369,8 +369,8 @@ export function watchStorageScope(options: { secondaryWindow?: boolean } = {}): 
       resetAccountMemory();
       void serializeStorageTask(() => purgeScope(previous, { memoryAlreadyCleared: true }));
     }
-    // The start-up restores the scope its settled session gives.
-    if (isUserScope(next) && previous !== null) void restoreScope(next);
+    // Also from no scope: a session may get its user id only during the run.
+    if (isUserScope(next)) void restoreScope(next);
   });
   return watching;
 }

@@ -1,9 +1,8 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useState } from "react";
 import { useSettingsStore } from "../shared/settings";
-import { isDesktopShell } from "../shared/platform";
-import { Button, cn, Icon, SettingToggleRow } from "../shared/ui";
+import { getPlatform, isDesktopShell } from "../shared/platform";
+import { Button, cn, SettingsCallout, SettingsLoading, SettingToggleRow } from "../shared/ui";
 import {
-  desktopPlatform,
   microphonePrivacyAddress,
   openMicrophonePrivacySettings,
   useMicrophones,
@@ -46,18 +45,6 @@ export const MICROPHONE_PANE_TEXTS = {
 
 const T = MICROPHONE_PANE_TEXTS;
 
-function Callout({ title, children }: { title: string; children: ReactNode }) {
-  return (
-    <div
-      role="alert"
-      className="flex flex-col gap-phi-1 rounded-phi-md border border-destructive/40 bg-destructive/10 p-phi-3 text-sm"
-    >
-      <p className="font-semibold text-destructive">{title}</p>
-      <p>{children}</p>
-    </div>
-  );
-}
-
 /** The settings window's microphone pane: the input used by every recording. */
 export function MicrophoneSettings({ surface }: { surface: MicrophoneSurface }) {
   const chosen = useSettingsStore((s) => s.audioInputDeviceId);
@@ -70,23 +57,17 @@ export function MicrophoneSettings({ surface }: { surface: MicrophoneSurface }) 
   useEffect(() => {
     if (!isDesktopShell()) return;
     let live = true;
-    void desktopPlatform().then((answer) => live && setPlatform(answer));
+    // Without an answer no privacy page is offered.
+    getPlatform().then(
+      (answer) => live && setPlatform(answer),
+      () => undefined,
+    );
     return () => {
       live = false;
     };
   }, []);
 
-  if (loading && devices.length === 0 && !denied) {
-    return (
-      <div
-        role="status"
-        className="flex items-center gap-phi-2 p-phi-3 text-sm text-muted-foreground"
-      >
-        <Icon icon="fa-duotone fa-solid fa-spinner-third" spin />
-        {T.loading}
-      </div>
-    );
-  }
+  if (loading && devices.length === 0 && !denied) return <SettingsLoading label={T.loading} />;
 
   const deniedText =
     surface === "desktop"
@@ -99,7 +80,7 @@ export function MicrophoneSettings({ surface }: { surface: MicrophoneSurface }) 
 
   return (
     <div className="flex flex-col gap-phi-3">
-      {denied ? <Callout title={T.deniedTitle}>{deniedText}</Callout> : null}
+      {denied ? <SettingsCallout variant="danger" title={T.deniedTitle} body={deniedText} /> : null}
       <div className="flex flex-col gap-phi-1">
         <label htmlFor="settings-mic-in" className="text-sm font-medium">
           {T.inputLabel}

@@ -1,4 +1,12 @@
-import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
+import {
+  act,
+  fireEvent,
+  render,
+  renderHook,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SettingsStore } from "../shared/settings";
 import { installFakeBridge } from "../shared/shell-client/testing";
@@ -179,6 +187,26 @@ describe("the microphone pane", () => {
     render(<MicrophoneSettings surface="web" />);
     expect(await screen.findByText(text)).toBeInTheDocument();
     expect(screen.getByRole("combobox")).not.toBeDisabled();
+  });
+});
+
+describe("the microphone pane's shared pieces", () => {
+  it("waits with the settings' loading bars, then says a refusal in the settings' danger callout", async () => {
+    let refuse: (error: unknown) => void = () => undefined;
+    const media = installMedia(MICS);
+    media.getUserMedia.mockReturnValue(new Promise((_, reject) => (refuse = reject)));
+    render(<MicrophoneSettings surface="web" />);
+    const loading = await screen.findByRole("status");
+    expect(loading).toHaveAttribute("aria-busy", "true");
+    expect(loading).toHaveTextContent("Chargement du réglage Microphone");
+
+    await act(async () => refuse(denied()));
+    const alert = await screen.findByRole("alert");
+    expect(alert.querySelector(".fa-triangle-exclamation")).not.toBeNull();
+    expect(within(alert).getByText("Accès au microphone refusé")).toBeInTheDocument();
+    expect(alert).toHaveTextContent(
+      "Le navigateur a bloqué le micro. Autorisez-le dans les réglages du site, puis réessayez.",
+    );
   });
 });
 

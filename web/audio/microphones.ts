@@ -150,17 +150,6 @@ export async function openMicrophonePrivacySettings(platform: string | null): Pr
   await shell.open(address);
 }
 
-/** The platform the desktop program was built for; null outside it or when it cannot say. */
-export async function desktopPlatform(): Promise<string | null> {
-  if (!isDesktopShell()) return null;
-  try {
-    const { invoke } = await import("../shared/shell-client");
-    return await invoke<string>("get_platform");
-  } catch {
-    return null;
-  }
-}
-
 export async function queryMicrophonePermission(): Promise<
   "granted" | "denied" | "prompt" | "unknown"
 > {

@@ -30,8 +30,21 @@ describe("buildObservationInstruction", () => {
       [
         "Modèle à suivre : SOAP.",
         "TRAME À SUIVRE (conserve les rubriques, remplis-les ; n’invente rien) :",
-        "Motif :\nExamen :",
+        "Motif\u00a0:\nExamen :",
         "Instructions du modèle : Sois bref.",
+      ],
+    ],
+    [
+      "a frame with blank paragraphs and a table, one line per block and row",
+      model({
+        name: "Bilan",
+        content:
+          "<p>Motif</p><p></p><p>Examen</p><table><tr><td>TA</td><td>FC</td></tr><tr><td>Poids</td></tr></table>",
+      }),
+      [
+        "Modèle à suivre : Bilan.",
+        "TRAME À SUIVRE (conserve les rubriques, remplis-les ; n’invente rien) :",
+        "Motif\nExamen\nTAFC\nPoids",
       ],
     ],
   ])("with %s", (_name, chosen, middle) => {

@@ -1,6 +1,6 @@
 import { apiFetch } from "../account";
 import { AssistantOutputRejectedError, toAssistantRejection } from "../dictation";
-import { htmlToPlainText } from "../workspace";
+import { htmlBlocksToText } from "../workspace";
 import type { AmbientModel, TextShortcutPair } from "./models";
 import { AMBIENT_TEXTS } from "./texts";
 
@@ -35,7 +35,7 @@ export function buildObservationInstruction(transcript: string, model: AmbientMo
   if (name && !name.toLowerCase().startsWith("sélection auto")) {
     lines.push(`${OBSERVATION_LINES.modelPrefix}${model.name}.`);
   }
-  const frame = htmlToPlainText(model.content).trim();
+  const frame = htmlBlocksToText(model.content);
   if (frame) lines.push(OBSERVATION_LINES.frame, frame);
   const instructions = model.aiInstructions?.trim();
   if (instructions) lines.push(`${OBSERVATION_LINES.instructionsPrefix}${instructions}`);

@@ -56,6 +56,44 @@ describe("a dictation's target", () => {
   });
 });
 
+describe("the overlay after a paste", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    ["out of the application, dictation mode", false, "dictation", [{ message: "↓ Inséré" }]],
+    [
+      "out of the application, assistant mode",
+      false,
+      "assistant",
+      [{ message: "↓ Inséré", detail: "Pour modifier : « corrige… », « modifie… »" }],
+    ],
+    ["none in the application", true, "dictation", []],
+  ] as const)("the overlay's delivery notice: %s", async (_n, focused, mode, shown) => {
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => Promise.reject(new TypeError("fetch failed"))),
+    );
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const t = dictationHarness({ focused, mode });
+    await t.dictate("bonjour");
+    expect(t.notices).toEqual(shown);
+  });
+
+  it("a notice the overlay fails to show is only logged", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const t = dictationHarness();
+    t.failNotice(new Error("overlay absent"));
+    await t.dictate("bonjour");
+    expect(t.injected).toEqual(["bonjour"]);
+    expect(played).toEqual(["start", "stop", "delivered"]);
+    expect(warn).toHaveBeenCalledWith("[orvane] bilan overlay de livraison hors app KO", "Error");
+    expect(t.toasts()).toEqual([]);
+  });
+});
+
 describe("shortcuts", () => {
   it("the toggle starts, stops, and does nothing while processing", async () => {
     const t = dictationHarness();

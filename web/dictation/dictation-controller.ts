@@ -1,9 +1,11 @@
 import { AudioCaptureSelector, type AudioCapture } from "../audio";
 import {
   createTextInjector,
+  deliveryNotice,
   dictationErrorMessage,
   isAppFocused,
   startWindowFocusTracking,
+  type DeliveryNotice,
   type TextInjector,
 } from "../delivery";
 import { FeatureFlags } from "../shared/platform";
@@ -15,6 +17,7 @@ import {
   DocumentStore,
   formatAssistantEditSummary,
   historyClient,
+  isEffectiveEdit,
   linkRecordToDocument,
   plainTextToHtml,
   publishLocalEvent,
@@ -50,6 +53,7 @@ import {
   followOverlaySettings,
   notifyOverlayModeSwitch,
   currentOverlayState,
+  showOverlayDeliveryNotice,
   showOverlayError,
   syncOverlay,
 } from "./overlay";
@@ -128,7 +132,12 @@ export function mainEditConfirmation(
     return runEditConfirmation(edits, {
       summarize: summarizeEdits,
       showPreview: (summary) =>
-        showOverlayConfirmPreview(state(), summary, buildEditPreview(edits, windowText)),
+        showOverlayConfirmPreview(
+          state(),
+          summary,
+          buildEditPreview(edits, windowText),
+          edits.filter(isEffectiveEdit).length,
+        ),
       hidePreview: () => hideOverlayConfirmPreview(state()),
       armKeys: (decide) => armConfirmShortcuts(decide),
       armVoice: (decide) =>
@@ -242,6 +251,8 @@ export interface ControllerDeps {
     settings: Pick<DictationSettings, "audioInputDeviceId" | "language">,
   ) => ConfirmEdits;
   saveEditSummary: typeof saveDeepTextEditSummary;
+  /** The overlay's word after a paste into another application. */
+  showDeliveryNotice: (notice: DeliveryNotice) => Promise<void>;
 }
 
 function pageDeps(): ControllerDeps {
@@ -257,6 +268,7 @@ function pageDeps(): ControllerDeps {
     deepText: createDeepTextCapture({ overlayState: currentOverlayState }),
     confirmation: mainEditConfirmation,
     saveEditSummary: saveDeepTextEditSummary,
+    showDeliveryNotice: showOverlayDeliveryNotice,
   };
 }
 
@@ -612,7 +624,19 @@ export class DictationController {
           if (outcome.delta) {
             await this.deps.injector.inject(outcome.delta);
             delivered = true;
-            if (outOfApp) observeInsertedText(outcome.delta);
+            if (outOfApp) {
+              observeInsertedText(outcome.delta);
+              const notice = deliveryNotice(mode, this.deps.caretInjection());
+              if (notice) {
+                overlayShown = true;
+                void this.deps.showDeliveryNotice(notice).catch((error: unknown) => {
+                  console.warn(
+                    DICTATION_LOG.deliveryNoticeFailed,
+                    error instanceof Error ? error.name : typeof error,
+                  );
+                });
+              }
+            }
           }
         } else {
           await this.deps.injector.inject(outcome.document);

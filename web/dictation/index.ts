@@ -65,7 +65,7 @@ export {
 export { onGeneratedTitle, requestAutoTitle } from "./auto-title";
 export { AssistantOutputRejectedError, toAssistantRejection } from "./assistant-client";
 export { persistHistoryText } from "./text-finishing";
-export { AssistantSessionStore, useOrbState } from "./assistant-session";
+export { AssistantSessionStore, useAssistantSessionStore, useOrbState } from "./assistant-session";
 export { DocumentToolRail, type RailTab } from "./panels/document-tool-rail";
 export { DocumentDictationDock } from "./panels/document-dictation-dock";
 export { MobileOrbButton } from "./panels/mobile-orb-button";
@@ -81,12 +81,13 @@ export {
 export { HomeWorkspaceTabs, WorkspaceTabs } from "./panels/workspace-tabs";
 export { ModePreview } from "./panels/mode-preview";
 export { useOrbFloat } from "./panels/orb-float";
-export { useListeningClock } from "./panels/clock";
+export { useElapsedSeconds, useListeningClock } from "./panels/clock";
 // Retranscription of kept audio.
 export { AudioExpiredError, isAudioExpired, retryAmbientKeptAudio } from "./retranscription";
 export { useRetryTranscription } from "./retry-transcription";
 // The history views of the home page and of the document's panel.
 export {
+  RecentActivityList,
   RecentHistorySection,
   useOpenAuth,
   useRetryAndReload,

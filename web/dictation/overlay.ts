@@ -2,6 +2,7 @@ import { SettingsStore } from "../shared/settings";
 import {
   emitOverlayLevel as emitLevel,
   notifyOverlayModeSwitch as notifyModeSwitch,
+  showOverlayDeepTextIdle as showDeepTextIdle,
   showOverlayError as showError,
   syncOverlay as sync,
   type OverlayState,
@@ -31,6 +32,11 @@ export function emitOverlayLevel(level: number): void {
 /** The error stays on the overlay for a while; then the card goes back to idle. */
 export function showOverlayError(message: string): void {
   void showError({ ...currentOverlayState(), status: "idle" }, message);
+}
+
+/** A short notice on the idle card, such as "↓ Inséré" after a paste. */
+export function showOverlayDeliveryNotice(notice: { message: string; detail?: string }) {
+  return showDeepTextIdle(currentOverlayState(), notice);
 }
 
 export function notifyOverlayModeSwitch(): void {

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter, Outlet, Route, Routes } from "react-router";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../account";
 import { AmbientSessionStore, setAmbientController, type AmbientController } from "../consultation";
 import { AssistantSessionStore, DictationStore } from "../dictation";
@@ -43,6 +43,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   setAmbientController(null);
+  vi.restoreAllMocks();
 });
 
 describe("the mode card folding under the wheel", () => {
@@ -126,5 +127,28 @@ describe("the page's workspaces", () => {
     fireEvent.click(tab("Consultation"));
     fireEvent.click(tab("Dictée"));
     expect(screen.getByText("toux depuis")).toBeTruthy();
+  });
+});
+
+describe("the recent history of the home page", () => {
+  it("lists on computers under the mode card and in the consultation panel, without a toggle", () => {
+    mount();
+    expect(screen.getByRole("region", { name: "Historique — Dictée vocale" })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Historique" })).toBeNull();
+    fireEvent.click(tab("Consultation"));
+    expect(screen.getByRole("region", { name: "Consultations récentes" })).toBeTruthy();
+  });
+
+  it("opens on phones in the drawer of recent activity, under the history toggle", () => {
+    vi.spyOn(navigator, "userAgent", "get").mockReturnValue("Mozilla/5.0 (iPhone) Mobile");
+    mount();
+    expect(screen.queryByRole("complementary", { name: "Activité récente" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Historique" }));
+    const drawer = screen.getByRole("complementary", { name: "Activité récente" });
+    expect(drawer).toContainElement(
+      screen.getByRole("region", { name: "Historique — Dictée vocale" }),
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Fermer" }));
+    expect(screen.queryByRole("complementary", { name: "Activité récente" })).toBeNull();
   });
 });

@@ -33,7 +33,7 @@ import { cn, Icon } from "../shared/ui";
 import { useSpeechMikeStore } from "../speechmike";
 import { MobileHomeWorkspace } from "./mobile-home-workspace";
 import { modeCardStyles, useModeCardCollapse } from "./mode-card-collapse";
-import { renderRecent } from "./recent-list";
+import { renderRecent, renderRecentOnPhone } from "./recent-list";
 import { HOME_TEXTS, MODE_EXAMPLES, SPEECHMIKE_WARNINGS, stageLabels } from "./texts";
 
 // A consultation in any of these states is what the page shows.
@@ -96,7 +96,7 @@ export function HomePage() {
         onStartDictation={startDictation}
         inAppDisabled={inAppDisabled}
         consultation={consultation}
-        renderRecent={renderRecent}
+        renderRecent={renderRecentOnPhone}
       />
     );
 

@@ -1,8 +1,11 @@
-import { RecentHistorySection, type RecentListSpec } from "../dictation";
+import { RecentActivityList, RecentHistorySection, type RecentListSpec } from "../dictation";
 
-/** The history toggle and the recent records of one kind. */
-export function RecentList({ list }: { list: RecentListSpec }) {
-  return <RecentHistorySection mode={list.kind} title={list.title} emptyMessage={list.emptyText} />;
-}
+/** Computers: the recent records of one kind, listed under the panel. */
+export const renderRecent = (list: RecentListSpec) => (
+  <RecentActivityList mode={list.kind} title={list.title} emptyMessage={list.emptyText} />
+);
 
-export const renderRecent = (list: RecentListSpec) => <RecentList list={list} />;
+/** Phones: the history toggle, which opens the drawer of recent activity. */
+export const renderRecentOnPhone = (list: RecentListSpec) => (
+  <RecentHistorySection mode={list.kind} title={list.title} emptyMessage={list.emptyText} />
+);

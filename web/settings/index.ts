@@ -1,7 +1,5 @@
 export {
   dockIconAvailable,
-  getAppInfo,
-  getPlatform,
   isLaunchAtStartupEnabled,
   setDockVisible,
   setLaunchAtStartup,
@@ -23,12 +21,6 @@ export {
   type SettingsPaneId,
   type SettingsSurface,
 } from "./panes";
-export {
-  SettingsCallout,
-  SettingsLoading,
-  type SettingsCalloutProps,
-  type SettingsCalloutVariant,
-} from "./rows";
 export { SettingsDialog, type SettingsDialogProps } from "./settings-dialog";
 export { useOpenLogin } from "./open-login";
 export { ShortcutRecorder, type ShortcutRecorderProps } from "./shortcut-recorder";

@@ -1,8 +1,7 @@
 import { lazy, Suspense } from "react";
 import type { HubAuthPath } from "../account";
-import { Dialog, DialogContent, DialogTitle } from "../shared/ui";
+import { Dialog, DialogContent, DialogTitle, SettingsLoading } from "../shared/ui";
 import { settingsSurface } from "./panes";
-import { SettingsLoading } from "./rows";
 import { FRAME_TEXTS } from "./texts";
 
 // Loaded at the first opening: the panes stay out of the main window's first paint.

@@ -8,7 +8,6 @@ import {
   emitAmbientWidgetDeliverDocument,
   hideAmbientWidget,
   peekAmbientWidgetDeliverPending,
-  purgeAmbientWidgetDeliverPendingForScope,
   readAmbientDelivery,
   setAmbientWidgetWindowSystem,
   showAmbientWidget,
@@ -95,7 +94,6 @@ describe("the delivery mailbox", () => {
     });
     void emitAmbientWidgetDeliverDocument({ observationText: "Examen normal.", recordId: "r1" });
     expect(localStorage.getItem("orvane:ambient-widget-deliver-pending:anon:a1")).not.toBeNull();
-    purgeAmbientWidgetDeliverPendingForScope("u:other");
     expect(consumeAmbientWidgetDeliverPending()).toEqual({
       observationText: "Examen normal.",
       recordId: "r1",

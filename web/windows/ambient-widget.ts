@@ -1,11 +1,6 @@
 // The ambient widget's window, its events and the two mailboxes both windows share through
 // local web storage (a page still loading misses an event; it finds the mailbox).
-import {
-  currentStorageScope,
-  scopedKey,
-  UNASSIGNED_ANONYMOUS_SCOPE,
-  type StorageScope,
-} from "../account";
+import { currentStorageScope, scopedKey, UNASSIGNED_ANONYMOUS_SCOPE } from "../account";
 import { isDesktopShell } from "../shared/platform";
 import type { OverlayPosition } from "../shared/settings";
 import type { LogicalSizeValue } from "./overlay-types";
@@ -191,8 +186,11 @@ export async function showAmbientWidgetMainWindow(): Promise<void> {
   await attempt("main setFocus", () => main.setFocus());
 }
 
-function deliverKey(scope: StorageScope | null = currentStorageScope()): string {
-  return scopedKey(AMBIENT_WIDGET_DELIVER_PENDING_KEY, scope ?? UNASSIGNED_ANONYMOUS_SCOPE);
+function deliverKey(): string {
+  return scopedKey(
+    AMBIENT_WIDGET_DELIVER_PENDING_KEY,
+    currentStorageScope() ?? UNASSIGNED_ANONYMOUS_SCOPE,
+  );
 }
 
 /** A delivery read from outside (storage, an event): anything but a non-blank text is nothing. */
@@ -227,10 +225,6 @@ export function consumeAmbientWidgetDeliverPending(): AmbientDelivery | null {
   const delivery = peekAmbientWidgetDeliverPending();
   storage()?.removeItem(deliverKey());
   return delivery;
-}
-
-export function purgeAmbientWidgetDeliverPendingForScope(scope: StorageScope): void {
-  storage()?.removeItem(deliverKey(scope));
 }
 
 /** Stores the delivery first: the event may reach a main window that is not listening yet. */

@@ -69,7 +69,6 @@ export {
   peekAmbientWidgetDeliverPending,
   peekAmbientWidgetPending,
   persistAmbientWidgetDeliverPending,
-  purgeAmbientWidgetDeliverPendingForScope,
   readAmbientDelivery,
   REMOTE_AUDIO_SOURCE_KEY,
   setPhoneAudioSource,

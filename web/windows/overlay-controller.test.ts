@@ -187,7 +187,7 @@ describe("confirm preview", () => {
     });
     const system = fakeSystem(window);
     const controller = new OverlayController(system);
-    const shown = controller.showOverlayConfirmPreview(at("idle"), "Remplacer", []);
+    const shown = controller.showOverlayConfirmPreview(at("idle"), "Remplacer", [], 14);
     await vi.advanceTimersByTimeAsync(100);
     await shown;
     expect(window.size).toEqual({ width: 640, height: 600 });
@@ -198,6 +198,7 @@ describe("confirm preview", () => {
         message: "Remplacer",
         sticky: true,
         edits: [],
+        total: 14,
         container: { width: 640, height: 600 },
       },
     });

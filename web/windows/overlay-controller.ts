@@ -242,6 +242,7 @@ export class OverlayController {
     state: OverlayState,
     message: string,
     edits: EditPreviewItem[],
+    total: number = edits.length,
   ): Promise<void> {
     if (!this.#active) return;
     this.#cancel("deepText");
@@ -261,7 +262,7 @@ export class OverlayController {
     }
     this.#container = container;
     await this.syncOverlay({ ...state, status: "idle", alwaysVisible: true });
-    const notice: DeepTextMessage = { message, sticky: true, edits, container };
+    const notice: DeepTextMessage = { message, sticky: true, edits, total, container };
     await this.#emit(OVERLAY_EVENTS.deepText, notice).catch(() => undefined);
   }
 
@@ -344,7 +345,8 @@ export const showOverlayConfirmPreview = (
   state: OverlayState,
   message: string,
   edits: EditPreviewItem[],
-) => overlayController.showOverlayConfirmPreview(state, message, edits);
+  total?: number,
+) => overlayController.showOverlayConfirmPreview(state, message, edits, total);
 export const hideOverlayConfirmPreview = (state: OverlayState) =>
   overlayController.hideOverlayConfirmPreview(state);
 export const applyPosition = (position: OverlayPosition, adaptToDock: boolean) =>

@@ -140,7 +140,7 @@ function OverlayPreview({ page, windowHeight }: { page: OverlayPageState; window
             {OVERLAY_TEXTS.confirmTitle}
           </h2>
           {deepText.edits ? (
-            <OverlayDiffList edits={deepText.edits} />
+            <OverlayDiffList edits={deepText.edits} total={deepText.total} />
           ) : (
             <p className="whitespace-pre-line text-sm">
               {deepText.message || OVERLAY_TEXTS.emptyField}

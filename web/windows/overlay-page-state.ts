@@ -11,6 +11,8 @@ export interface DeepTextShown {
   sticky: boolean;
   detail: string | null;
   edits: EditPreviewItem[] | null;
+  /** The edits counted, those not shown included; never fewer than shown. */
+  total: number;
 }
 
 export interface OverlayPageState {
@@ -124,11 +126,17 @@ export function applyOverlayEvent(
       if (!sticky && notice.message === "")
         return { page: { ...page, ...CLEARED_DEEP_TEXT }, timers: { deepText: "cancel" } };
       const container = isObject(notice.container) ? notice.container.height : 0;
+      const edits = parseEdits(notice.edits);
+      const shown = edits?.length ?? 0;
       const deepText: DeepTextShown = {
         message: notice.message,
         sticky,
         detail: typeof notice.detail === "string" && notice.detail ? notice.detail : null,
-        edits: parseEdits(notice.edits),
+        edits,
+        total:
+          Number.isInteger(notice.total) && (notice.total as number) > shown
+            ? (notice.total as number)
+            : shown,
       };
       return {
         page: {

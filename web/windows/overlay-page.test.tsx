@@ -61,16 +61,28 @@ describe("the page's events", () => {
     [
       "a text notice is a non-sticky message",
       [["orvane:deep-text", "Inséré"]],
-      { deepText: { message: "Inséré", sticky: false, detail: null, edits: null } },
+      { deepText: { message: "Inséré", sticky: false, detail: null, edits: null, total: 0 } },
     ],
     [
       "a preview keeps its edits and container height",
       [preview],
       {
         containerHeight: 600,
-        deepText: { message: "m", sticky: true, detail: null, edits: [edit] },
+        deepText: { message: "m", sticky: true, detail: null, edits: [edit], total: 1 },
       },
     ],
+    [
+      "a preview's total counts the edits it does not detail",
+      [["orvane:deep-text", { ...(preview[1] as object), total: 14 }]],
+      { deepText: { message: "m", sticky: true, detail: null, edits: [edit], total: 14 } },
+    ],
+    ...[Number.NaN, 0, 2.5, "14"].map(
+      (total): [string, [string, unknown][], Partial<OverlayPageState>] => [
+        `a total of ${String(total)} counts the edits shown`,
+        [["orvane:deep-text", { ...(preview[1] as object), total }]],
+        { deepText: { message: "m", sticky: true, detail: null, edits: [edit], total: 1 } },
+      ],
+    ),
     [
       "an empty non-sticky message dismisses it",
       [preview, ["orvane:deep-text", { message: "", sticky: false }]],
@@ -183,12 +195,12 @@ describe("OverlayCard", () => {
     ["the error before a mode notice", { error: "⚠ Échec", modeNotice: "assistant" }, "⚠ Échec"],
     [
       "the message with its detail",
-      { deepText: { message: "Inséré", sticky: false, detail: "3 mots", edits: null } },
+      { deepText: { message: "Inséré", sticky: false, detail: "3 mots", edits: null, total: 0 } },
       "Inséré 3 mots",
     ],
     [
       "an empty message as an empty field",
-      { deepText: { message: "", sticky: false, detail: null, edits: null } },
+      { deepText: { message: "", sticky: false, detail: null, edits: null, total: 0 } },
       "(champ vide)",
     ],
     ["the mode notice", { modeNotice: "assistant" }, "Mode assistant IA"],
@@ -274,6 +286,11 @@ describe("OverlayPage in the shell", () => {
     await mounted();
     act(() => bridge.deliver(...preview));
     expect(screen.getByTestId("overlay-preview")).toHaveTextContent("Confirmer la modification");
+    expect(screen.getByTestId("overlay-preview")).not.toHaveTextContent("non détaillée");
+    act(() => bridge.deliver(preview[0], { ...(preview[1] as object), total: 14 }));
+    expect(screen.getByTestId("overlay-preview")).toHaveTextContent(
+      "+13 autres modifications non détaillées",
+    );
     act(() => bridge.deliver("orvane:state", recording));
     expect(screen.queryByTestId("overlay-preview")).toBeNull();
     expect(screen.getByTestId("overlay-card")).toBeInTheDocument();

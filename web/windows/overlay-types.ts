@@ -38,6 +38,8 @@ export interface DeepTextMessage {
   sticky: boolean;
   detail?: string;
   edits?: EditPreviewItem[];
+  /** How many edits there are, the ones not in `edits` included. */
+  total?: number;
   /** The window size the preview was given; the page sizes its card from it. */
   container?: LogicalSizeValue;
 }

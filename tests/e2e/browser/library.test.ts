@@ -34,7 +34,7 @@ async function listed(user: TestUser, path: string): Promise<Record<string, unkn
 }
 
 describe("templates and text shortcuts in the web edition", () => {
-  it("keeps an anonymous user's items and uploads them to the account once the user agrees", async () => {
+  it("keeps an anonymous user's items and uploads them to the first account signed in here", async () => {
     const { page } = p;
     await page.goto(`${server.url}/templates`);
     await page.waitForFunction(() => localStorage.getItem("anon_id") !== null);
@@ -62,14 +62,12 @@ describe("templates and text shortcuts in the web edition", () => {
     // Signed in the way the account portal sends a browser back.
     const user = (await service.control("POST", "/users", {})) as TestUser;
     await page.goto(`${server.url}/hub-auth/${encodeURIComponent(user.access_token)}/${encodeURIComponent(user.refresh_token)}`);
-    const ask = page.getByRole("alertdialog").or(page.getByRole("dialog"));
-    await ask.getByText("1 modèle et 1 raccourci trouvés sur cet ordinateur").waitFor();
-    await ask.getByText("Les ajouter à ce compte ? Ils resteront aussi en cache local.").waitFor();
-    await ask.getByRole("button", { name: "Ajouter à ce compte" }).click();
+    // No other account has used this browser: nothing to ask.
 
     await expect
-      .poll(async () => ((await listed(user, "/api/v1/private-templates")).templates as { name: string }[]).map((t) => t.name))
+      .poll(async () => ((await listed(user, "/api/v1/private-templates")).templates as { name: string }[]).map((t) => t.name), { timeout: 20_000 })
       .toEqual(["Bilan de suivi"]);
+    expect(await page.getByText(/sur cet ordinateur/).count()).toBe(0);
     const templates = (await listed(user, "/api/v1/private-templates")).templates as { content: string }[];
     expect(templates[0]!.content).toBe("<p>Patient de {âge} ans. [à compléter]</p>");
     expect((await listed(user, "/api/v1/ai-assistant/text-shortcuts")).text_shortcuts).toEqual([

@@ -4,7 +4,14 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, waitFor, type Process } from "../../../scripts/harness/app";
+import type { TestUser } from "../../../service/testing/launch";
 import { startTestService, type TestService } from "../support/service";
+import {
+  holdToDictate,
+  mainPageReady,
+  pageAnonymousId,
+  useDictationProgram,
+} from "./dictation-support";
 import { removeHome } from "./support";
 
 describe("the program with the local service", () => {
@@ -41,5 +48,71 @@ describe("the program with the local service", () => {
     expect(requests).toContainEqual(
       expect.objectContaining({ operation: "auth.anonymous", status: 200, auth: "none" }),
     );
+  });
+});
+
+// A sign-in written into "orvane-auth" by another page (as the portal's callback does), then a
+// reload of the main page 50 ms later, with the overlay's and the widget's pages loaded: none of
+// the windows may write its older, signed-out record back over the new one.
+describe("a sign-in written by another page, then a reload", () => {
+  const program = useDictationProgram("orvane-signin-reload-");
+  const page = () => program.page;
+
+  /** The main, overlay and widget windows, once each page has loaded. */
+  const loadedViews = () =>
+    waitFor(
+      "the main, overlay and widget pages loaded",
+      async () => {
+        const views = new Map<string, string>();
+        for (const handle of await page().windowHandles()) {
+          await page().switchToWindow(handle);
+          const [view, loaded] = await page().execute<[string | null, boolean]>(
+            `return [new URLSearchParams(location.search).get("view"),
+                     document.readyState === "complete"];`,
+          );
+          if (loaded) views.set(view ?? "main", handle);
+        }
+        return ["main", "overlay", "ambient-widget"].every((v) => views.has(v)) ? views : undefined;
+      },
+      60_000,
+    );
+
+  const ownerOf = async (sessionId: string) =>
+    (await program.view.recordings()).find((r) => r.session_id === sessionId)?.owner_kind;
+
+  it("keeps the new record, asks the service about the session and dictates for the user", async () => {
+    const { view, service, mic } = program;
+    await pageAnonymousId(page());
+    await view.script("Toux sèche depuis trois jours.");
+    expect(await ownerOf(await holdToDictate(view, mic, 1))).toBe("anonymous");
+
+    const views = await loadedViews();
+    await page().switchToWindow(views.get("main")!);
+    const user = (await service.control("POST", "/users", {})) as TestUser;
+    const asked = (await view.requests("auth.me")).length;
+    await page().execute(
+      `localStorage.setItem("orvane-auth", JSON.stringify({ state: arguments[0], version: 0 }));
+       setTimeout(() => location.reload(), 50);`,
+      [
+        {
+          accessToken: user.access_token,
+          refreshToken: user.refresh_token,
+          user: { id: user.user_id, email: "medecin@exemple.fr" },
+          isAuthenticated: true,
+        },
+      ],
+    );
+    await new Promise((r) => setTimeout(r, 500));
+    await mainPageReady(page());
+
+    await waitFor("the session's profile asked", async () =>
+      (await view.requests("auth.me")).length > asked ? true : undefined,
+    );
+    const stored = await page().execute<{ state: Record<string, unknown> } | null>(
+      `return JSON.parse(localStorage.getItem("orvane-auth") ?? "null");`,
+    );
+    expect(stored?.state).toMatchObject({ isAuthenticated: true, user: { id: user.user_id } });
+    await view.script("Examen clinique sans particularité.");
+    expect(await ownerOf(await holdToDictate(view, mic, 1))).toBe("user");
   });
 });

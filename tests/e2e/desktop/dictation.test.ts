@@ -284,6 +284,8 @@ describe("dictating into another application", () => {
   });
 
   it('a claim held by a web page brings the take-over dialog, and "Continuer" takes the slot', async () => {
+    // The previous dictation gives the slot back after its delivery (and the overlay's notice).
+    await slotFreed();
     await view.api(user.access_token, "PUT", "/api/v1/voice-recognition/occupancy/classic", {
       workstation_id: "ws-web-desktop",
       workstation_kind: "web-desktop",

@@ -87,7 +87,7 @@ describe("templates in the program", () => {
     removeHome(home);
   });
 
-  it("keeps an anonymous template in the store file, lists it after a restart and uploads it on the user's word", async () => {
+  it("keeps an anonymous template in the store file, lists it after a restart and uploads it to the computer's first account", async () => {
     let page = await startProgram();
     const anonId = await pageAnonymousId(page);
     await goTo(page, "/templates");
@@ -114,8 +114,6 @@ describe("templates in the program", () => {
 
     const user = (await service.control("POST", "/users", {})) as TestUser;
     await signIn(page, user);
-    await shownText(page, "1 modèle trouvé sur cet ordinateur");
-    await clickButton(page, "Ajouter à ce compte");
     await waitFor("the template on the service", async () => {
       const response = await fetch(`${service.url}/api/v1/private-templates`, {
         headers: { Authorization: `Bearer ${user.access_token}` },

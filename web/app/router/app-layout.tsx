@@ -90,6 +90,7 @@ export function AppLayout() {
     [forward],
   );
   const openAuth = useCallback(() => startHubFlow("register"), [startHubFlow]);
+  const startLogin = useCallback(() => startHubFlow("login"), [startHubFlow]);
   const logout = useCallback(() => forward((s) => s.logout()), [forward]);
   const newDocument = useCallback(() => forward((s) => s.newDocument()), [forward]);
 
@@ -121,9 +122,10 @@ export function AppLayout() {
       },
       openSettings,
       openAuth,
+      openLogin: startLogin,
       ambient: { toggle: () => forward((s) => s.commands.ambient.toggle()) },
     }),
-    [forward, openSettings, openAuth],
+    [forward, openSettings, openAuth, startLogin],
   );
 
   const detail = phone && isPhoneDetailPath(pathname);

@@ -46,7 +46,7 @@ import { Toaster } from "../../shared/ui";
  * paint (app-layout.tsx): the commands the layout forwards once they have started.
  */
 export interface LayoutServices {
-  commands: Omit<DictationCommands, "openSettings" | "openAuth">;
+  commands: Omit<DictationCommands, "openSettings" | "openAuth" | "openLogin">;
   startHubFlow: ReturnType<typeof useHubStarter>;
   newDocument: () => void;
   logout: () => void;
@@ -108,6 +108,7 @@ export function MainServices({ openSettings, onStarted }: MainServicesProps) {
   useScreenWakeLock(status === "recording" || ambient.status === "listening");
 
   const openAuth = useMemo(() => () => startHubFlow("register"), [startHubFlow]);
+  const openLogin = useMemo(() => () => startHubFlow("login"), [startHubFlow]);
   const commands = useMemo(
     () => ({
       toggle: () => void controller.toggle(),
@@ -121,8 +122,8 @@ export function MainServices({ openSettings, onStarted }: MainServicesProps) {
     [controller, unifiedPushToTalk, ambient],
   );
   const shortcutCommands = useMemo(
-    () => ({ ...commands, openSettings, openAuth }),
-    [commands, openSettings, openAuth],
+    () => ({ ...commands, openSettings, openAuth, openLogin }),
+    [commands, openSettings, openAuth, openLogin],
   );
   useGlobalShortcuts(shortcutCommands);
   useSpeechMikeButtons(shortcutCommands);
@@ -150,9 +151,9 @@ export function SessionStart() {
 }
 
 export function AwaitingTranscript() {
-  const awaitingText = useDictationStore((s) => s.status === "processing" && !s.partialTranscript);
+  const processing = useDictationStore((s) => s.status === "processing");
   const assistantStage = useAssistantSessionStore((s) => s.stage);
-  return awaitingText ? <AwaitingTranscriptLoader label={processingLabel(assistantStage)} /> : null;
+  return processing ? <AwaitingTranscriptLoader label={processingLabel(assistantStage)} /> : null;
 }
 
 export function PhoneMicrophoneBanner() {

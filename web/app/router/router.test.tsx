@@ -4,6 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthStore } from "../../account";
+import { AssistantSessionStore, DictationStore } from "../../dictation";
 import { installMatchMedia } from "../../test-support/media";
 import { MainRouter } from "./main-router";
 import {
@@ -241,6 +242,25 @@ describe("MainRouter", () => {
         "false",
       );
     });
+  });
+
+  // The page may already show part of the text: the wait is shown all the same.
+  it.each([
+    ["transcribing", "Transcription…"],
+    ["structuring", "Restructuration…"],
+  ] as const)("covers the page while a dictation is processing (%s)", (stage, label) => {
+    renderAt("/documents");
+    expect(screen.queryByText(label)).not.toBeInTheDocument();
+    act(() => {
+      AssistantSessionStore.getState().setStage(stage);
+      DictationStore.setState({ status: "processing", partialTranscript: "Toux sèche" });
+    });
+    expect(screen.getByText(label).closest("[role=status]")).toHaveAttribute("aria-live", "polite");
+    act(() => {
+      DictationStore.setState({ status: "idle", partialTranscript: "" });
+      AssistantSessionStore.getState().endSession();
+    });
+    expect(screen.queryByText(label)).not.toBeInTheDocument();
   });
 
   describe("route animation", () => {

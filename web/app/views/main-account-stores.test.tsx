@@ -136,6 +136,23 @@ describe("an account's data across sign-out, sign-in and switch", () => {
     expect(localStorage.getItem(`${LINKS}:u:A`)).toBe('{"rec":{"documentId":"a1"}}');
   });
 
+  it("brings the drafts back to a session that gets its user id during the run", async () => {
+    signedIn("A");
+    await account.bootstrapAccountStorage();
+    await workspace.localDocumentStore.put(doc("d1"));
+    await account.logoutKeepingDrafts();
+    await settled();
+    expect(await listedIds()).toEqual([]);
+
+    // Signed in, the user not known yet: no scope.
+    account.AuthStore.setState({ isAuthenticated: true, user: {}, accessToken: "t-A" });
+    expect(account.currentStorageScope()).toBeNull();
+    account.AuthStore.setState({ user: { id: "A" } });
+    await settled();
+    expect(await listedIds()).toEqual(["d1"]);
+    expect(await dbNames()).not.toContain("legacy:vantrel-orvane-docs:u:A");
+  });
+
   it("an anonymous sign-out of nothing unsynchronised shows no toast", async () => {
     signedIn("A");
     await account.bootstrapAccountStorage();

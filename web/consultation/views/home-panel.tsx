@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { RecentHistorySection } from "../../dictation";
+import { RecentActivityList } from "../../dictation";
 import { Button, Icon } from "../../shared/ui";
 import type { AmbientConsultation } from "../controller";
 import { ConsultationStates, RawTranscript, RegenerateBar, SuccessFooter } from "./blocks";
@@ -9,7 +9,7 @@ import { VIEW_TEXTS as T } from "./texts";
 
 export interface AmbientHomePanelProps {
   consultation: AmbientConsultation;
-  /** In place of the recent consultations' toggle and list. */
+  /** In place of the recent consultations' list. */
   recent?: ReactNode;
   /** Starts (or stops) the page's dictation of a spoken instruction, when the page offers it. */
   onDictateInstruction?: () => void;
@@ -86,7 +86,7 @@ export function AmbientHomePanel({
             onChange={c.setSelectedModelId}
           />
           {recent ?? (
-            <RecentHistorySection
+            <RecentActivityList
               mode="ambient_transcription"
               title={T.recentTitle}
               emptyMessage={T.recentEmpty}

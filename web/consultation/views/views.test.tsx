@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { AmbientConsultation } from "../controller";
 import { AmbientSessionStore } from "../session-store";
@@ -146,7 +147,11 @@ describe("InstructionComposer", () => {
 type View = "home" | "tab";
 const renderView = (view: View, c: AmbientConsultation, onStart = vi.fn()) =>
   view === "home"
-    ? render(<AmbientHomePanel consultation={c} />)
+    ? render(
+        <MemoryRouter>
+          <AmbientHomePanel consultation={c} />
+        </MemoryRouter>,
+      )
     : render(<AmbientConsultationTab consultation={c} onStart={onStart} />);
 
 describe("consultation views", () => {

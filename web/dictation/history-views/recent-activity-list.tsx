@@ -135,13 +135,13 @@ export function ActivityDrawer({
   );
 }
 
-/** The history toggle and, once opened, the recent list under it. */
+/** The history toggle and, once opened, the drawer of recent activity under it (phones). */
 export function RecentHistorySection(props: RecentActivityListProps) {
   const [open, setOpen] = useState(false);
   return (
     <div className="flex w-full flex-col items-center gap-phi-2">
       <HistoryToggleButton open={open} onToggle={() => setOpen((value) => !value)} />
-      {open ? <RecentActivityList {...props} /> : null}
+      {open ? <ActivityDrawer className="border-l-0 border-t px-0" {...props} /> : null}
     </div>
   );
 }

@@ -16,13 +16,18 @@ export function elapsedSeconds(start: number | null | undefined, now: number = D
   return Math.max(0, Math.floor((now - start) / 1000));
 }
 
-/** The listening clock's text, refreshed every 250 ms while a start is set. */
-export function useListeningClock(start: number | null): string {
+/** Whole seconds since `start`, refreshed every `everyMs` while a start is set. */
+export function useElapsedSeconds(start: number | null, everyMs = CLOCK_REFRESH_MS): number {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (start == null) return;
-    const timer = setInterval(() => setNow(Date.now()), CLOCK_REFRESH_MS);
+    const timer = setInterval(() => setNow(Date.now()), everyMs);
     return () => clearInterval(timer);
-  }, [start]);
-  return formatClock(elapsedSeconds(start, Math.max(now, start ?? now)));
+  }, [start, everyMs]);
+  return elapsedSeconds(start, Math.max(now, start ?? now));
+}
+
+/** The listening clock's text, refreshed every 250 ms while a start is set. */
+export function useListeningClock(start: number | null): string {
+  return formatClock(useElapsedSeconds(start));
 }

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { Button, cn, Icon } from "../../shared/ui";
 import { DictationModeSwitch, MicOrb } from "../controls";
 import { MobileOrbButton } from "./mobile-orb-button";
@@ -11,29 +12,13 @@ export interface DocumentDictationDockProps extends DictationControlProps {
   phone: boolean;
   consultationStatus: ConsultationStatus;
   elapsedSeconds: number;
+  /** The computer's sound is recorded too: the bars show it as a second row. */
   systemSound: boolean;
+  /** The consultation's live level bars (two rows when `dual`), drawn by its views. */
+  levelBars?: (dual: boolean) => ReactNode;
   onStartConsultation: () => void;
   onFinishConsultation: () => void;
   onCancelConsultation: () => void;
-}
-
-function LevelBars({ level, rows, small }: { level: number; rows: number; small?: boolean }) {
-  const amplitude = Math.min(1, Math.max(0, Number.isFinite(level) ? level : 0));
-  return (
-    <span aria-hidden className="inline-flex flex-col gap-0.5">
-      {Array.from({ length: rows }, (_, row) => (
-        <span key={row} className={cn("flex items-end gap-0.5", small ? "h-3" : "h-5")}>
-          {[0.5, 0.8, 1, 0.8, 0.5].map((weight, i) => (
-            <span
-              key={i}
-              className="w-1 rounded-full bg-primary"
-              style={{ height: `${Math.max(15, amplitude * weight * 100)}%` }}
-            />
-          ))}
-        </span>
-      ))}
-    </span>
-  );
 }
 
 /** Starts a consultation, or shows that one is being turned into an observation. */
@@ -69,7 +54,6 @@ export function DocumentDictationDock(props: DocumentDictationDockProps) {
   const consulting = listening || generating;
   const busy = props.orbState !== "idle";
   const orbLabel = busy ? PANEL_TEXTS.stopDictation : PANEL_TEXTS.startDictation;
-  const rows = props.systemSound ? 2 : 1;
   const modeSwitch = (
     <DictationModeSwitch
       mode={props.mode}
@@ -96,9 +80,9 @@ export function DocumentDictationDock(props: DocumentDictationDockProps) {
         className="flex flex-col gap-phi-2 border-t border-border p-phi-3"
       >
         <div className="flex items-center gap-phi-2 text-sm">
-          <LevelBars level={props.level} rows={rows} />
           <span className="font-medium">{PANEL_TEXTS.listening}</span>
           <span className="tabular-nums">{formatClock(props.elapsedSeconds)}</span>
+          <span className="flex h-6 min-w-0 flex-1">{props.levelBars?.(props.systemSound)}</span>
         </div>
         <p className="text-xs text-muted-foreground">{PANEL_TEXTS.ambientHint}</p>
         <div className="flex justify-end gap-phi-2">{cancelFinish}</div>
@@ -146,7 +130,7 @@ export function DocumentDictationDock(props: DocumentDictationDockProps) {
             <Icon icon="fa-duotone fa-solid fa-stethoscope" />
             <span className="font-medium">{PANEL_TEXTS.listening}</span>
             <span className="tabular-nums">{formatClock(props.elapsedSeconds)}</span>
-            <LevelBars level={props.level} rows={rows} small />
+            <span className="flex h-5 w-16">{props.levelBars?.(props.systemSound)}</span>
             {cancelFinish}
           </>
         ) : (

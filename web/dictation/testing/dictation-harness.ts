@@ -1,5 +1,6 @@
 import type { AudioCapture, AudioErrorCallback } from "../../audio";
 import type { CapturedContext } from "../../deep-text";
+import type { DeliveryNotice } from "../../delivery";
 import type { DeepTextConfirmMode, DictationMode } from "../../shared/settings";
 import { ToastStore } from "../../shared/ui";
 import type { DocumentInput, DocumentRecord } from "../../workspace";
@@ -153,6 +154,8 @@ export function dictationHarness(options: HarnessOptions = {}) {
   });
   const injected: string[] = [];
   let failInject: Error | null = null;
+  const notices: DeliveryNotice[] = [];
+  let failNotice: Error | null = null;
   let focused = options.focused ?? false;
   let mode: DictationMode = options.mode ?? "dictation";
   const deepTextCalls: string[] = [];
@@ -189,6 +192,10 @@ export function dictationHarness(options: HarnessOptions = {}) {
     saveEditSummary: async (recordId, instruction) => {
       savedSummaries.push({ recordId, instruction });
     },
+    showDeliveryNotice: async (notice) => {
+      if (failNotice) throw failNotice;
+      notices.push(notice);
+    },
   });
   DictationStore.setState({
     status: "idle",
@@ -211,6 +218,9 @@ export function dictationHarness(options: HarnessOptions = {}) {
     flush,
     focus: (value: boolean) => (focused = value),
     failInjection: (error: Error | null) => (failInject = error),
+    /** The overlay's notices after a paste into another application. */
+    notices,
+    failNotice: (error: Error | null) => (failNotice = error),
     /** A complete push-to-talk dictation whose transcript is `text`. */
     async dictate(text: string) {
       link.transcript = text;

@@ -1,8 +1,7 @@
 import { useCallback, useState } from "react";
 import { useAuthStore } from "../../account";
 import { isDesktopShell, isMobileWeb } from "../../shared/platform";
-import { Button, cn, Label, Textarea } from "../../shared/ui";
-import { SettingsCallout } from "../rows";
+import { Button, cn, Label, SettingsCallout, Textarea } from "../../shared/ui";
 import { FEEDBACK_TEXTS, FEEDBACK_TYPES, type FeedbackType } from "./texts";
 import { useFeedbackSender } from "./use-feedback-sender";
 

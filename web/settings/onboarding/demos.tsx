@@ -1,7 +1,8 @@
-import { useEffect, useState } from "react";
+import { Fragment, useEffect, useState } from "react";
 import { REDUCED_MOTION_QUERY, useMediaQuery } from "../../shared/platform";
 import { useSettingsStore } from "../../shared/settings";
 import { cn, Icon } from "../../shared/ui";
+import { PasteDemoWindow, WordWindow } from "./demo-windows";
 import { EDIT_DEMO as E, keyCapsOf, PASTE_DEMO as P } from "./texts";
 
 export const PASTE_DELAY_MS = 680;
@@ -61,20 +62,22 @@ export function PasteDemo() {
       </div>
       <div
         key={`${shown.app}-${shown.round}`}
-        className={cn(
-          "rounded-phi-md border border-border p-phi-2 text-sm",
-          reduced ? "" : "onb-slide-enter",
-        )}
+        className={reduced ? "" : "onb-slide-enter"}
         data-testid="paste-demo-app"
         data-app={app}
       >
-        {pasted ? (
-          <p className={reduced ? "" : "onb-field-enter"} data-testid="paste-demo-text">
-            {P.sample}
-          </p>
-        ) : (
-          <span className="onb-caret" aria-hidden />
-        )}
+        <PasteDemoWindow
+          app={app}
+          field={
+            pasted ? (
+              <span className={reduced ? "" : "onb-field-enter"} data-testid="paste-demo-text">
+                {P.sample}
+              </span>
+            ) : (
+              <span className="onb-caret" aria-hidden />
+            )
+          }
+        />
       </div>
       <p className="flex items-center gap-2 text-xs text-muted-foreground">
         <Icon icon="fa-duotone fa-solid fa-keyboard" />
@@ -131,25 +134,31 @@ export function EditDemo() {
 
   const current: EditPhase = reduced ? { at: "done" } : phase;
   const applied = current.at === "done";
+  // The cards float over the window, as the overlay does over the word processor.
+  const card =
+    "absolute inset-x-3 bottom-3 flex flex-col gap-1 rounded-phi-md border border-border bg-card p-2 shadow-lg onb-mod-card-in";
   return (
-    <div className="flex flex-col gap-2 text-xs" data-testid="edit-demo" data-phase={current.at}>
-      <div className="rounded-phi-md border border-border">
-        <p className="border-b border-border px-2 py-1 font-semibold">{E.window}</p>
-        <dl className="flex flex-col gap-1 p-2">
+    <div className="relative text-xs" data-testid="edit-demo" data-phase={current.at}>
+      <WordWindow>
+        <dl className="grid grid-cols-[auto_1fr] gap-x-2 gap-y-0.5">
           {E.sections.map(([heading, text]) => (
-            <div key={heading}>
+            <Fragment key={heading}>
               <dt className="font-semibold">{heading}</dt>
               <dd
-                className={cn(heading === "Traitements" && applied && "bg-yellow-100 onb-tx-flash")}
+                className={cn(
+                  heading === "Traitements" &&
+                    applied &&
+                    "rounded-sm bg-brand-soft px-0.5 onb-tx-flash",
+                )}
               >
                 {heading === "Traitements" && applied ? E.added : text}
               </dd>
-            </div>
+            </Fragment>
           ))}
         </dl>
-      </div>
+      </WordWindow>
       {current.at === "typing" ? (
-        <div className="rounded-phi-md border border-border p-2 onb-mod-card-in">
+        <div className={card}>
           <p className="flex items-center gap-1 font-semibold">
             <span className="size-2 animate-pulse rounded-full bg-red-500" aria-hidden />
             {E.recording}
@@ -158,18 +167,28 @@ export function EditDemo() {
         </div>
       ) : null}
       {current.at === "confirm" ? (
-        <div className="rounded-phi-md border border-border p-2 onb-mod-card-in">
-          <p className="font-semibold">{E.confirm}</p>
-          <p>« {E.dictated} »</p>
-          <p>
-            1 · {E.kind} — {E.context}
-            <s>{E.removed}</s> <u>{E.added}</u>
+        <div className={card}>
+          <p className="flex items-center gap-1 font-semibold">
+            <Icon icon="fa-duotone fa-solid fa-sparkles" />
+            {E.confirm}
           </p>
-          <div className="flex gap-2">
-            <span className="rounded border border-border px-2">{E.cancel}</span>
+          <p className="text-muted-foreground">« {E.dictated} »</p>
+          <p className="flex items-center gap-1 font-medium">
+            <span className="flex size-4 items-center justify-center rounded-full bg-primary text-[0.6rem] text-primary-foreground">
+              1
+            </span>
+            {E.kind}
+          </p>
+          <p>
+            <span className="text-muted-foreground">{E.context}</span>
+            <del className="text-destructive">{E.removed}</del>{" "}
+            <ins className="text-primary underline">{E.added}</ins>
+          </p>
+          <div className="flex justify-end gap-2">
+            <span className="rounded border border-border px-2 py-0.5">{E.cancel}</span>
             <span
               className={cn(
-                "rounded bg-primary px-2 text-primary-foreground",
+                "rounded bg-primary px-2 py-0.5 text-primary-foreground",
                 current.pressed && "scale-95 opacity-80",
               )}
               data-pressed={current.pressed}

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DictationStore } from "../../dictation";
@@ -212,6 +212,21 @@ describe("the demonstrations", () => {
     fireEvent.click(screen.getByRole("tab", { name: "E-mail" }));
     expect(app()).toBe("E-mail");
     expect(screen.queryByText(PASTE_DEMO.sample)).toBeNull();
+  });
+
+  // application → what its pictured window shows around the pasted sample
+  it.each([
+    ["Word", ["Compte-rendu.docx — Word", "Accueil", "Révision", "Observation"]],
+    ["Page web", ["Espace médecin", "Connecté", "Note de consultation", "https://consultation."]],
+    ["Logiciel métier", ["Dossier patient", "Cabinet", "N° SS", "Observation"]],
+    ["E-mail", ["Nouveau message", "À", "Objet", "secretariat@"]],
+  ])("pictures %s as its window, the sample in its field", (app, texts) => {
+    preferReducedMotion(true);
+    render(<PasteDemo />);
+    fireEvent.click(screen.getByRole("tab", { name: app }));
+    const window = screen.getByTestId("paste-demo-app");
+    for (const text of texts) expect(window).toHaveTextContent(text);
+    expect(within(window).getByText(PASTE_DEMO.sample)).toBeTruthy();
   });
 
   it("shows the toggle's combination as key caps", () => {

@@ -265,8 +265,41 @@ export const PASTE_DEMO = {
   apps: ["Word", "Page web", "Logiciel métier", "E-mail"],
 } as const;
 
+export type PasteDemoApp = (typeof PASTE_DEMO.apps)[number];
+
+/** The pictured applications of the demonstrations; names, people and addresses are made up. */
+export const DEMO_WINDOWS = {
+  word: {
+    title: "Compte-rendu.docx — Word",
+    tabs: ["Accueil", "Insertion", "Conception", "Révision"],
+    page: "Observation",
+  },
+  browser: {
+    address: "https://consultation.cabinet-exemple.fr/patients/4821/note",
+    page: "Espace médecin",
+    connected: "Connecté",
+    field: "Note de consultation",
+  },
+  record: {
+    title: "Dossier patient",
+    office: "Cabinet",
+    menu: ["Agenda", "Patients", "Courriers"],
+    patient: {
+      name: ["Nom", "Mme Claire Dumoulin"],
+      age: ["Âge", "52 ans"],
+      born: ["Née le", "14/03/1974"],
+      socialSecurity: ["N° SS", "2 74 03 99 123 456 78"],
+    },
+    field: "Observation",
+  },
+  mail: {
+    title: "Nouveau message",
+    to: ["À", "secretariat@cabinet-exemple.fr"],
+    subject: ["Objet", "Compte rendu — Mme Dumoulin"],
+  },
+} as const;
+
 export const EDIT_DEMO = {
-  window: "Compte-rendu.docx — Word",
   recording: "Dictée en cours",
   dictated:
     "Le patient a comme traitement du ramipril 5 mg le matin, de l’atorvastatine 80 mg le soir, du KARDEGIC 75 à un sachet par jour.",

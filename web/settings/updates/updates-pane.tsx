@@ -1,11 +1,9 @@
 import { useEffect, useState } from "react";
-import { isDesktopShell } from "../../shared/platform";
+import { getAppInfo, isDesktopShell } from "../../shared/platform";
 import { useSettingsStore, type UpdateStartupPolicy } from "../../shared/settings";
-import { Button, Icon } from "../../shared/ui";
-import { SettingsCallout } from "../rows";
+import { Button, Icon, SettingsCallout } from "../../shared/ui";
 import { UPDATE_TEXTS } from "./texts";
 import { useUpdaterStore, type UpdaterState } from "./updater-store";
-import { getAppInfo } from "../desktop-bridges";
 
 const POLICIES: ReadonlyArray<{ value: UpdateStartupPolicy; label: string; hint: string }> = [
   { value: "prompt", label: UPDATE_TEXTS.policyPrompt, hint: UPDATE_TEXTS.policyPromptHint },

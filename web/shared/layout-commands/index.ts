@@ -14,6 +14,8 @@ export interface DictationCommands {
   unifiedPushToTalk: { press: () => void; release: () => void; cancel: () => void };
   /** Starts the login at the account portal, on its registration page. */
   openAuth: () => void;
+  /** Starts the login at the account portal, on its login page. */
+  openLogin: () => void;
   /** The settings tab on a phone, the settings dialog elsewhere. */
   openSettings: () => void;
   ambient: { toggle: () => void };

@@ -1,4 +1,5 @@
-// What the page knows of where it runs: the device, the desktop shell, the theme, media queries.
+// What the page knows of where it runs: the device, the desktop shell and the system it was
+// built for, the theme, media queries.
 export {
   currentDeviceKind,
   DESKTOP_BRIDGE_PROPERTY,
@@ -18,3 +19,4 @@ export {
   type ThemeState,
 } from "./theme";
 export { REDUCED_MOTION_QUERY, useMediaQuery } from "./use-media-query";
+export { getAppInfo, getPlatform } from "./app-info";

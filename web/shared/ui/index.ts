@@ -31,6 +31,12 @@ export { ErrorBoundary, type ErrorBoundaryProps } from "./error-boundary";
 export { TabStrip, type TabStripProps } from "./tab-strip";
 export { SettingToggleRow, type SettingToggleRowProps } from "./setting-toggle-row";
 export {
+  SettingsCallout,
+  SettingsLoading,
+  type SettingsCalloutProps,
+  type SettingsCalloutVariant,
+} from "./settings-rows";
+export {
   DropdownMenu,
   DropdownMenuContent,
   DropdownMenuItem,

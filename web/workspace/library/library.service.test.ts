@@ -19,6 +19,9 @@ const bilan = {
   description: "Suivi",
 };
 
+/** Another account signed in on this computer before: the stash waits for the user's word. */
+const sharedComputer = () => localLibrary.update((s) => ({ ...s, knownUserIds: ["u-autre"] }));
+
 async function anonymousItems() {
   await templateRepository.create(bilan);
   await templateRepository.create({ ...bilan, name: "Déjà là", documentType: "certificate" });
@@ -30,8 +33,22 @@ async function anonymousItems() {
 }
 
 describe("the library against the service", () => {
+  it("uploads the stash of the computer's first account at sign-in, without asking", async () => {
+    await anonymousItems();
+    const user = await signedIn();
+    await TemplateApi.create({ ...bilan, name: " déjà LÀ " });
+    expect(await promoteLocalLibrary({ userId: user.user_id, confirmed: false })).toEqual({
+      status: "promoted",
+      uploadedTemplates: 1,
+      uploadedShortcuts: 1,
+    });
+    expect((await TemplateApi.list()).map((t) => t.name).sort()).toEqual([" déjà LÀ ", "Bilan"]);
+    expect((await localLibrary.load()).stash).toEqual({ templates: [], shortcuts: [] });
+  });
+
   it("keeps anonymous items on the computer, asks at sign-in, then uploads on confirmation", async () => {
     await anonymousItems();
+    await sharedComputer();
     expect((await templateRepository.list()).map((t) => t.name)).toEqual(["Bilan", "Déjà là"]);
 
     const user = await signedIn();
@@ -57,6 +74,7 @@ describe("the library against the service", () => {
 
   it("keeps a failed upload in the stash to offer it again", async () => {
     await anonymousItems();
+    await sharedComputer();
     const user = await signedIn();
     await testService.fail("templates.create", 500, { detail: "panne" }, 1);
     const done = await promoteLocalLibrary({ userId: user.user_id, confirmed: true });
@@ -71,6 +89,7 @@ describe("the library against the service", () => {
 
   it("declines once for the account, and shares a plain run in flight", async () => {
     await anonymousItems();
+    await sharedComputer();
     const user = await signedIn();
     const runs = [
       promoteLocalLibrary({ userId: user.user_id, confirmed: false }),

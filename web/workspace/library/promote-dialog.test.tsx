@@ -13,6 +13,8 @@ beforeEach(async () => {
   LibraryPromptStore.setState({ status: "idle", prompt: null, epoch: 0 });
   AuthStore.setState({ authReady: true, isAuthenticated: false, user: null, anonId: "a1" });
   await templateRepository.create({ name: "Bilan", content: "<p>x</p>", documentType: "letter" });
+  // Another account has used this computer: the stash is not uploaded without a word.
+  await localLibrary.update((s) => ({ ...s, knownUserIds: ["u0"] }));
   vi.spyOn(TemplateApi, "list").mockResolvedValue([]);
   vi.spyOn(TextShortcutApi, "list").mockResolvedValue([]);
   AuthStore.setState({ isAuthenticated: true, user: { id: "u1" }, accessToken: "t" });
@@ -20,17 +22,34 @@ beforeEach(async () => {
 
 afterEach(() => vi.restoreAllMocks());
 
+const created = () =>
+  vi.spyOn(TemplateApi, "create").mockImplementation(async (input) => ({
+    ...input,
+    id: "t1",
+    description: null,
+    aiInstructions: null,
+    isDefault: false,
+    createdAt: "",
+    updatedAt: "",
+  }));
+
 describe("LocalLibraryPromoteDialog", () => {
+  it("uploads the first account's stash on this computer without asking", async () => {
+    await localLibrary.update((s) => ({ ...s, knownUserIds: [] }));
+    const create = created();
+    // The sign-in happened before the dialog was mounted; the promotion runs at mount.
+    render(<LocalLibraryPromoteDialog />);
+    await waitFor(() => expect(LibraryPromptStore.getState().epoch).toBe(1));
+    expect(create).toHaveBeenCalledWith(expect.objectContaining({ name: "Bilan" }));
+    expect(LibraryPromptStore.getState()).toMatchObject({ status: "ready", prompt: null });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    const library = await localLibrary.load();
+    expect(library.stash.templates).toEqual([]);
+    expect(library.knownUserIds).toEqual(["u1"]);
+  });
+
   it("uploads on « Ajouter à ce compte » and records no decline", async () => {
-    const create = vi.spyOn(TemplateApi, "create").mockImplementation(async (input) => ({
-      ...input,
-      id: "t1",
-      description: null,
-      aiInstructions: null,
-      isDefault: false,
-      createdAt: "",
-      updatedAt: "",
-    }));
+    const create = created();
     render(<LocalLibraryPromoteDialog />);
     await screen.findByText("1 modèle trouvé sur cet ordinateur");
     await userEvent.click(screen.getByRole("button", { name: "Ajouter à ce compte" }));

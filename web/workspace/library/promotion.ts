@@ -92,7 +92,7 @@ async function runPromotion({
     await library.update((s) => markStashPromoted(s, userId, [], []));
     return { status: "promoted", uploadedTemplates: 0, uploadedShortcuts: 0 };
   }
-  if (!confirmed) {
+  if (plan.action === "confirm" && !confirmed) {
     return {
       status: "needs-confirmation",
       templateCount: plan.templates.length,

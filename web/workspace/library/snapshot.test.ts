@@ -124,7 +124,13 @@ describe("planStashMerge", () => {
       "the first account seen here",
       library({ stash }),
       "u1",
-      { action: "confirm", templates: [stash.templates[1]], shortcuts: stash.shortcuts },
+      { action: "auto", templates: [stash.templates[1]], shortcuts: stash.shortcuts },
+    ],
+    [
+      "the only account known here",
+      library({ stash, knownUserIds: ["u1"] }),
+      "u1",
+      { action: "auto", templates: [stash.templates[1]], shortcuts: stash.shortcuts },
     ],
     [
       "another account known here",
@@ -141,7 +147,7 @@ describe("planStashMerge", () => {
       stash: { templates: [template("t9", "Renommé"), template("", " ")], shortcuts: [] },
     });
     expect(planStashMerge(snapshot, "u1", account, [])).toEqual({
-      action: "confirm",
+      action: "auto",
       templates: [template("", " ")],
       shortcuts: [],
     });

@@ -108,11 +108,11 @@ export function libraryShortcuts(snapshot: LocalLibrarySnapshot): TextShortcut[]
 export type LibraryMergePlan =
   | { action: "noop"; reason: "empty" | "declined" }
   | { action: "mark-cleared"; templates: []; shortcuts: [] }
-  | { action: "confirm"; templates: Template[]; shortcuts: TextShortcut[] };
+  | { action: "confirm" | "auto"; templates: Template[]; shortcuts: TextShortcut[] };
 
 /**
- * What to do with the stash when `userId` signs in. Its items are never uploaded without the
- * user's word, even for the first account seen here: "confirm" stands where nothing is cleared.
+ * What to do with the stash when `userId` signs in: the items the account lacks go up at once
+ * when no other account has used this computer ("auto"), else only on the user's word.
  */
 export function planStashMerge(
   snapshot: LocalLibrarySnapshot,
@@ -128,7 +128,8 @@ export function planStashMerge(
   if (newTemplates.length === 0 && newShortcuts.length === 0) {
     return { action: "mark-cleared", templates: [], shortcuts: [] };
   }
-  return { action: "confirm", templates: newTemplates, shortcuts: newShortcuts };
+  const shared = snapshot.knownUserIds.some((id) => id !== userId);
+  return { action: shared ? "confirm" : "auto", templates: newTemplates, shortcuts: newShortcuts };
 }
 
 const withUser = (list: string[], userId: string) =>

@@ -4,13 +4,21 @@ import { MemoryRouter, Outlet, Route, Routes, useNavigate } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../account";
 import {
+  AmbientSessionStore,
+  setAmbientController,
+  type AmbientController,
+} from "../../consultation";
+import {
   ActivityStore,
+  AssistantSessionStore,
   getOpenDocumentHandle,
   getRecordingCoordinator,
   type Activity,
 } from "../../dictation";
 import type { LayoutCommands } from "../../shared/layout-commands";
+import { REDUCED_MOTION_QUERY } from "../../shared/platform";
 import { SettingsStore } from "../../shared/settings";
+import { installMatchMedia } from "../../test-support/media";
 import type { DocumentRecord } from "../records";
 import { documentRepository } from "../repository";
 import { DocumentPage, documentActivities, mergeDocumentActivities } from "./document-page";
@@ -49,7 +57,29 @@ function openPage(commands: LayoutCommands = {}) {
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
+  setAmbientController(null);
+  AmbientSessionStore.getState().resetToIdle();
+  AssistantSessionStore.getState().endSession();
+  ActivityStore.getState().resetForDocument();
+  installMatchMedia(() => false);
 });
+
+/** The page's consultation, its operations noted. */
+function fakeConsultation() {
+  const calls = {
+    start: vi.fn(async () => undefined),
+    finish: vi.fn(async () => undefined),
+    cancel: vi.fn(async () => undefined),
+  };
+  setAmbientController({
+    restoreRecoverable: () => undefined,
+    ...calls,
+  } as unknown as AmbientController);
+  return calls;
+}
+
+const onPhone = () =>
+  vi.spyOn(navigator, "userAgent", "get").mockReturnValue("Mozilla/5.0 (iPhone) Mobile");
 
 describe("DocumentPage", () => {
   it.each([
@@ -73,9 +103,12 @@ describe("DocumentPage", () => {
     ],
   ])("says what went wrong for %s", async (_name, failure, text, button) => {
     vi.spyOn(documentRepository, "get").mockRejectedValue(failure);
-    openPage();
+    const openLogin = vi.fn();
+    openPage({ openLogin });
     expect(await screen.findByText(new RegExp(text))).toBeTruthy();
-    expect(screen.getByRole("button", { name: button })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: button }));
+    // A session error starts the login at the account portal.
+    expect(openLogin).toHaveBeenCalledTimes(button === "Se reconnecter" ? 1 : 0);
   });
 
   it("registers the open document and saves typing left 300 ms after it at once", async () => {
@@ -160,6 +193,84 @@ describe("the tool rail's round button", () => {
       });
     },
   );
+});
+
+describe("the phone's dock and the consultation", () => {
+  it("shows a listening consultation's clock and bars, and finishes or cancels it", async () => {
+    onPhone();
+    const calls = fakeConsultation();
+    AmbientSessionStore.getState().startListening("Auto", true, Date.now() - 65_000);
+    vi.spyOn(documentRepository, "get").mockResolvedValue(stored());
+    openPage();
+    const dock = await screen.findByLabelText("Écoute ambiante");
+    expect(dock).toHaveTextContent(/En écoute\s*01:0[5-6]/);
+    const tones = [...dock.querySelectorAll("[data-tone]")].map((bar) =>
+      bar.getAttribute("data-tone"),
+    );
+    expect(new Set(tones)).toEqual(new Set(["mic", "system"]));
+    fireEvent.click(within(dock).getByRole("button", { name: "Terminer" }));
+    fireEvent.click(within(dock).getByRole("button", { name: "Annuler" }));
+    expect(calls.finish).toHaveBeenCalledTimes(1);
+    expect(calls.cancel).toHaveBeenCalledTimes(1);
+    expect(calls.start).not.toHaveBeenCalled();
+    expect(ActivityStore.getState().activities[0]).toMatchObject({
+      kind: "ambient_transcription",
+      status: "live",
+    });
+  });
+
+  it("while the observation is written, shows it generating and the insertion's skeleton", async () => {
+    onPhone();
+    fakeConsultation();
+    AmbientSessionStore.getState().beginGenerating("Toux.", 30);
+    vi.spyOn(documentRepository, "get").mockResolvedValue(stored());
+    openPage();
+    const tools = await screen.findByLabelText("Outils du document");
+    expect(within(tools).getByRole("button", { name: /Génération…/ })).toBeDisabled();
+    expect(screen.getByLabelText("Insertion de l’observation")).toHaveAttribute(
+      "aria-busy",
+      "true",
+    );
+    expect(screen.queryByText("Structuration en cours…")).toBeNull();
+    act(() => AssistantSessionStore.getState().setStage("structuring"));
+    expect(screen.getByText("Structuration en cours…")).toBeTruthy();
+  });
+
+  // the coordinator's answer → the activity followed
+  it.each([
+    ["started", { status: "started", activityId: "a5" }, "a5"],
+    ["already-recording", { status: "already-recording", activityId: "a6" }, "a6"],
+  ] as const)("a start answered %s follows the activity and listens", async (_n, answer, id) => {
+    onPhone();
+    const calls = fakeConsultation();
+    vi.spyOn(documentRepository, "get").mockResolvedValue(stored());
+    const startInApp = vi.spyOn(getRecordingCoordinator(), "startInApp").mockResolvedValue(answer);
+    openPage();
+    const tools = await screen.findByLabelText("Outils du document");
+    fireEvent.click(
+      within(tools).getByRole("button", { name: "Lancer une consultation ambiante" }),
+    );
+    await waitFor(() => expect(calls.start).toHaveBeenCalledTimes(1));
+    expect(startInApp).toHaveBeenCalledWith("consultation", { documentId: "d1", seedText: "" });
+    expect(ActivityStore.getState()).toMatchObject({ liveActivityId: id });
+    expect(ActivityStore.getState().activities.find((item) => item.id === id)).toMatchObject({
+      kind: "ambient_transcription",
+      status: "live",
+    });
+  });
+});
+
+describe("the split view on computers", () => {
+  it.each([
+    [false, true],
+    [true, false],
+  ])("with reduced motion %s, opens with its animation: %s", async (reduced, animated) => {
+    installMatchMedia((query) => reduced && query === REDUCED_MOTION_QUERY);
+    vi.spyOn(documentRepository, "get").mockResolvedValue(stored());
+    openPage();
+    const split = await screen.findByTestId("document-split");
+    expect(split.classList.contains("doc-split-enter")).toBe(animated);
+  });
 });
 
 describe("documentActivities and mergeDocumentActivities", () => {

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 import { ApiError, useAuthStore } from "../../account";
-import { AmbientConsultationTab, useAmbientConsultation } from "../../consultation";
+import { AmbientConsultationTab, AudioLevelBars, useAmbientConsultation } from "../../consultation";
 import {
   ActivityStore,
   activityTexts,
@@ -17,7 +17,9 @@ import {
   getOpenDocumentHandle,
   summaryOf,
   useActivityStore,
+  useAssistantSessionStore,
   useDictationStore,
+  useElapsedSeconds,
   useInAppControlsDisabled,
   useOrbState,
   useStartSession,
@@ -31,7 +33,7 @@ import {
   type OpenDocumentHandle,
 } from "../../dictation";
 import { useDictationCommands } from "../../shared/layout-commands";
-import { isMobileWeb } from "../../shared/platform";
+import { isMobileWeb, REDUCED_MOTION_QUERY, useMediaQuery } from "../../shared/platform";
 import { useSettingsStore } from "../../shared/settings";
 import { Button, cn, Icon } from "../../shared/ui";
 import { DocumentStore } from "../document-store";
@@ -123,6 +125,21 @@ export function mergeDocumentActivities(
   return added.length === 0 ? current : [...current, ...added].sort(byCreatedAtDescending);
 }
 
+/** Where the observation is about to be inserted, while it is written. */
+function ObservationSkeleton() {
+  return (
+    <div
+      aria-busy="true"
+      aria-label={PAGE_TEXTS.insertingObservation}
+      className="flex flex-col gap-phi-2 px-phi-4 py-phi-2"
+    >
+      {["w-2/3", "w-full", "w-5/6"].map((width) => (
+        <div key={width} className={cn("h-3 animate-pulse rounded bg-secondary", width)} />
+      ))}
+    </div>
+  );
+}
+
 function Skeleton() {
   return (
     <div
@@ -137,7 +154,7 @@ function Skeleton() {
 }
 
 function ErrorView({ text, onRetry }: { text: string; onRetry: () => void }) {
-  const navigate = useNavigate();
+  const commands = useDictationCommands();
   const session = isDocumentSessionError(text);
   return (
     <div
@@ -147,7 +164,7 @@ function ErrorView({ text, onRetry }: { text: string; onRetry: () => void }) {
       <h2 className="text-phi-3 font-semibold">{PAGE_TEXTS.errorTitle}</h2>
       <p className="max-w-md text-sm text-muted-foreground">{text}</p>
       {session ? (
-        <Button onClick={() => void navigate("/login")}>{PAGE_TEXTS.reconnect}</Button>
+        <Button onClick={() => commands?.openLogin?.()}>{PAGE_TEXTS.reconnect}</Button>
       ) : (
         <Button onClick={onRetry}>{PAGE_TEXTS.retry}</Button>
       )}
@@ -220,6 +237,18 @@ function OpenedDocument({ documentId }: { documentId: string }) {
   const { orbState, level } = useOrbState();
   const inAppDisabled = useInAppControlsDisabled();
   const [railTab, setRailTab] = useState<RailTab>(state.railTab ?? "dictation");
+  const structuring = useAssistantSessionStore((s) => s.stage === "structuring");
+  const consultationStatus =
+    consultation.status === "listening" || consultation.status === "generating"
+      ? consultation.status
+      : "idle";
+  const listeningSeconds = useElapsedSeconds(
+    consultation.status === "listening" ? consultation.listeningStartedAt : null,
+    1_000,
+  );
+  // Fixed at the first render: the split view opens once, or not at all.
+  const reducedMotion = useMediaQuery(REDUCED_MOTION_QUERY);
+  const [splitAnimated] = useState(!reducedMotion);
 
   const [record, setRecord] = useState<DocumentRecord | null>(null);
   const [title, setTitleState] = useState(UNTITLED_TITLE);
@@ -523,6 +552,14 @@ function OpenedDocument({ documentId }: { documentId: string }) {
       : {}),
   };
 
+  // Without a followed activity, a consultation running (started from the widget or a shortcut)
+  // is the list's live item.
+  useEffect(() => {
+    if (!loaded || followedId || consultationStatus === "idle") return;
+    const list = ActivityStore.getState();
+    if (!list.liveActivityId) list.startLiveActivity("ambient_transcription");
+  }, [loaded, followedId, consultationStatus]);
+
   // Without a followed activity, the dictation's partial transcript is the live partial.
   useEffect(() => {
     if (!loaded || followedId) return;
@@ -620,11 +657,24 @@ function OpenedDocument({ documentId }: { documentId: string }) {
 
   const untitled = isUntitled(title);
   const dictationBusy = dictationStatus === "recording" || dictationStatus === "processing";
-  const startConsultation = () =>
-    void startSession("consultation", { documentId }).then((result) => {
-      if (result.status === "started" && (result.documentId ?? documentId) === documentId)
-        void consultation.start();
+  // Follows the consultation's activity here, then listens; nothing while one runs.
+  const startConsultation = () => {
+    if (consultationStatus !== "idle") return;
+    if (!recordRef.current) {
+      void consultation.start();
+      return;
+    }
+    void startSession("consultation", { documentId, seedText: "" }).then((result) => {
+      const here = result.status === "started" && (result.documentId ?? documentId) === documentId;
+      if (!here && result.status !== "already-recording") return;
+      if (result.activityId) {
+        followedRef.current = result.activityId;
+        setFollowedId(result.activityId);
+        ActivityStore.getState().startLiveActivity("ambient_transcription", result.activityId);
+      }
+      void consultation.start();
     });
+  };
   const dictationControls: DictationControlProps = {
     mode,
     onSwitchMode: () => commands?.switchMode?.("ui"),
@@ -638,9 +688,9 @@ function OpenedDocument({ documentId }: { documentId: string }) {
     state.from === "history" ? "/history" : state.from === "documents" ? "/documents" : "/";
   const placeholder =
     state.railTab === "consultation"
-      ? "L’observation structurée s’insérera ici à la fin de l’écoute."
+      ? PAGE_TEXTS.consultationPlaceholder
       : mode === "assistant"
-        ? "Le document est vide. Dictez une consigne : l’assistant y versera le texte structuré."
+        ? PAGE_TEXTS.assistantPlaceholder
         : undefined;
   const titleField = (
     <label className="mb-phi-4 block">
@@ -676,8 +726,11 @@ function OpenedDocument({ documentId }: { documentId: string }) {
           {PAGE_TEXTS.copy}
         </Button>
       </div>
-      <div className="flex min-h-0 flex-1">
-        <div className="relative flex min-h-0 min-w-0 flex-1 flex-col">
+      <div
+        data-testid={phone ? undefined : "document-split"}
+        className={cn("flex min-h-0 flex-1", !phone && splitAnimated && "doc-split-enter")}
+      >
+        <div className="doc-col relative flex min-h-0 min-w-0 flex-1 flex-col">
           {anonymous && !alertDismissed ? (
             <AnonymousDocumentAlert
               variant={phone ? "banner" : "toast"}
@@ -688,6 +741,13 @@ function OpenedDocument({ documentId }: { documentId: string }) {
           {dictationError ? (
             <p role="alert" className="px-phi-4 py-phi-2 text-sm text-destructive">
               {dictationError}
+            </p>
+          ) : null}
+          {consultationStatus === "generating" ? <ObservationSkeleton /> : null}
+          {structuring ? (
+            <p role="status" className="px-phi-4 py-phi-2 text-sm text-muted-foreground">
+              <Icon icon="fa-duotone fa-solid fa-sparkles" className="mr-phi-2" />
+              {PAGE_TEXTS.structuring}
             </p>
           ) : null}
           <DocumentEditor
@@ -702,12 +762,15 @@ function OpenedDocument({ documentId }: { documentId: string }) {
             <DocumentDictationDock
               phone
               {...dictationControls}
-              consultationStatus="idle"
-              elapsedSeconds={0}
-              systemSound={false}
+              consultationStatus={consultationStatus}
+              elapsedSeconds={listeningSeconds}
+              systemSound={consultation.listeningSystemAudio}
+              levelBars={(dual) => (
+                <AudioLevelBars live dual={dual} barCount={32} className="h-full w-full" />
+              )}
               onStartConsultation={startConsultation}
-              onFinishConsultation={startConsultation}
-              onCancelConsultation={startConsultation}
+              onFinishConsultation={() => void consultation.finish()}
+              onCancelConsultation={() => void consultation.cancel()}
             />
           ) : null}
           {pendingDiffs ? (
@@ -720,23 +783,25 @@ function OpenedDocument({ documentId }: { documentId: string }) {
           ) : null}
         </div>
         {phone ? null : (
-          <DocumentToolRail
-            tab={consultation.status !== "idle" ? "consultation" : railTab}
-            onTabChange={setRailTab}
-            {...dictationControls}
-            partialText={partialTranscript}
-            activities={entries}
-            onReplay={(item) =>
-              item.historyRecordId && void replayRecordIntoDocument(item.historyRecordId)
-            }
-            consultation={
-              <AmbientConsultationTab
-                consultation={consultation}
-                disabled={inAppDisabled}
-                onStart={startConsultation}
-              />
-            }
-          />
+          <div className="rail-col flex min-h-0">
+            <DocumentToolRail
+              tab={consultation.status !== "idle" ? "consultation" : railTab}
+              onTabChange={setRailTab}
+              {...dictationControls}
+              partialText={partialTranscript}
+              activities={entries}
+              onReplay={(item) =>
+                item.historyRecordId && void replayRecordIntoDocument(item.historyRecordId)
+              }
+              consultation={
+                <AmbientConsultationTab
+                  consultation={consultation}
+                  disabled={inAppDisabled}
+                  onStart={startConsultation}
+                />
+              }
+            />
+          </div>
         )}
       </div>
     </div>

@@ -24,6 +24,11 @@ export const PAGE_TEXTS = {
   anonymousBannerConnect: "Se connecter",
   later: "Plus tard",
   loadingLabel: "Chargement du document",
+  consultationPlaceholder: "L’observation structurée s’insérera ici à la fin de l’écoute.",
+  assistantPlaceholder:
+    "Le document est vide. Dictez une consigne : l’assistant y versera le texte structuré.",
+  insertingObservation: "Insertion de l’observation",
+  structuring: "Structuration en cours…",
 } as const;
 
 export const LIST_TEXTS = {

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
-import { cn, Icon } from "../shared/ui";
+import { cn } from "./cn";
+import { Icon } from "./icon";
 
 export type SettingsCalloutVariant = "danger" | "success" | "warning" | (string & {});
 
