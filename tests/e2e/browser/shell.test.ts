@@ -79,11 +79,13 @@ describe("routes", () => {
 
   it("opens an anonymous session with the service for nobody signed in", async () => {
     await p.page.goto(`${server.url}/`);
-    await expect.poll(() => p.page.evaluate(() => window.localStorage.getItem("anon_id"))).toBeTruthy();
+    // The session starts after the first paint: on a busy machine that is more than a second.
+    const wait = { timeout: 15_000 };
+    await expect.poll(() => p.page.evaluate(() => window.localStorage.getItem("anon_id")), wait).toBeTruthy();
     const stored = await p.page.evaluate(() => window.localStorage.getItem("anon_id"));
     expect((await service.anonymousSessions()).map((s) => s.id)).toContain(stored);
     // The id can be stored before the frame's account buttons are there.
-    await expect.poll(() => p.page.getByRole("button", { name: "Connexion" }).count()).toBe(1);
+    await expect.poll(() => p.page.getByRole("button", { name: "Connexion" }).count(), wait).toBe(1);
   });
 
   it.each(["/inconnu", "/documents/42/x"])(

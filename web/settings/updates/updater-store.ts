@@ -26,11 +26,15 @@ export interface UpdaterState {
   dismissPrompt: () => void;
 }
 
-// The native side's texts are French up to " : "; what follows is French only for these.
+// The native side's texts are French. Only these three carry a library's own words after " : "
+// (curl's, the system's, the JSON parser's), unless the detail is one of the native side's own.
 const FRENCH_DETAIL =
   /^(le serveur a répondu \d+|imbrication trop profonde|ce n’est pas un objet JSON|HTTPS exigé|`version` n’est pas une version sémantique|aucune entrée pour \S+|`url` manquant pour \S+|`signature` manquante pour \S+)$/;
-const DOWNLOAD_FAILED = "Téléchargement de la mise à jour impossible";
-const WRITE_FAILED = "Installation de la mise à jour impossible";
+const FOREIGN_DETAIL: Record<string, string | null> = {
+  "Téléchargement de la mise à jour impossible": UPDATE_TEXTS.unreachable,
+  "Installation de la mise à jour impossible": UPDATE_TEXTS.diskFailed,
+  "Manifeste de mise à jour illisible": null,
+};
 
 /** The failure as the user reads it: a library's own words (curl's, the system's) go to the log. */
 export function failureText(error: unknown): string {
@@ -39,11 +43,9 @@ export function failureText(error: unknown): string {
   const at = raw.indexOf(" : ");
   if (at < 0) return raw;
   const head = raw.slice(0, at);
-  const detail = raw.slice(at + 3);
-  if (FRENCH_DETAIL.test(detail)) return raw;
-  if (head === DOWNLOAD_FAILED) return `${head} : ${UPDATE_TEXTS.unreachable}`;
-  if (head === WRITE_FAILED) return `${head} : ${UPDATE_TEXTS.diskFailed}`;
-  return head;
+  if (!(head in FOREIGN_DETAIL) || FRENCH_DETAIL.test(raw.slice(at + 3))) return raw;
+  const replacement = FOREIGN_DETAIL[head];
+  return replacement ? `${head} : ${replacement}` : head;
 }
 
 /** Where the self-update stands; not persisted, one per page. */

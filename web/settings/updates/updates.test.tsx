@@ -158,6 +158,16 @@ describe("updates", () => {
       "Manifeste de mise à jour illisible",
     ],
     [
+      "the refusal of an older signed archive",
+      "Mise à jour refusée : archive signée pour la version 0.2.9, annoncée comme 0.3.1",
+      "Mise à jour refusée : archive signée pour la version 0.2.9, annoncée comme 0.3.1",
+    ],
+    [
+      "a tampered archive",
+      "Signature de la mise à jour invalide : archive altérée",
+      "Signature de la mise à jour invalide : archive altérée",
+    ],
+    [
       "a French detail",
       "Téléchargement de la mise à jour impossible : le serveur a répondu 404",
       "Téléchargement de la mise à jour impossible : le serveur a répondu 404",
