@@ -11,6 +11,7 @@ import {
   useShortcutRecorderStore,
   type GlobalShortcutAction,
 } from "./shortcuts";
+import { markDictationStage } from "./stage-marks";
 import { DICTATION_LOG, DICTATION_TEXTS } from "./texts";
 
 export type ShortcutCommands = Partial<DictationCommands>;
@@ -56,7 +57,10 @@ function dispatch(
   if (action === "pushToTalk") {
     const ptt = commands.unifiedPushToTalk;
     if (state === "Pressed") (ptt ? ptt.press : commands.pushToTalkDown)?.();
-    else (ptt ? ptt.release : commands.pushToTalkUp)?.();
+    else {
+      markDictationStage("released");
+      (ptt ? ptt.release : commands.pushToTalkUp)?.();
+    }
     return;
   }
   if (state !== "Pressed") return;

@@ -81,6 +81,18 @@ describe("PressMachine", () => {
     expect(calls.join(",")).toBe(expected);
   });
 
+  it("a release handled after the hold time, before the late hold timer, ends a held press", async () => {
+    const m = machine();
+    m.press();
+    await vi.advanceTimersByTimeAsync(0);
+    // The page was busy: 600 ms went by and the hold timer has not run yet.
+    vi.setSystemTime(Date.now() + 600);
+    m.release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(m.getState()).toBe("idle");
+    expect(calls).toEqual(["start", "stop"]);
+  });
+
   it.each([
     [
       "a thrown start",

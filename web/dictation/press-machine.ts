@@ -52,6 +52,7 @@ export function pressMachineStep(
 export interface PressTimers {
   setTimeout: (fn: () => void, ms: number) => unknown;
   clearTimeout: (handle: unknown) => void;
+  now?: () => number;
 }
 
 export interface PressMachineOptions {
@@ -66,12 +67,14 @@ export interface PressMachineOptions {
 const pageTimers: PressTimers = {
   setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
   clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+  now: () => Date.now(),
 };
 
 export class PressMachine {
   private state: PressState = "idle";
   private timer: unknown = null;
   private starting: Promise<void> | null = null;
+  private pressedAt = 0;
   private readonly holdMs: number;
   private readonly stopAbsorbMs: number;
   private readonly timers: PressTimers;
@@ -84,9 +87,13 @@ export class PressMachine {
 
   /** `startAction` replaces `start` for this press, and only when the machine is idle. */
   press(startAction?: () => unknown): void {
+    if (this.state === "idle") this.pressedAt = this.now();
     this.send("press", this.state === "idle" ? startAction : undefined);
   }
   release(): void {
+    // A busy page may run the release before the late hold timer: the press's length decides.
+    if (this.state === "pressed-pending" && this.now() - this.pressedAt >= this.holdMs)
+      this.send("timer");
     this.send("release");
   }
   cancel(): void {
@@ -144,6 +151,10 @@ export class PressMachine {
         }
       }
     })();
+  }
+
+  private now(): number {
+    return (this.timers.now ?? Date.now)();
   }
 
   private armTimer(): void {
