@@ -66,21 +66,6 @@ describe("a dictation's target", () => {
 });
 
 describe("the start", () => {
-  it("starts the microphone before the slot's claim; a refused claim stops it and records nothing", async () => {
-    const t = dictationHarness();
-    t.local.claim("classic", {
-      workstationId: "ws-web-desktop",
-      workstationKind: "web-desktop",
-      mode: "dictation",
-      surface: "out-of-app",
-      activityId: "x",
-    });
-    await t.controller.start();
-    expect(t.capture.log).toEqual(["start", "stop"]);
-    expect(t.link.log).toEqual([]);
-    expect(t.status()).toBe("idle");
-  });
-
   it("a capture error reported while the slot is claimed ends the start once", async () => {
     const t = dictationHarness();
     t.capture.errorOnStart = new Error("Micro débranché");
@@ -256,6 +241,8 @@ describe("failures", () => {
     });
     await t.controller.start();
     expect(t.status()).toBe("idle");
+    // The microphone started with the trigger; the refused claim stopped it, recording nothing.
+    expect([t.capture.log, t.link.log]).toEqual([["start", "stop"], []]);
     expect(OccupancyPromptStore.getState().occupant?.workstationId).toBe("ws-web-desktop");
     t.focus(true);
     OccupancyPromptStore.getState().confirm();
