@@ -6,4 +6,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/support/lib.sh
+smoke ORVANE_DICTATION_BENCH_ROUNDS=2 ORVANE_DICTATION_BENCH_LONG_ROUNDS=0
 desktop_figures dictation-figures 1800000

@@ -1,7 +1,8 @@
 // Key-down to microphone, audio kept and key-up to text, taken only by bench/dictation.sh
 // (ORVANE_BENCH_OUT): push-to-talk dictations of 0.6 s to 5 s into the GTK test window's entry,
 // anonymous, with instant scripted transcripts; each split by the page's stage marks
-// (web/dictation/stage-marks.ts). With ORVANE_BENCH_SMOKE=1, three presses and no figure.
+// (web/dictation/stage-marks.ts). 50 presses of 0.6 s (ORVANE_DICTATION_BENCH_ROUNDS) with 5 each
+// of 1, 2 and 5 s (ORVANE_DICTATION_BENCH_LONG_ROUNDS) among them.
 import { appendFileSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -25,14 +26,12 @@ import {
 import { removeHome } from "./support";
 
 const out = process.env.ORVANE_BENCH_OUT;
-const smoke = process.env.ORVANE_BENCH_SMOKE === "1";
 const shortPresses = Number(process.env.ORVANE_DICTATION_BENCH_ROUNDS ?? 50);
 const longPresses = Number(process.env.ORVANE_DICTATION_BENCH_LONG_ROUNDS ?? 5);
 const report = (line: string) => appendFileSync(out!, line + "\n");
 
 /** Press lengths in seconds, in the order pressed: the longer ones spread among the short. */
 function pressLengths(): number[] {
-  if (smoke) return [0.6, 1, 2];
   const long = [1, 2, 5].flatMap((s) => Array<number>(longPresses).fill(s));
   const every = Math.max(1, Math.floor(shortPresses / Math.max(1, long.length)));
   const lengths: number[] = [];
@@ -123,7 +122,6 @@ describe.skipIf(!out)("key-down to microphone, audio kept, key-up to text", () =
         // The paste gives the clipboard back 80 ms after the target's last request.
         await sleep(300);
       }
-      if (smoke) return;
       report(`dictation: ${lengths.length} push-to-talk dictations, anonymous, instant engine`);
       for (const [name, values] of Object.entries(stages))
         report(`${name.padEnd(40)} ${percentiles(values)}`);

@@ -11,6 +11,7 @@ import { commandName, processTree, pssKiB, startTimeMs } from "../../../scripts/
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 
 const out = process.env.ORVANE_BENCH_OUT;
+const calls = Number(process.env.ORVANE_DESKTOP_BENCH_CALLS ?? 1000);
 const report = (line: string) => appendFileSync(out!, line + "\n");
 const floorBinary = resolve(
   process.env.ORVANE_BUILD ?? resolve(repoRoot, "build"),
@@ -79,22 +80,23 @@ describe.skipIf(!out)("desktop figures", () => {
       );
 
       const trips = await page.executeAsync<number[]>(
-        `const done = arguments[0];
+        `const [calls, done] = arguments;
          (async () => {
            const times = [];
-           for (let i = 0; i < 1000; i++) {
+           for (let i = 0; i < calls; i++) {
              const t = performance.now();
              await window.__ORVANE__.invoke("get_app_info");
              times.push(performance.now() - t);
            }
            done(times);
          })();`,
+        [calls],
       );
       const sorted = [...trips].sort((a, b) => a - b);
       const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
       const mean = trips.reduce((s, t) => s + t, 0) / trips.length;
       report(
-        `IPC round trip over 1000 calls    p50 ${at(0.5).toFixed(3)} ms  p99 ${at(0.99).toFixed(3)} ms  mean ${mean.toFixed(3)} ms`,
+        `IPC round trip over ${calls} calls    p50 ${at(0.5).toFixed(3)} ms  p99 ${at(0.99).toFixed(3)} ms  mean ${mean.toFixed(3)} ms`,
       );
       await waitFor("figures", () => true);
     } finally {
