@@ -153,7 +153,7 @@ describe.skipIf(!out)("dictation link figures", () => {
   });
 
   it(
-    "soaks recordings with drops and acknowledgement stalls",
+    "soaks 100 recordings with drops and acknowledgement stalls",
     { timeout: 600_000 },
     async () => {
       const ROUNDS = knob("ORVANE_LINK_BENCH_SOAK_ROUNDS", 10);
