@@ -3,6 +3,8 @@
 # `finishDictationText` in assistant mode against an engine that answers at once (p50/p99).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/support/lib.sh
+smoke ORVANE_ASSISTANT_BENCH_ROUNDS=3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 (cd web && ORVANE_BENCH_OUT="$tmp/figures" npx vitest run dictation/finishing-figures >"$tmp/log" 2>&1) ||

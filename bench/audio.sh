@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 build="${ORVANE_BUILD:-build}"
 cmake --build "$build" --target orvane_audio_bench >/dev/null
 source bench/support/lib.sh
+smoke ORVANE_AUDIO_BENCH_SECONDS=2
 echo "floor: 32000 bytes/s of 16 kHz mono 16-bit PCM"
 for scenario in emit-mic emit-mixed; do
   read -r instructions bytes < <(callgrind_count "$build/bench/orvane_audio_bench" "$scenario")

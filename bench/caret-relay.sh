@@ -6,4 +6,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/support/lib.sh
+smoke ORVANE_CARET_BENCH_SECONDS=2
 desktop_figures caret-relay-figures 900000

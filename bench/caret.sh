@@ -4,6 +4,8 @@
 # 400 ms).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/support/lib.sh
+smoke ORVANE_CARET_BENCH_READS=3
 build="${ORVANE_BUILD:-build}"
 cmake --build "$build" --target orvane_caret_bench orvane-test-window >/dev/null
 bench="$build/bench/orvane_caret_bench"

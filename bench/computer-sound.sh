@@ -4,8 +4,6 @@
 # (ORVANE_MIXED_SECONDS) with its chunks beside the expected count and the blocks reported lost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-ORVANE_BENCH_OUT="$out" scripts/harness/with-desktop.sh bash -c \
-  "cd tests/e2e && npx vitest run desktop/computer-sound-figures --testTimeout=300000 --hookTimeout=300000 >/dev/null"
-cat "$out"
+source bench/support/lib.sh
+smoke ORVANE_MIXED_SECONDS=2
+desktop_figures computer-sound-figures 300000

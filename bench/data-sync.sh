@@ -7,11 +7,6 @@
 # activities lost (goal 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${ORVANE_BUILD:-build}"
-cmake --build "$build" --target vantrel-orvane >/dev/null
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-ORVANE_BENCH_OUT="$tmp/figures" scripts/harness/with-desktop.sh bash -c \
-  "cd tests/e2e && npx vitest run desktop/data-sync-figures --testTimeout=600000 --hookTimeout=300000 >'$tmp/log' 2>&1" ||
-  { cat "$tmp/log" >&2; exit 1; }
-cat "$tmp/figures"
+source bench/support/lib.sh
+smoke ORVANE_DATA_SYNC_BENCH_CLOSES=2 ORVANE_DATA_SYNC_BENCH_BURSTS=2
+desktop_figures data-sync-figures 600000

@@ -49,13 +49,14 @@ Chars french_text() {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: orvane_deep_text_bench exact|fuzzy <edits> <needle length> [--time]\n");
+    std::fprintf(stderr, "usage: orvane_deep_text_bench exact|fuzzy <edits> <needle length> [--time [plans]]\n");
     return 2;
   }
   const bool fuzzy_needles = std::strcmp(argv[1], "fuzzy") == 0;
   const std::size_t count = std::strtoul(argv[2], nullptr, 10);
   const std::size_t length = std::strtoul(argv[3], nullptr, 10);
   const bool timed = argc > 4 && std::strcmp(argv[4], "--time") == 0;
+  const int plans = argc > 5 ? std::max(1, std::atoi(argv[5])) : 21;
   const Chars text = french_text();
   const std::size_t stride = count > 1 ? (kTextLength - 1000 - length) / (count - 1) : 0;
 
@@ -78,14 +79,15 @@ int main(int argc, char** argv) {
     return plan.entries.size() == count ? 0 : 1;
   }
   std::vector<double> times;
-  for (int run = 0; run < 21; ++run) {
+  for (int run = 0; run < plans; ++run) {
     const auto begin = std::chrono::steady_clock::now();
     const auto plan = edits::plan_edits(text, edits, 0.65);
     const auto end = std::chrono::steady_clock::now();
     if (plan.entries.size() != count) return 1;
     times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
   }
-  std::nth_element(times.begin(), times.begin() + 10, times.end());
-  std::printf("%.3f\n", times[10]);
+  const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+  std::nth_element(times.begin(), middle, times.end());
+  std::printf("%.3f\n", *middle);
   return 0;
 }

@@ -4,6 +4,8 @@
 # 1,000 French characters with the us and fr layouts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/support/lib.sh
+smoke ORVANE_DELIVERY_BENCH_PASTES=3
 build="${ORVANE_BUILD:-build}"
 cmake --build "$build" --target orvane_delivery_bench orvane-test-window >/dev/null
 bench="$build/bench/orvane_delivery_bench"

@@ -6,11 +6,6 @@
 # ORVANE_BENCH_SMOKE=1: one run of each, a few dictations, no figure held to its goal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-status=0
-ORVANE_BENCH_OUT="$out" scripts/harness/with-desktop.sh bash -c \
-  "cd tests/e2e && npx vitest run desktop/figures --hookTimeout=300000 >/dev/null" || status=$?
-# What was measured before a failure is printed all the same.
-cat "$out"
-exit "$status"
+source bench/support/lib.sh
+cmake --build "${ORVANE_BUILD:-build}" --target orvane_floor >/dev/null
+desktop_figures figures 300000

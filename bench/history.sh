@@ -5,6 +5,8 @@
 # default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/support/lib.sh
+smoke ORVANE_HISTORY_BENCH_ROUNDS=2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 (cd tests/e2e && ORVANE_BENCH_OUT="$tmp/figures" npx vitest run browser/history-figures >"$tmp/log" 2>&1) ||

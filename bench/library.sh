@@ -6,6 +6,8 @@
 # templates and with none (ORVANE_LIBRARY_BENCH_ROUNDS loads each, 7 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/support/lib.sh
+smoke ORVANE_LIBRARY_BENCH_ROUNDS=2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 (cd web && ORVANE_BENCH_OUT="$tmp/figures" npx vitest run workspace/library/library-figures >"$tmp/log" 2>&1) ||

@@ -5,4 +5,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/support/lib.sh
+smoke ORVANE_REMOTE_BENCH_ROUNDS=2
 desktop_figures remote-control-figures 600000

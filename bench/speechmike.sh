@@ -4,6 +4,8 @@
 # listener's CPU while scanning and while connected.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/support/lib.sh
+smoke ORVANE_SPEECHMIKE_BENCH_REPORTS=3 ORVANE_SPEECHMIKE_BENCH_SECONDS=1
 build="${ORVANE_BUILD:-build}"
 cmake --build "$build" --target orvane_speechmike_bench >/dev/null
 bench="$build/bench/orvane_speechmike_bench"

@@ -3,8 +3,6 @@
 # restore from the main page of the real program, p50 and p99 of a cycle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-ORVANE_BENCH_OUT="$out" scripts/harness/with-desktop.sh bash -c \
-  "cd tests/e2e && npx vitest run desktop/ducking-figures --testTimeout=300000 --hookTimeout=300000 >/dev/null"
-cat "$out"
+source bench/support/lib.sh
+smoke ORVANE_DUCKING_BENCH_CYCLES=3
+desktop_figures ducking-figures 300000

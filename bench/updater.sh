@@ -3,6 +3,8 @@
 # swap from a verified archive to `current` switched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/support/lib.sh
+smoke ORVANE_UPDATER_BENCH_MB=2 ORVANE_UPDATER_BENCH_SWAP_MB=1
 build="${ORVANE_BUILD:-build}"
 cmake --build "$build" --target orvane_updater_bench >/dev/null
 bench="$build/bench/orvane_updater_bench"

@@ -6,13 +6,10 @@
 # (ORVANE_VOICE_EDIT_BENCH_ROUNDS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${ORVANE_BUILD:-build}"
+source bench/support/lib.sh
+smoke ORVANE_VOICE_EDIT_BENCH_ROUNDS=2 ORVANE_INSTRUCTION_BENCH_ROUNDS=3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 node bench/support/build-page-script.mjs bench/support/instruction-bench.ts "$tmp/instruction-bench.js"
 node "$tmp/instruction-bench.js"
-cmake --build "$build" --target vantrel-orvane orvane-test-window >/dev/null
-ORVANE_BENCH_OUT="$tmp/figures" scripts/harness/with-desktop.sh bash -c \
-  "cd tests/e2e && npx vitest run desktop/voice-edit-figures --testTimeout=1800000 --hookTimeout=300000 >'$tmp/log' 2>&1" ||
-  { cat "$tmp/log" >&2; exit 1; }
-cat "$tmp/figures"
+desktop_figures voice-edit-figures 1800000

@@ -11,6 +11,10 @@
 # `paplay -d orvane_test_sink`; the test microphone "orvane_test_mic" (description "Micro de
 # test Orvane") is a remap of that sink's monitor, so it is a real source and not a monitor.
 # DIR/mic-module holds its module index: `pactl unload-module` it to pull the microphone out.
+# A null sink left alone wakes up every 2 s; the first stream opened on its monitor then waits
+# up to that long for its first samples and loses what came before, which no real microphone
+# does. A recorder of 10 ms fragments on the monitor, kept for the server's life, holds the sink
+# at that pace, so the test microphone delivers from its opening on.
 # The computer's own sound plays into the default sink "orvane_speakers" (48 kHz); a second
 # output, "orvane_headset" (44.1 kHz), is there to switch the default to.
 #
@@ -58,15 +62,19 @@ PA
     pactl load-module module-remap-source source_name=orvane_test_mic master=orvane_test_sink.monitor \
       "source_properties='device.description=\"Micro de test Orvane\"'" > "$dir/mic-module"
     pactl set-default-source orvane_test_mic
+    # Ends with the server, whose connection it loses.
+    parec --latency-msec=10 --raw -d orvane_test_sink.monitor </dev/null >/dev/null 2>&1 &
+    echo $! > "$dir/pace-pid"
     client_env
     ;;
   stop)
     [ -f "$dir/pid" ] || exit 0
+    [ -f "$dir/pace-pid" ] && kill "$(cat "$dir/pace-pid")" 2>/dev/null || true
     pid=$(cat "$dir/pid")
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
-    rm -f "$dir/pid"
+    rm -f "$dir/pid" "$dir/pace-pid"
     ;;
   speech)
     espeak-ng -v fr -s 150 -w "$dir/speech.wav" \

@@ -97,9 +97,9 @@ describe("recording with numbered audio", () => {
     }
     const readBack = (await env.api.get(`/__test/recordings/${sessionId}/frames`)).json;
     expect(readBack.stored).toEqual([
-      { sequence_number: 1, sha256: sha(11) },
-      { sequence_number: 2, sha256: sha(22) },
-      { sequence_number: 3, sha256: sha(33) },
+      { sequence_number: 1, sha256: sha(11), bytes: 128 },
+      { sequence_number: 2, sha256: sha(22), bytes: 128 },
+      { sequence_number: 3, sha256: sha(33), bytes: 128 },
     ]);
     expect(readBack.frames.map((f: { sequence_number: number }) => f.sequence_number)).toEqual([
       1, 3, 2, 2,

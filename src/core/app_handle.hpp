@@ -25,6 +25,11 @@ class AppHandle {
   // Emits `event` with a JSON payload (as text, so key order is kept) to every window.
   virtual void emit(std::string_view event, std::string payload_json) = 0;
 
+  // Like `emit`, for an event of which only the newest matters (a level): while one is still
+  // on its way to the windows, a newer one takes its place instead of queueing behind it, so a
+  // main loop that falls behind is not held up further.
+  virtual void emit_latest(std::string_view event, std::string payload_json) { emit(event, std::move(payload_json)); }
+
   // Emits to the window with this label only; false when there is no such window.
   virtual bool emit_to(std::string_view label, std::string_view event, std::string payload_json) = 0;
 

@@ -59,7 +59,8 @@ void emit_audio_level(shell::AppHandle& app, const LevelRecord& level) {
   payload += R"(,"sysLevel":)";
   append_float(payload, level.sys_level);
   payload += '}';
-  app.emit("native-audio-level", std::move(payload));
+  // A level every 10 ms: a busy main loop would otherwise queue them ahead of everything else.
+  app.emit_latest("native-audio-level", std::move(payload));
 }
 
 void report_dropped_blocks(shell::AppHandle& app, const std::atomic<std::uint64_t>& dropped, std::uint64_t& threshold) {

@@ -15,8 +15,10 @@ enum class KeyState { pressed, released };
 class GlobalShortcuts {
  public:
   using Id = std::uint64_t;
-  // Called on the facility's own thread.
-  using Listener = std::function<void(Id, KeyState)>;
+  // Called on the facility's own thread, with the key event's time in milliseconds on the
+  // facility's own clock: the difference of two tells how long a key was held, whatever the
+  // delays on the way to the pages.
+  using Listener = std::function<void(Id, KeyState, std::uint64_t at_ms)>;
 
   virtual ~GlobalShortcuts() = default;
 

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "core/log.hpp"
 #include "identity.hpp"
@@ -22,6 +24,25 @@ class Application::Handle : public AppHandle {
 
   void emit(std::string_view event, std::string payload_json) override {
     run_on_main_loop([this, event = std::string(event), payload = std::move(payload_json)]() mutable {
+      app_.deliver(std::nullopt, std::move(event), std::move(payload));
+    });
+  }
+
+  void emit_latest(std::string_view event, std::string payload_json) override {
+    {
+      std::lock_guard lock(latest_mutex_);
+      auto [waiting, fresh] = latest_.try_emplace(std::string(event));
+      waiting->second = std::move(payload_json);
+      if (!fresh) return;  // the delivery already queued takes this payload
+    }
+    run_on_main_loop([this, event = std::string(event)]() mutable {
+      std::string payload;
+      {
+        std::lock_guard lock(latest_mutex_);
+        const auto waiting = latest_.find(event);
+        payload = std::move(waiting->second);
+        latest_.erase(waiting);
+      }
       app_.deliver(std::nullopt, std::move(event), std::move(payload));
     });
   }
@@ -74,6 +95,9 @@ class Application::Handle : public AppHandle {
 
  private:
   Application& app_;
+  // Payloads of `emit_latest` whose delivery is queued on the main loop, by event.
+  std::mutex latest_mutex_;
+  std::map<std::string, std::string> latest_;
 };
 
 Builder::Builder() : states_(std::make_unique<ManagedStates>()) {}

@@ -77,10 +77,12 @@ struct Recorder {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::pair<GlobalShortcuts::Id, KeyState>> events;
+  std::vector<std::uint64_t> times;
 
-  void operator()(GlobalShortcuts::Id id, KeyState state) {
+  void operator()(GlobalShortcuts::Id id, KeyState state, std::uint64_t at_ms) {
     std::lock_guard lock(mutex);
     events.emplace_back(id, state);
+    times.push_back(at_ms);
     changed.notify_all();
   }
   bool wait_for(std::size_t count) {
@@ -125,7 +127,7 @@ class OtherClient {
 TEST(X11GlobalShortcuts, OnePressAndOneReleaseWhileHeld) {
   auto shortcuts = linux_impl::make_x11_global_shortcuts();
   Recorder recorder;
-  shortcuts->set_listener([&](GlobalShortcuts::Id id, KeyState s) { recorder(id, s); });
+  shortcuts->set_listener([&](GlobalShortcuts::Id id, KeyState s, std::uint64_t at) { recorder(id, s, at); });
   shortcuts->grab(1, parse("Control+Alt+D"));
 
   ASSERT_EQ(run({"xdotool", "keydown", "ctrl+alt+d"}), 0);
@@ -138,6 +140,12 @@ TEST(X11GlobalShortcuts, OnePressAndOneReleaseWhileHeld) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0], std::make_pair(GlobalShortcuts::Id{1}, KeyState::pressed));
   EXPECT_EQ(events[1], std::make_pair(GlobalShortcuts::Id{1}, KeyState::released));
+  {
+    // The events carry the X server's times: the key was held for the whole sleep.
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_GE(recorder.times[1] - recorder.times[0], 1500u);
+    EXPECT_LT(recorder.times[1] - recorder.times[0], 10'000u);
+  }
 
   // With CapsLock on the combination still answers.
   ASSERT_EQ(run({"xdotool", "key", "Caps_Lock"}), 0);
@@ -150,7 +158,7 @@ TEST(X11GlobalShortcuts, ACombinationHeldElsewhereIsRefusedAndReleaseGivesItBack
   OtherClient other;
   ASSERT_TRUE(other.grab(XK_m, ControlMask | ShiftMask));
   auto shortcuts = linux_impl::make_x11_global_shortcuts();
-  shortcuts->set_listener([](GlobalShortcuts::Id, KeyState) {});
+  shortcuts->set_listener([](GlobalShortcuts::Id, KeyState, std::uint64_t) {});
   try {
     shortcuts->grab(1, parse("Control+Shift+M"));
     FAIL() << "the grab should have been refused";

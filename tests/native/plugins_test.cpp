@@ -207,14 +207,16 @@ TEST(GlobalShortcutPlugin, SendsOnePressAndOneReleaseOnTheRegisteringPagesChanne
   EXPECT_EQ(keys.grabbed(), (std::set<std::string>{"Control+Alt+D"}));
   EXPECT_EQ(ok(call(plugin, app, "is_registered", {{"shortcut", "ctrl+alt+d"}})), true);
 
-  keys.press("Control+Alt+D");
-  keys.release_key("Control+Alt+D");
+  keys.press("Control+Alt+D", 1000);
+  keys.release_key("Control+Alt+D", 1600);
   app.pump();
   const auto events = app.emitted("orvane://channel/7");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].target, "main");
-  EXPECT_EQ(events[0].payload_json, R"({"shortcut":"Control+Alt+D","state":"Pressed"})");
-  EXPECT_EQ(events[1].payload_json, R"({"shortcut":"Control+Alt+D","state":"Released"})");
+  // The key events' own times, so that the page can tell a held key from a tap however late
+  // each reaches it.
+  EXPECT_EQ(events[0].payload_json, R"({"shortcut":"Control+Alt+D","state":"Pressed","time":1000})");
+  EXPECT_EQ(events[1].payload_json, R"({"shortcut":"Control+Alt+D","state":"Released","time":1600})");
 
   ok(call(plugin, app, "unregister", {{"shortcuts", {"Control+Alt+D"}}}));
   EXPECT_TRUE(keys.grabbed().empty());
@@ -245,9 +247,9 @@ TEST(GlobalShortcutPlugin, UnregisteringAHeldCombinationFirstSendsItsRelease) {
     std::vector<std::string> states;
     for (const auto& e : app.emitted("orvane://channel/7")) states.push_back(e.payload_json);
     EXPECT_EQ(states, (std::vector<std::string>{
-                          R"({"shortcut":"Control+Alt+D","state":"Pressed"})",
-                          R"({"shortcut":"F9","state":"Pressed"})",
-                          R"({"shortcut":"F9","state":"Released"})",
+                          R"({"shortcut":"Control+Alt+D","state":"Pressed","time":0})",
+                          R"({"shortcut":"F9","state":"Pressed","time":0})",
+                          R"({"shortcut":"F9","state":"Released","time":0})",
                           R"({"shortcut":"Control+Alt+D","state":"Released"})",
                       }));
   }

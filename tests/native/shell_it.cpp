@@ -448,7 +448,7 @@ TEST_F(ShellIt, ClosingAWindowOnlyHidesIt) {
   EXPECT_EQ(page_eval(overlay->web_view(), "return typeof window.__ORVANE__.invoke;"), "\"function\"");
 }
 
-TEST_F(ShellIt, EventsReachEveryWindowOrOneLabelWithKeyOrderKept) {
+TEST_F(ShellIt, EventsReachEveryWindowOrOneLabelWithKeyOrderKeptAndLatestOnesCoalesced) {
   for (auto* window : app_->windows()) {
     page_eval(window->web_view(), R"(
       window.__got = [];
@@ -460,12 +460,19 @@ TEST_F(ShellIt, EventsReachEveryWindowOrOneLabelWithKeyOrderKept) {
   EXPECT_TRUE(app_->handle().emit_to("overlay", "ping", R"("only overlay")"));
   EXPECT_FALSE(app_->handle().emit_to("nosuch", "ping", "null"));
   pump_for(300ms);
+  // Of the values emitted while the loop is away, only the newest goes out; a later one too.
+  std::thread([&] {
+    for (int i = 1; i <= 3; ++i) app_->handle().emit_latest("ping", std::to_string(i));
+  }).join();
+  pump_for(200ms);
+  std::thread([&] { app_->handle().emit_latest("ping", "4"); }).join();
+  pump_for(200ms);
   const auto got = [&](const char* label) {
     return page_eval(app_->window(label)->web_view(), "return window.__got;");
   };
-  EXPECT_EQ(got("main"), R"(["{\"z\":1,\"a\":[2,3]}"])");
-  EXPECT_EQ(got("ambient-widget"), R"(["{\"z\":1,\"a\":[2,3]}"])");
-  EXPECT_EQ(got("overlay"), R"(["{\"z\":1,\"a\":[2,3]}","\"only overlay\""])");
+  EXPECT_EQ(got("main"), R"(["{\"z\":1,\"a\":[2,3]}","3","4"])");
+  EXPECT_EQ(got("ambient-widget"), R"(["{\"z\":1,\"a\":[2,3]}","3","4"])");
+  EXPECT_EQ(got("overlay"), R"(["{\"z\":1,\"a\":[2,3]}","\"only overlay\"","3","4"])");
 }
 
 TEST_F(ShellIt, CallsAreAnsweredOnceEvenWhenLaterOrNever) {

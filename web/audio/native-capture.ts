@@ -114,16 +114,18 @@ export class NativeAudioCapture extends CaptureCallbacks implements AudioCapture
         },
       ],
     ];
-    for (const [event, handle] of handlers) {
-      const unlisten = await shell.listen(event, (payload) => {
-        if (answered && current()) handle(payload);
-      });
-      // A stop or a new start came while listening: this listener is already stale.
-      if (current()) this.#unsubs.push(unlisten);
-      else unlisten();
-    }
-
-    const deviceName = await nativeDeviceName(deviceId);
+    // Side by side: each is a round trip to the shell, and the microphone waits for them all.
+    const [deviceName] = await Promise.all([
+      nativeDeviceName(deviceId),
+      ...handlers.map(async ([event, handle]) => {
+        const unlisten = await shell.listen(event, (payload) => {
+          if (answered && current()) handle(payload);
+        });
+        // A stop or a new start came while listening: this listener is already stale.
+        if (current()) this.#unsubs.push(unlisten);
+        else unlisten();
+      }),
+    ]);
     // Stopped meanwhile: its stop_native_capture has gone already, so a start sent now would
     // leave the microphone open with nobody to close it.
     if (!current()) return;

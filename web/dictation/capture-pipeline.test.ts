@@ -66,7 +66,7 @@ describe("capture pipeline", () => {
     timeline.length = 0;
   }
 
-  it("starts the microphone only once the service has acknowledged the recording, then routes its chunks", async () => {
+  it("starts the microphone at once, keeps its blocks until recording_started, then sends them first, in order", async () => {
     server.answerStart = false;
     const callbacks = {
       onPartial: vi.fn(),
@@ -83,26 +83,49 @@ describe("capture pipeline", () => {
     )({ language: "fr-FR", onAudioLevel: (level) => levels.push(level), ...callbacks }).then(
       () => (done = true),
     );
-    await tick(5_000);
-    expect([timeline, done]).toEqual([["start_recording"], false]);
+    await tick(500);
+    expect([[...timeline].sort(), done]).toEqual([
+      ["start_native_capture", "start_recording"],
+      false,
+    ]);
+    // Said while the service had not yet answered.
+    bridge.deliver("native-audio-chunk", nativeChunk([0.1]));
+    bridge.deliver("native-audio-level", { level: 0.25 });
+    bridge.deliver("native-audio-chunk", nativeChunk([0.2]));
+    await tick(4_000);
+    expect(timeline).not.toContain("send_audio");
 
     server.last().deliver({ type: "recording_started", data: { session_id: "rec-9" } });
     await started;
-    expect(timeline).toEqual(["start_recording", "start_native_capture"]);
-
-    bridge.deliver("native-audio-chunk", nativeChunk([0.5, -0.5]));
-    bridge.deliver("native-audio-level", { level: 0.25 });
+    bridge.deliver("native-audio-chunk", nativeChunk([0.3]));
     bridge.deliver("native-audio-error", { message: "micro débranché" });
     await tick();
     const sent = server.last().sent.filter((m) => m.type === "send_audio");
-    expect(sent).toMatchObject([
-      { session_id: "rec-9", sequence_number: 1, audio_data: nativeChunk([0.5, -0.5]).wavBase64 },
+    expect(sent.map((m) => [m.session_id, m.sequence_number, m.audio_data])).toEqual([
+      ["rec-9", 1, nativeChunk([0.1]).wavBase64],
+      ["rec-9", 2, nativeChunk([0.2]).wavBase64],
+      ["rec-9", 3, nativeChunk([0.3]).wavBase64],
     ]);
     expect(levels).toEqual([0.25]);
     expect(callbacks.onError).toHaveBeenCalledWith(new Error("micro débranché"));
     // The link took the caller's callbacks: the service's texts reach them.
     server.last().deliver({ type: "error", data: { message: "Quota dépassé" } });
     expect(callbacks.onError).toHaveBeenCalledWith(new Error("Quota dépassé"));
+  });
+
+  it("the kept blocks count toward the recording limit", async () => {
+    // Chunks of 48 bytes: four fit, the fifth passes the limit.
+    link = new TranscriptionLink({ ...linkOptions(server, account), maxUnackedAudioBytes: 200 });
+    server.answerStart = false;
+    server.acknowledge = false;
+    const onRecordingLimit = vi.fn();
+    const started = startCapturePipeline(capture, link)({ onRecordingLimit });
+    await tick(500);
+    for (let i = 0; i < 5; i++) bridge.deliver("native-audio-chunk", nativeChunk([0.1, 0.2]));
+    server.last().deliver({ type: "recording_started", data: { session_id: "rec-3" } });
+    await started;
+    expect(onRecordingLimit).toHaveBeenCalledTimes(1);
+    expect(server.last().sent.filter((m) => m.type === "send_audio")).toHaveLength(4);
   });
 
   it.each([
@@ -121,7 +144,7 @@ describe("capture pipeline", () => {
       LINK_TEXTS.startNotConfirmed,
     ],
   ])(
-    "leaves the capture untouched when %s, and passes the failure on as it is",
+    "when %s, passes the failure on as it is and sends none of the blocks kept",
     async (_name, arrange, text) => {
       arrange();
       const failure = startCapturePipeline(
@@ -131,11 +154,15 @@ describe("capture pipeline", () => {
         () => "démarré",
         (e: Error) => e.message,
       );
+      await tick();
+      bridge.deliver("native-audio-chunk", nativeChunk([0.1]));
       await tick(11_000);
       expect(await failure).toBe(text);
-      expect(bridge.calls).toEqual([]);
+      expect(timeline.filter((t) => t === "send_audio")).toEqual([]);
+      // The caller stops the microphone.
+      await capture.stop();
+      expect(timeline.at(-1)).toBe("stop_native_capture");
       expect(bridge.listenerCount()).toBe(0);
-      expect(capture.isCapturing()).toBe(false);
     },
   );
 

@@ -1,5 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { disposeOnPageHide } from "./dictation-controller";
+import { DictationStore } from "./dictation-store";
+import { NothingSentError } from "./errors";
+import { showOverlayError } from "./overlay";
+import { DICTATION_LOG, DICTATION_TEXTS, LINK_TEXTS } from "./texts";
 import { STAGE_MARK_PREFIX } from "./stage-marks";
 import { setSoundPlayer, SoundPlayer, type SoundName } from "./sounds";
 import { dictationHarness } from "./testing/dictation-harness";
@@ -12,7 +16,12 @@ class RecordingPlayer extends SoundPlayer {
   }
 }
 setSoundPlayer(new RecordingPlayer());
+vi.mock("./overlay", async (original) => ({
+  ...(await original<typeof import("./overlay")>()),
+  showOverlayError: vi.fn(),
+}));
 afterEach(() => {
+  vi.mocked(showOverlayError).mockClear();
   played.length = 0;
   OccupancyPromptStore.getState().cancel();
 });
@@ -91,6 +100,89 @@ describe("the overlay after a paste", () => {
     expect(played).toEqual(["start", "stop", "delivered"]);
     expect(warn).toHaveBeenCalledWith("[orvane] bilan overlay de livraison hors app KO", "Error");
     expect(t.toasts()).toEqual([]);
+  });
+});
+
+describe("the start", () => {
+  it("a capture error reported while the slot is claimed ends the start once", async () => {
+    const t = dictationHarness();
+    t.capture.errorOnStart = new Error("Micro débranché");
+    await t.controller.start();
+    await t.flush();
+    expect(t.link.log).toEqual(["discardRecording"]);
+    expect(t.capture.isCapturing()).toBe(false);
+    expect(t.local.get("classic")).toBeNull();
+    expect(t.status()).toBe("error");
+    expect(t.toasts()).toEqual(["Erreur: Micro débranché"]);
+    t.capture.errorOnStart = null;
+    await t.dictate("de nouveau");
+    expect(t.injected).toEqual(["de nouveau"]);
+  });
+});
+
+describe("levels", () => {
+  it("reach the page at most every 40 ms, the loudest of each stretch", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const t = dictationHarness();
+    await t.controller.start();
+    const shown: number[] = [];
+    const unsubscribe = DictationStore.subscribe((s) => shown.push(s.audioLevel));
+    for (const [at, level] of [
+      [0, 0.1],
+      [10, 0.9],
+      [20, 0.2],
+      [45, 0.3],
+      [60, 0.4],
+      [90, 0.5],
+    ] as const) {
+      vi.setSystemTime(new Date(1_000_000 + at));
+      t.capture.onLevelCb?.(level);
+    }
+    unsubscribe();
+    vi.useRealTimers();
+    expect(shown).toEqual([0.1, 0.9, 0.5]);
+    await t.controller.stop();
+  });
+});
+
+describe("a dictation that ends without text", () => {
+  it.each([
+    ["an empty transcript", null, "  ", DICTATION_TEXTS.noSpeech, DICTATION_LOG.noSpeech],
+    [
+      "a press too short to hold any audio",
+      new NothingSentError(),
+      "",
+      DICTATION_TEXTS.tooShort,
+      DICTATION_LOG.tooShort,
+    ],
+  ])(
+    "%s says so on the overlay and in the log; the next press works",
+    async (_name, failure, transcript, notice, line) => {
+      const info = vi.spyOn(console, "info").mockImplementation(() => undefined);
+      const t = dictationHarness();
+      t.link.failFinish = failure;
+      await t.dictate(transcript);
+      expect(vi.mocked(showOverlayError).mock.calls.map(([text]) => text)).toEqual([notice]);
+      expect(info.mock.calls.map(([text]) => text)).toContain(line);
+      expect([t.injected, t.toasts(), t.status()]).toEqual([[], [], "idle"]);
+      expect(t.local.get("classic")).toBeNull();
+      t.link.failFinish = null;
+      await t.dictate("de nouveau");
+      expect(t.injected).toEqual(["de nouveau"]);
+      info.mockRestore();
+    },
+  );
+
+  it("a long dictation that sent nothing is a silent microphone: an error", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const t = dictationHarness();
+    t.link.failFinish = new NothingSentError();
+    await t.controller.start();
+    vi.setSystemTime(Date.now() + 5_000);
+    await t.controller.stop();
+    vi.useRealTimers();
+    expect(t.toasts()).toEqual([`Erreur: ${LINK_TEXTS.nothingSent}`]);
+    expect(t.status()).toBe("error");
   });
 });
 
@@ -187,6 +279,8 @@ describe("failures", () => {
     });
     await t.controller.start();
     expect(t.status()).toBe("idle");
+    // The microphone started with the trigger; the refused claim stopped it, recording nothing.
+    expect([t.capture.log, t.link.log]).toEqual([["start", "stop"], []]);
     expect(OccupancyPromptStore.getState().occupant?.workstationId).toBe("ws-web-desktop");
     t.focus(true);
     OccupancyPromptStore.getState().confirm();
@@ -244,14 +338,20 @@ describe("stage marks", () => {
       .filter((m) => m.name.startsWith(STAGE_MARK_PREFIX))
       .sort((a, b) => a.startTime - b.startTime)
       .map((m) => m.name.slice(STAGE_MARK_PREFIX.length));
-    // The fakes send no audio and confirm at once.
+    // The fakes send no audio and confirm at once. The microphone starts before the slot's
+    // claim; the document is kept once the text is pasted.
     expect(stages).toEqual([
       "start",
+      "capture-started",
+      "socket-open",
+      "slot",
+      "recording-started",
       "stop",
       "capture-stopped",
       "transcript",
-      "document-saved",
       "delivered",
+      "document-saved",
+      "ended",
     ]);
   });
 });

@@ -28,7 +28,10 @@ import {
 } from "../workspace";
 import type { ActivityMode } from "./activity";
 import {
+  beginCapture,
+  connectPipeline,
   finishCapturePipeline,
+  openRecording,
   startCapturePipeline,
   type CaptureStartOptions,
 } from "./capture-pipeline";
@@ -71,7 +74,11 @@ import {
   summarizeEdits,
   type ConfirmEdits,
 } from "../deep-text";
-import { hideOverlayConfirmPreview, showOverlayConfirmPreview } from "../windows";
+import {
+  hideOverlayConfirmPreview,
+  LEVEL_INTERVAL_MS,
+  showOverlayConfirmPreview,
+} from "../windows";
 import { createDeepTextCapture, type DeepTextCapture } from "./deep-text-capture";
 import {
   getRecordingCoordinator,
@@ -89,6 +96,7 @@ import {
 } from "./sounds";
 import { DICTATION_LOG, DICTATION_TEXTS, LINK_TEXTS, OCCUPANCY_CONFLICT_TEXT } from "./texts";
 import { TranscriptionLink, type RecordKind } from "./transcription-link";
+import { NothingSentError } from "./errors";
 
 /** What the controller uses of its link. */
 export type ControllerLink = Pick<
@@ -228,6 +236,8 @@ function messageOf(error: unknown, fallback: string): string {
 }
 
 const ACCESSIBILITY_DENIED = "ACCESSIBILITY_DENIED";
+/** A dictation shorter than this that captured nothing was a press too short, not a silent microphone. */
+const SHORT_PRESS_MS = 1_000;
 
 export interface ControllerDeps {
   capture: AudioCapture;
@@ -308,6 +318,10 @@ export class DictationController {
   private generation = 0;
   private endedByError = new Set<number>();
   private stopping = false;
+  /** When the latest dictation was asked for. */
+  private startedAt = 0;
+  private levelPeak = 0;
+  private levelShownAt = 0;
   private readonly deps: ControllerDeps;
 
   constructor(deps: Partial<ControllerDeps> = {}) {
@@ -343,6 +357,7 @@ export class DictationController {
   start = async (): Promise<void> => {
     if (this.status === "recording" || this.status === "processing" || this.pendingStart) return;
     markDictationStage("start");
+    this.startedAt = Date.now();
     const running = this.startDictation();
     this.pendingStart = running;
     try {
@@ -353,8 +368,56 @@ export class DictationController {
   };
 
   private async startDictation(): Promise<boolean> {
-    const { coordinator } = this.deps;
+    const { capture, link } = this.deps;
     const settings = this.deps.settings();
+    const generation = ++this.generation;
+    const options = this.callbacks(generation, settings);
+    // The microphone and the socket first: what is said from the key press on is kept while the
+    // slot is claimed and the service answers.
+    const early = beginCapture(capture, options);
+    const connected = connectPipeline(link, options);
+    connected.catch(() => undefined);
+    let target;
+    try {
+      target = await this.claimSlot(settings);
+    } catch (error) {
+      await capture.stop().catch(() => undefined);
+      throw error;
+    }
+    markDictationStage("slot");
+    if (!target || this.endedByError.has(generation)) {
+      if (target) await this.failStart(null);
+      else await capture.stop().catch(() => undefined);
+      return false;
+    }
+    const { outOfApp, mode } = target;
+    this.startedOutOfApp = outOfApp;
+
+    const store = DictationStore.getState();
+    store.clearError();
+    store.setStatus("recording");
+    syncOverlay();
+    if (this.sounds()) playStartSound();
+    try {
+      await connected;
+      await openRecording(early, link, settings.language);
+    } catch (error) {
+      await this.failStart(error);
+      return false;
+    }
+    // What can wait comes once the microphone runs and the recording exists.
+    if (outOfApp && mode === "assistant" && this.deps.caretInjection())
+      void this.deps.deepText.prefetchCapture();
+    else this.deps.deepText.abort();
+    void applySystemAudioDucking(settings.systemAudioMode).catch(() => undefined);
+    return true;
+  }
+
+  /** Where the dictation goes and the slot it holds; null when it may not start. */
+  private async claimSlot(
+    settings: ReturnType<ControllerDeps["settings"]>,
+  ): Promise<{ outOfApp: boolean; mode: ActivityMode } | null> {
+    const { coordinator } = this.deps;
     const liveInApp = coordinator.getLiveInAppClassic();
     const outOfApp = this.forceOutOfAppOnNextStart || (!this.deps.isAppFocused() && !liveInApp);
     this.forceOutOfAppOnNextStart = false;
@@ -370,11 +433,11 @@ export class DictationController {
           this.forceOutOfAppOnNextStart = true;
           void this.start();
         });
-        return false;
+        return null;
       }
       if (result.status !== "started") {
         destructive(DICTATION_TEXTS.unavailableTitle, DICTATION_TEXTS.alreadyRunning);
-        return false;
+        return null;
       }
       this.outOfAppActivityId = result.activityId;
       console.info(DICTATION_LOG.outOfApp);
@@ -388,18 +451,18 @@ export class DictationController {
         });
       } catch (error) {
         destructive(DICTATION_TEXTS.unavailableTitle, documentErrorMessage(error));
-        return false;
+        return null;
       }
       if (result.status === "occupancy-conflict") {
         OccupancyPromptStore.getState().requestSteal(result.occupant, () => {
           this.stealOnNextStart = true;
           void this.start();
         });
-        return false;
+        return null;
       }
       if (result.status === "in-app-controls-disabled") {
         destructive(DICTATION_TEXTS.unavailableTitle, startFailureText(result.status));
-        return false;
+        return null;
       }
       if (result.status === "started" && !open && result.documentId)
         openActivityDocument(result.documentId, result.activityId, mode);
@@ -408,29 +471,7 @@ export class DictationController {
         if (documentId) openActivityDocument(documentId, result.activityId, mode);
       }
     }
-    this.startedOutOfApp = outOfApp;
-
-    const store = DictationStore.getState();
-    store.clearError();
-    store.setStatus("recording");
-    syncOverlay();
-    if (outOfApp && mode === "assistant" && this.deps.caretInjection())
-      void this.deps.deepText.prefetchCapture();
-    else this.deps.deepText.abort();
-    if (this.sounds()) playStartSound();
-    void applySystemAudioDucking(settings.systemAudioMode).catch(() => undefined);
-
-    const generation = ++this.generation;
-    try {
-      await startCapturePipeline(
-        this.deps.capture,
-        this.deps.link,
-      )(this.callbacks(generation, settings));
-      return true;
-    } catch (error) {
-      await this.failStart(error);
-      return false;
-    }
+    return { outOfApp, mode };
   }
 
   private callbacks(
@@ -447,8 +488,15 @@ export class DictationController {
       },
       onAudioLevel: (level) => {
         if (generation !== this.generation) return;
-        DictationStore.getState().setAudioLevel(level);
-        emitOverlayLevel(level);
+        // The capture reads a level every 10 ms; pages re-rendered that often fall behind, and
+        // a key's release waits in line behind them. The loudest of each 40 ms is shown.
+        this.levelPeak = Math.max(this.levelPeak, level);
+        const now = Date.now();
+        if (now - this.levelShownAt < LEVEL_INTERVAL_MS) return;
+        this.levelShownAt = now;
+        DictationStore.getState().setAudioLevel(this.levelPeak);
+        emitOverlayLevel(this.levelPeak);
+        this.levelPeak = 0;
       },
       onConnectionStatus: (status) => {
         if (status === "reconnecting")
@@ -542,6 +590,7 @@ export class DictationController {
     setAssistantStage("transcribing");
     syncOverlay();
     const outOfApp = this.startedOutOfApp;
+    let archive: (() => Promise<void>) | null = null;
     try {
       const transcript = await finishCapturePipeline(
         this.deps.capture,
@@ -569,6 +618,7 @@ export class DictationController {
       if (!text.trim()) {
         store.bumpHistoryVersion();
         await this.endLiveInApp("");
+        overlayShown = this.tellNothingInserted(DICTATION_TEXTS.noSpeech, DICTATION_LOG.noSpeech);
         return;
       }
       const recordId = this.deps.link.getLastDictationRecordId();
@@ -581,25 +631,11 @@ export class DictationController {
         showOverlayError(notice);
         overlayShown = true;
       }
+      // Kept once the paste is done, whether or not it worked: the text reaches the
+      // practitioner first, and a failed paste still leaves it in a document.
       if (outOfApp && outcome.warning !== "assistant-rejected") {
         const keep = (outcome.document || outcome.delta || text).trim();
-        try {
-          const document = await createOutOfAppDocument(this.deps.documents, {
-            text: keep,
-            recordId,
-            mode,
-          });
-          if (document) {
-            markDictationStage("document-saved");
-            DocumentStore.getState().upsertDocument(document);
-            publishLocalEvent({ type: "document.created", document });
-          }
-        } catch (error) {
-          console.warn(
-            DICTATION_LOG.archiveFailed,
-            error instanceof Error ? error.name : typeof error,
-          );
-        }
+        archive = () => this.archiveOutOfApp(keep, recordId, mode);
       }
       let delivered = false;
       if (live?.mode === "assistant")
@@ -649,6 +685,12 @@ export class DictationController {
         destructive(DICTATION_TEXTS.incompleteTitle, DICTATION_TEXTS.incomplete);
       } else if (delivered && this.sounds()) playDeliveredSound();
     } catch (error) {
+      if (error instanceof NothingSentError && Date.now() - this.startedAt < SHORT_PRESS_MS) {
+        store.bumpHistoryVersion();
+        await this.endLiveInApp("");
+        overlayShown = this.tellNothingInserted(DICTATION_TEXTS.tooShort, DICTATION_LOG.tooShort);
+        return;
+      }
       const raw = dictationErrorMessage(error, DICTATION_TEXTS.transcriptionFailed);
       const message = raw.includes(ACCESSIBILITY_DENIED) ? DICTATION_TEXTS.pasteRefused : raw;
       store.setError(message);
@@ -665,8 +707,33 @@ export class DictationController {
       this.pendingStart = null;
       await this.stopOutOfAppActivity();
       if (!overlayShown) syncOverlay();
+      await archive?.();
+      markDictationStage("ended");
     }
   };
+
+  /** A dictation that ends without text says so, on the overlay and in the log. */
+  private tellNothingInserted(notice: string, line: string): boolean {
+    console.info(line);
+    showOverlayError(notice);
+    return true;
+  }
+
+  private async archiveOutOfApp(
+    text: string,
+    recordId: string | null,
+    mode: DictationMode,
+  ): Promise<void> {
+    try {
+      const document = await createOutOfAppDocument(this.deps.documents, { text, recordId, mode });
+      if (!document) return;
+      markDictationStage("document-saved");
+      DocumentStore.getState().upsertDocument(document);
+      publishLocalEvent({ type: "document.created", document });
+    } catch (error) {
+      console.warn(DICTATION_LOG.archiveFailed, error instanceof Error ? error.name : typeof error);
+    }
+  }
 
   /** An instruction for the focused application's text: never delivered as text. */
   private async runVoiceEdit(

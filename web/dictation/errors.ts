@@ -27,3 +27,6 @@ export class RecordingDiscardedError extends linkError(
   "RecordingDiscardedError",
   LINK_TEXTS.recordingDiscarded,
 ) {}
+
+/** A recording stopped before any audio reached the service: nothing to transcribe. */
+export class NothingSentError extends linkError("NothingSentError", LINK_TEXTS.nothingSent) {}

@@ -19,7 +19,7 @@ const ANSWER = JSON.stringify({
   text: "Motif : douleur thoracique. ATCD : aucun. Clinique : examen libre. Conclusion : ECG.",
 });
 
-const ROUNDS = 5_000;
+const ROUNDS = Number(process.env.ORVANE_ASSISTANT_BENCH_ROUNDS ?? 5_000);
 
 describe.skipIf(!out)("text finishing figures", () => {
   beforeAll(() => {
@@ -40,7 +40,7 @@ describe.skipIf(!out)("text finishing figures", () => {
   it("finishDictationText against an instant engine", async () => {
     const run = (i: number) =>
       finishDictationText({ recordId: `rec-${i % 16}`, mode: "assistant", rawText: TRANSCRIPT });
-    for (let i = 0; i < 3_000; i++) await run(i);
+    for (let i = 0; i < Math.min(3_000, ROUNDS); i++) await run(i);
     const times: number[] = [];
     for (let i = 0; i < ROUNDS; i++) {
       const started = performance.now();

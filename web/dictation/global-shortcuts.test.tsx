@@ -10,7 +10,7 @@ import {
 } from "./global-shortcuts";
 import { ShortcutFailureStore, ShortcutRecorderStore } from "./shortcuts";
 
-type Handler = (event: { shortcut: string; state: "Pressed" | "Released" }) => void;
+type Handler = (event: { shortcut: string; state: "Pressed" | "Released"; time?: number }) => void;
 
 function Host({ commands }: { commands: ShortcutCommands }) {
   useGlobalShortcuts(commands);
@@ -65,12 +65,13 @@ describe("useGlobalShortcuts in the desktop shell", () => {
     expect(ToastStore.getState().toasts.map((t) => t.description)).toEqual([
       "« Basculer Dictée / Assistant » (Control+Shift+M) n'a pas pu être enregistré : déjà pris",
     ]);
-    handlers.get("Control+Alt+D")?.({ shortcut: "ctrl+alt+KeyD", state: "Pressed" });
-    handlers.get("Control+Alt+D")?.({ shortcut: "ctrl+alt+KeyD", state: "Released" });
+    handlers.get("Control+Alt+D")?.({ shortcut: "ctrl+alt+KeyD", state: "Pressed", time: 1000 });
+    handlers.get("Control+Alt+D")?.({ shortcut: "ctrl+alt+KeyD", state: "Released", time: 1600 });
     handlers.get("Control+Shift+Space")?.({ shortcut: "", state: "Released" });
     handlers.get("Control+Shift+A")?.({ shortcut: "", state: "Pressed" });
-    expect(commands.unifiedPushToTalk.press).toHaveBeenCalledTimes(1);
-    expect(commands.unifiedPushToTalk.release).toHaveBeenCalledTimes(1);
+    // With the key events' own times, which tell the press's length.
+    expect(commands.unifiedPushToTalk.press.mock.calls).toEqual([[1000]]);
+    expect(commands.unifiedPushToTalk.release.mock.calls).toEqual([[1600]]);
     expect(commands.toggle).not.toHaveBeenCalled();
     expect(commands.ambient.toggle).toHaveBeenCalledTimes(1);
   });

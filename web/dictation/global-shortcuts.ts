@@ -11,6 +11,7 @@ import {
   useShortcutRecorderStore,
   type GlobalShortcutAction,
 } from "./shortcuts";
+import { markDictationStage } from "./stage-marks";
 import { DICTATION_LOG, DICTATION_TEXTS } from "./texts";
 
 export type ShortcutCommands = Partial<DictationCommands>;
@@ -18,6 +19,8 @@ export type ShortcutCommands = Partial<DictationCommands>;
 export interface ShortcutEventLike {
   shortcut: string;
   state: "Pressed" | "Released";
+  /** The key event's own time (ms): how long a key was held, however late each event came. */
+  time?: number;
 }
 /** The shell's global-shortcut facility, as far as this hook uses it. */
 export interface GlobalShortcutFacility {
@@ -52,11 +55,18 @@ function dispatch(
   commands: ShortcutCommands,
   action: GlobalShortcutAction,
   state: "Pressed" | "Released",
+  time?: number,
 ): void {
   if (action === "pushToTalk") {
     const ptt = commands.unifiedPushToTalk;
-    if (state === "Pressed") (ptt ? ptt.press : commands.pushToTalkDown)?.();
-    else (ptt ? ptt.release : commands.pushToTalkUp)?.();
+    if (state === "Pressed") {
+      if (ptt) ptt.press(time);
+      else commands.pushToTalkDown?.();
+    } else {
+      markDictationStage("released");
+      if (ptt) ptt.release(time);
+      else commands.pushToTalkUp?.();
+    }
     return;
   }
   if (state !== "Pressed") return;
@@ -86,7 +96,7 @@ async function registerAll(
     try {
       await facility.register(accelerator, (event) => {
         console.info(DICTATION_LOG.shortcutEvent(accelerator, action, event.state, event.shortcut));
-        dispatch(commands.current, action, event.state);
+        dispatch(commands.current, action, event.state, event.time);
       });
       console.info(DICTATION_LOG.shortcutRegistered(label, accelerator, action));
       ShortcutFailureStore.getState().setFailure(action, null);

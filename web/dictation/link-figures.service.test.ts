@@ -13,6 +13,7 @@ const out = process.env.ORVANE_BENCH_OUT;
 const report = (line: string) => appendFileSync(out!, line + "\n");
 const CHUNKS = 40;
 const seed = Number(process.env.ORVANE_BENCH_SEED ?? 1);
+const knob = (name: string, full: number) => Number(process.env[name] ?? full);
 
 /** A repeatable generator of numbers in [0, 1) (mulberry32), so that a run can be redone. */
 function seededRandom(start: number): () => number {
@@ -119,7 +120,7 @@ describe.skipIf(!out)("dictation link figures", () => {
   it("measures a dropped socket to the last resent chunk acknowledged", async () => {
     await timeRecordings(
       "dropped socket to last resent chunk acknowledged",
-      10,
+      knob("ORVANE_LINK_BENCH_DROPS", 10),
       "drops (floor 500 ms, the first reconnect wait)",
       async ({ link, taps, tapWhere }, sessionId) => {
         await voiceService.dropOnFrame(10 + Math.floor(random() * 20), sessionId);
@@ -137,7 +138,7 @@ describe.skipIf(!out)("dictation link figures", () => {
   it("measures stop to transcript with an instant engine", async () => {
     await timeRecordings(
       "stop to transcript, instant engine",
-      20,
+      knob("ORVANE_LINK_BENCH_STOPS", 20),
       `recordings of ${CHUNKS} chunks`,
       async ({ link, taps, tapWhere }, sessionId) => {
         const from = taps.length;
@@ -155,7 +156,7 @@ describe.skipIf(!out)("dictation link figures", () => {
     "soaks 100 recordings with drops and acknowledgement stalls",
     { timeout: 600_000 },
     async () => {
-      const ROUNDS = 10;
+      const ROUNDS = knob("ORVANE_LINK_BENCH_SOAK_ROUNDS", 10);
       const PER_ROUND = 10;
       const STALL_ROUNDS = new Set([3, 7]);
       const links = await Promise.all(Array.from({ length: PER_ROUND }, openLink));

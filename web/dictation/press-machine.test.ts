@@ -82,6 +82,45 @@ describe("PressMachine", () => {
   });
 
   it.each([
+    // [description, page time between the two, whether the hold timer ran, key times, state, calls]
+    [
+      "a release run after 600 ms, before the late hold timer, ends a held press",
+      600,
+      false,
+      [undefined, undefined],
+      "idle",
+      "start,stop",
+    ],
+    [
+      "keys held 600 ms end a held press, however soon the page hears the release",
+      0,
+      false,
+      [1000, 1600],
+      "idle",
+      "start,stop",
+    ],
+    [
+      "a tap of 100 ms heard after the hold timer still toggles",
+      700,
+      true,
+      [1000, 1100],
+      "toggled-recording",
+      "start",
+    ],
+  ] as const)("%s", async (_name, pageMs, timerRan, [pressedAt, releasedAt], state, expected) => {
+    const m = machine();
+    m.press(undefined, pressedAt);
+    await vi.advanceTimersByTimeAsync(0);
+    // A busy page: the hold timer runs late, or not before the release.
+    if (timerRan) await vi.advanceTimersByTimeAsync(pageMs);
+    else vi.setSystemTime(Date.now() + pageMs);
+    m.release(releasedAt);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(m.getState()).toBe(state);
+    expect(calls.join(",")).toBe(expected);
+  });
+
+  it.each([
     [
       "a thrown start",
       async () => {

@@ -52,6 +52,7 @@ export function pressMachineStep(
 export interface PressTimers {
   setTimeout: (fn: () => void, ms: number) => unknown;
   clearTimeout: (handle: unknown) => void;
+  now?: () => number;
 }
 
 export interface PressMachineOptions {
@@ -66,12 +67,16 @@ export interface PressMachineOptions {
 const pageTimers: PressTimers = {
   setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
   clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+  now: () => Date.now(),
 };
 
 export class PressMachine {
   private state: PressState = "idle";
   private timer: unknown = null;
   private starting: Promise<void> | null = null;
+  private pressedAt = 0;
+  /** The press's time on its source's own clock, when it gave one. */
+  private pressedAtSource: number | null = null;
   private readonly holdMs: number;
   private readonly stopAbsorbMs: number;
   private readonly timers: PressTimers;
@@ -82,11 +87,27 @@ export class PressMachine {
     this.timers = options.timers ?? pageTimers;
   }
 
-  /** `startAction` replaces `start` for this press, and only when the machine is idle. */
-  press(startAction?: () => unknown): void {
+  /**
+   * `startAction` replaces `start` for this press, and only when the machine is idle. `at`: the
+   * key event's time on its source's clock (a key's own times tell its length better than when
+   * a busy page hears of them).
+   */
+  press(startAction?: () => unknown, at?: number): void {
+    if (this.state === "idle") {
+      this.pressedAt = this.now();
+      this.pressedAtSource = at ?? null;
+    }
     this.send("press", this.state === "idle" ? startAction : undefined);
   }
-  release(): void {
+  release(at?: number): void {
+    // The press's length decides, not which of the hold timer and the release the page ran first.
+    const held =
+      at !== undefined && this.pressedAtSource !== null && at >= this.pressedAtSource
+        ? at - this.pressedAtSource
+        : this.now() - this.pressedAt;
+    if (this.state === "pressed-pending" && held >= this.holdMs) this.send("timer");
+    // A tap whose release reached the page after the hold timer.
+    else if (this.state === "hold-recording" && held < this.holdMs) this.state = "pressed-pending";
     this.send("release");
   }
   cancel(): void {
@@ -144,6 +165,10 @@ export class PressMachine {
         }
       }
     })();
+  }
+
+  private now(): number {
+    return (this.timers.now ?? Date.now)();
   }
 
   private armTimer(): void {

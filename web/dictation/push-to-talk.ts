@@ -3,8 +3,9 @@ import { DictationStore } from "./dictation-store";
 import { PressMachine } from "./press-machine";
 
 export interface PushToTalk {
-  press: () => void;
-  release: () => void;
+  /** `at`: the key event's own time (ms), when its source has a clock; else the page's is used. */
+  press: (at?: number) => void;
+  release: (at?: number) => void;
   cancel: () => void;
 }
 
@@ -18,8 +19,8 @@ function buildMachine(initial: Actions) {
     isRecording: () => DictationStore.getState().status === "recording",
   });
   const controls: PushToTalk = {
-    press: () => machine.press(),
-    release: () => machine.release(),
+    press: (at) => machine.press(undefined, at),
+    release: (at) => machine.release(at),
     cancel: () => machine.cancel(),
   };
   return { machine, controls, follow: (next: Actions) => (actions = next) };

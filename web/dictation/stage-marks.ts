@@ -4,13 +4,20 @@
  */
 export const DICTATION_STAGES = [
   "start",
+  "slot",
+  "socket-open",
+  "recording-started",
+  "capture-started",
+  "first-block",
   "first-chunk-sent",
+  "released",
   "stop",
   "capture-stopped",
   "recording-stopped",
   "transcript",
-  "document-saved",
   "delivered",
+  "document-saved",
+  "ended",
 ] as const;
 export type DictationStage = (typeof DICTATION_STAGES)[number];
 

@@ -87,6 +87,8 @@ export const DICTATION_TEXTS = {
   pasteRefused:
     "Collage refusé : vérifiez l’accessibilité du bureau (bus d’accessibilité et XTest), puis réessayez.",
   untitled: "Sans titre",
+  tooShort: "⚠ Appui trop court : aucun son enregistré — rien inséré",
+  noSpeech: "⚠ Aucune parole reconnue — rien inséré",
 } as const;
 
 export const DICTATION_LOG = {
@@ -104,6 +106,8 @@ export const DICTATION_LOG = {
   deliveryNoticeFailed: "[orvane] bilan overlay de livraison hors app KO",
   deepTextSummaryFailed: "[orvane] persistance historique modification DeepText échouée",
   voiceEditDetected: "[orvane] intention de modification détectée → pipeline Deep Text",
+  tooShort: "[orvane] dictée sans son (appui trop court) : rien à transcrire, rien inséré",
+  noSpeech: "[orvane] transcription vide : rien inséré",
 } as const;
 
 export const OCCUPANCY_CONFLICT_TEXT =

@@ -11,6 +11,7 @@ import { bytesToBase64 } from "../audio";
 import type { DeviceKind } from "../shared/platform";
 import {
   LinkClosedError,
+  NothingSentError,
   ReconnectCancelledError,
   RecordingDiscardedError,
   ResumeRefusedError,
@@ -325,7 +326,7 @@ export class TranscriptionLink {
       this.checkGeneration(generation);
       if (this.sentAudioChunks === 0) {
         this.toIdle();
-        throw new Error(LINK_TEXTS.nothingSent);
+        throw new NothingSentError();
       }
       this.reconnectIfClosing();
       if (this.reconnecting) await this.reconnecting;

@@ -6,6 +6,7 @@ export {
   confirmPreviewSize,
   emitOverlayLevel,
   hideOverlayConfirmPreview,
+  LEVEL_INTERVAL_MS,
   notifyOverlayModeSwitch,
   OVERLAY_SIZE,
   OverlayController,

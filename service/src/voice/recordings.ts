@@ -99,6 +99,8 @@ export interface RecordingSession {
 export interface StoredFrame {
   sequence_number: number;
   sha256: string;
+  /** PCM bytes, 16-bit mono at the recording's rate. */
+  bytes: number;
 }
 
 export interface FrameReceipt {
@@ -291,6 +293,7 @@ export class RecordingStore {
     ).map((r) => ({
       sequence_number: r.seq,
       sha256: createHash("sha256").update(r.pcm).digest("hex"),
+      bytes: r.pcm.length,
     }));
   }
 

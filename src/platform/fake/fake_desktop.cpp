@@ -43,7 +43,7 @@ std::optional<platform::GlobalShortcuts::Id> FakeGlobalShortcuts::id_of(const st
   return std::nullopt;
 }
 
-bool FakeGlobalShortcuts::send(const std::string& canonical, platform::KeyState state) {
+bool FakeGlobalShortcuts::send(const std::string& canonical, platform::KeyState state, std::uint64_t at_ms) {
   Listener listener;
   std::optional<Id> id;
   {
@@ -52,14 +52,16 @@ bool FakeGlobalShortcuts::send(const std::string& canonical, platform::KeyState 
     listener = listener_;
   }
   if (!id || !listener) return false;
-  listener(*id, state);
+  listener(*id, state, at_ms);
   return true;
 }
 
-bool FakeGlobalShortcuts::press(const std::string& canonical) { return send(canonical, platform::KeyState::pressed); }
+bool FakeGlobalShortcuts::press(const std::string& canonical, std::uint64_t at_ms) {
+  return send(canonical, platform::KeyState::pressed, at_ms);
+}
 
-bool FakeGlobalShortcuts::release_key(const std::string& canonical) {
-  return send(canonical, platform::KeyState::released);
+bool FakeGlobalShortcuts::release_key(const std::string& canonical, std::uint64_t at_ms) {
+  return send(canonical, platform::KeyState::released, at_ms);
 }
 
 std::set<std::string> FakeGlobalShortcuts::grabbed() const {

@@ -24,16 +24,17 @@ class FakeGlobalShortcuts : public platform::GlobalShortcuts {
 
   // Another program holds this combination (canonical text, "Control+Alt+D").
   void hold_elsewhere(std::string canonical);
-  // Sends the key events a user would cause; false when nothing grabs the combination.
-  bool press(const std::string& canonical);
-  bool release_key(const std::string& canonical);
+  // Sends the key events a user would cause, at `at_ms` on the facility's clock; false when
+  // nothing grabs the combination.
+  bool press(const std::string& canonical, std::uint64_t at_ms = 0);
+  bool release_key(const std::string& canonical, std::uint64_t at_ms = 0);
   std::set<std::string> grabbed() const;
   // The facility's thread has failed: every later grab and release throws this text.
   void fail(std::string text);
 
  private:
   std::optional<Id> id_of(const std::string& canonical) const;
-  bool send(const std::string& canonical, platform::KeyState state);
+  bool send(const std::string& canonical, platform::KeyState state, std::uint64_t at_ms);
 
   mutable std::mutex mutex_;
   Listener listener_;

@@ -199,7 +199,7 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
       for (const auto& [id, g] : grabs_) {
         if (g.keycode == keycode && g.modifiers == modifiers) {
           held_[keycode] = id;
-          notify(id, KeyState::pressed);
+          notify(id, KeyState::pressed, event.xkey.time);
           return;
         }
       }
@@ -218,11 +218,12 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
     }
     const Id id = held->second;
     held_.erase(held);
-    notify(id, KeyState::released);
+    notify(id, KeyState::released, event.xkey.time);
   }
 
-  void notify(Id id, KeyState state) {
-    if (listener_) listener_(id, state);
+  // The X server's time of the event, in milliseconds.
+  void notify(Id id, KeyState state, Time at) {
+    if (listener_) listener_(id, state, at);
   }
 
   std::mutex open_mutex_;

@@ -35,11 +35,12 @@ GlobalShortcutPlugin::GlobalShortcutPlugin(platform::GlobalShortcuts& shortcuts,
 void GlobalShortcutPlugin::attach(shell::AppHandle& app) {
   app_ = &app;
   // Key events come on the shortcut thread; the registrations are read on the main thread.
-  shortcuts_.set_listener([this, alive = alive_](platform::GlobalShortcuts::Id id, platform::KeyState state) {
-    app_->run_on_main([this, alive, id, state] {
-      if (*alive) on_key(id, state);
-    });
-  });
+  shortcuts_.set_listener(
+      [this, alive = alive_](platform::GlobalShortcuts::Id id, platform::KeyState state, std::uint64_t at_ms) {
+        app_->run_on_main([this, alive, id, state, at_ms] {
+          if (*alive) on_key(id, state, at_ms);
+        });
+      });
 }
 
 GlobalShortcutPlugin::~GlobalShortcutPlugin() {
@@ -126,23 +127,25 @@ std::optional<std::string> GlobalShortcutPlugin::drop(platform::GlobalShortcuts:
   } catch (const platform::PlatformError& e) {
     failure = e.what();
   }
-  if (it->second.held && app_) send(it->second, platform::KeyState::released);
+  if (it->second.held && app_) send(it->second, platform::KeyState::released, std::nullopt);
   by_canonical_.erase(it->second.canonical);
   registrations_.erase(it);
   return failure;
 }
 
-void GlobalShortcutPlugin::on_key(platform::GlobalShortcuts::Id id, platform::KeyState state) {
+void GlobalShortcutPlugin::on_key(platform::GlobalShortcuts::Id id, platform::KeyState state, std::uint64_t at_ms) {
   const auto it = registrations_.find(id);
   if (it == registrations_.end()) return;
   it->second.held = state == platform::KeyState::pressed;
-  send(it->second, state);
+  send(it->second, state, at_ms);
 }
 
-void GlobalShortcutPlugin::send(const Registration& registration, platform::KeyState state) {
+void GlobalShortcutPlugin::send(const Registration& registration, platform::KeyState state,
+                                std::optional<std::uint64_t> at_ms) {
   Json message = Json::object();
   message["shortcut"] = registration.text;
   message["state"] = state == platform::KeyState::pressed ? "Pressed" : "Released";
+  if (at_ms) message["time"] = *at_ms;
   app_->emit_to(registration.channel.window, registration.channel.event(), dump(message));
 }
 

@@ -14,7 +14,8 @@
 namespace vantrel_orvane_lib::plugins {
 
 // `global-shortcut`: combinations registered by the pages, each press and release sent as
-// {shortcut, state: "Pressed" | "Released"} on the registering page's channel.
+// {shortcut, state: "Pressed" | "Released", time} on the registering page's channel; `time` is the
+// key event's, in milliseconds on the facility's clock (absent from a release this side makes).
 class GlobalShortcutPlugin : public CommandTable {
  public:
   // Key events go out through `app`; without one, through the handle of the first call's
@@ -34,8 +35,8 @@ class GlobalShortcutPlugin : public CommandTable {
   Json unregister_shortcuts(const Args& args);
   std::vector<std::pair<std::string, platform::Accelerator>> parse_list(const Args& args, std::string_view key) const;
   void attach(shell::AppHandle& app);
-  void on_key(platform::GlobalShortcuts::Id id, platform::KeyState state);
-  void send(const Registration& registration, platform::KeyState state);
+  void on_key(platform::GlobalShortcuts::Id id, platform::KeyState state, std::uint64_t at_ms);
+  void send(const Registration& registration, platform::KeyState state, std::optional<std::uint64_t> at_ms);
   std::optional<std::string> drop(platform::GlobalShortcuts::Id id);
 
   platform::GlobalShortcuts& shortcuts_;

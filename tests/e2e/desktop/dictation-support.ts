@@ -1,6 +1,6 @@
 // What the dictation scenarios and the key-up-to-text benchmark share: the test microphone, the
 // local service, the program pointed at both, the GTK test window, and reads of what each holds.
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -104,6 +104,54 @@ export function xdotool(...args: string[]): void {
   execFileSync("xdotool", args, { stdio: "ignore" });
 }
 
+const keyPresserScript = resolve(repoRoot, "scripts/harness/key-presser.py");
+
+/**
+ * Keys pressed by one long-lived X client, for timings: each action answers with the time at
+ * which the X server held it, so that no process start is counted in a figure.
+ */
+export class KeyPresser {
+  private readonly child = spawn("python3", [keyPresserScript], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  private readonly answers: { resolve: (at: number) => void; reject: (e: Error) => void }[] = [];
+  private buffer = "";
+
+  constructor() {
+    this.child.stdout.setEncoding("utf8");
+    this.child.stdout.on("data", (chunk: string) => {
+      this.buffer += chunk;
+      const lines = this.buffer.split("\n");
+      this.buffer = lines.pop()!;
+      for (const line of lines) this.answers.shift()?.resolve(Number(line));
+    });
+    this.child.on("exit", () => {
+      for (const answer of this.answers.splice(0)) answer.reject(new Error("key-presser ended"));
+    });
+  }
+
+  /** Presses `keys` in order; when the X server held them, in milliseconds since the epoch. */
+  down(...keys: string[]): Promise<number> {
+    return this.send(`down ${keys.join(" ")}`);
+  }
+
+  up(...keys: string[]): Promise<number> {
+    return this.send(`up ${keys.join(" ")}`);
+  }
+
+  stop(): void {
+    this.child.stdin.end();
+  }
+
+  private send(line: string): Promise<number> {
+    return new Promise((resolve, reject) => {
+      if (this.child.exitCode !== null) return reject(new Error("key-presser ended"));
+      this.answers.push({ resolve, reject });
+      this.child.stdin.write(line + "\n");
+    });
+  }
+}
+
 // The main window still counts as focused for 300 ms after it lost the focus
 // (web/delivery/focus.ts): a dictation started sooner would go into the application.
 function pastFocusGrace(): Promise<void> {
@@ -166,6 +214,14 @@ export class ServiceView {
       stored: { sequence_number: number }[];
     };
     return stored.map((f) => f.sequence_number);
+  }
+
+  /** The seconds of audio the service kept of a recording (16 kHz, 16-bit mono). */
+  async storedSeconds(sessionId: string): Promise<number> {
+    const { stored } = (await this.service.control("GET", `/recordings/${sessionId}/frames`)) as {
+      stored: { bytes: number }[];
+    };
+    return stored.reduce((sum, f) => sum + f.bytes, 0) / 32_000;
   }
 
   async requests(operation: string): Promise<{ operation: string; status: number }[]> {

@@ -108,6 +108,100 @@ describe("dictating into another application", () => {
     expect((await toasts(page())).filter((t) => t.destructive)).toEqual([]);
   });
 
+  /** The driver's handles of the main page and of the overlay; the main page is current after. */
+  const pageHandles = async () => {
+    const found: { main?: string; overlay?: string } = {};
+    for (const handle of await page().windowHandles()) {
+      await page().switchToWindow(handle);
+      const label = await page().execute<string | null>(
+        "return new URLSearchParams(location.search).get('view');",
+      );
+      if (label === "overlay") found.overlay = handle;
+      else if (label === null) found.main = handle;
+    }
+    if (found.main) await page().switchToWindow(found.main);
+    return found;
+  };
+  const overlayText = async (): Promise<string> => {
+    const { main, overlay } = await pageHandles();
+    await page().switchToWindow(overlay!);
+    const text = await page().execute<string>("return document.body.innerText;");
+    await page().switchToWindow(main!);
+    return text;
+  };
+
+  /** Ctrl+Alt+D held `seconds` with the next scripted text; the new recording's id. */
+  const press = async (seconds: number): Promise<string | undefined> => {
+    const before = new Set((await view.recordings()).map((r) => r.session_id));
+    xdotool("keydown", "ctrl+alt+d");
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    xdotool("keyup", "d", "alt", "ctrl");
+    return (
+      await waitFor("the recording stopped", async () => {
+        const recording = (await view.recordings()).find((r) => !before.has(r.session_id));
+        return recording && recording.status !== "recording" ? [recording] : undefined;
+      })
+    )[0]?.session_id;
+  };
+  const landed = (text: string) =>
+    waitFor(`"${text}" in the entry`, () =>
+      entryText(window!)?.endsWith(text) ? true : undefined,
+    );
+
+  it("each of 20 presses of 0.6 s puts its own text in the entry", async () => {
+    for (let i = 1; i <= 20; i++) {
+      await view.script(`Appui ${i}.`);
+      await press(0.6);
+      await landed(`Appui ${i}.`);
+    }
+  });
+
+  it("a press of 2 s keeps its audio from the key press on: at least 1.9 s at the service", async () => {
+    await view.script("Deux secondes.");
+    const recording = await press(2);
+    await landed("Deux secondes.");
+    expect(isWholeRun(await view.stored(recording!))).toBe(true);
+    expect(await view.storedSeconds(recording!)).toBeGreaterThanOrEqual(1.9);
+  });
+
+  it("a press whose transcript comes back empty says so on the overlay, and the next press works", async () => {
+    const before = entryText(window!);
+    await view.script("");
+    await press(0.6);
+    await waitFor("the notice on the overlay", async () =>
+      (await overlayText()).includes("Aucune parole reconnue") ? true : undefined,
+    );
+    expect(entryText(window!)).toBe(before);
+    await view.script("Après le silence.");
+    await press(0.6);
+    await landed("Après le silence.");
+  });
+
+  it("a tap of 0.1 s starts a continuous dictation that the next tap ends with its text", async () => {
+    await view.script("Dictée continue.");
+    const before = new Set((await view.recordings()).map((r) => r.session_id));
+    const tap = async () => {
+      xdotool("keydown", "ctrl+alt+d");
+      await new Promise((r) => setTimeout(r, 100));
+      xdotool("keyup", "d", "alt", "ctrl");
+    };
+    await tap();
+    await waitFor("the capture running", () =>
+      captureThreadRunning(programPid()) ? true : undefined,
+    );
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(captureThreadRunning(programPid())).toBe(true);
+    await tap();
+    await landed("Dictée continue.");
+    const recording = (await view.recordings()).find((r) => !before.has(r.session_id));
+    expect(await view.storedSeconds(recording!.session_id)).toBeGreaterThan(1);
+    // Presses within a second of a stop are its bounces.
+    await new Promise((r) => setTimeout(r, 1100));
+    await view.script("Et ensuite.");
+    await press(0.6);
+    await landed("Et ensuite.");
+  });
+
   // --- signed in from here on ---
 
   let user: TestUser;
@@ -213,17 +307,7 @@ describe("dictating into another application", () => {
   });
 
   it("the tray's toggle starts and stops a dictation with main hidden; the overlay hears nothing", async () => {
-    const handles = await page().windowHandles();
-    let mainHandle: string | undefined;
-    let overlayHandle: string | undefined;
-    for (const handle of handles) {
-      await page().switchToWindow(handle);
-      const label = await page().execute<string | null>(
-        "return new URLSearchParams(location.search).get('view');",
-      );
-      if (label === "overlay") overlayHandle = handle;
-      else if (label === null) mainHandle = handle;
-    }
+    const { main: mainHandle, overlay: overlayHandle } = await pageHandles();
     expect(overlayHandle).toBeDefined();
     expect(mainHandle).toBeDefined();
     await page().switchToWindow(overlayHandle!);

@@ -9,6 +9,8 @@ import { Driver } from "../../../scripts/harness/webdriver";
 const out = process.env.ORVANE_BENCH_OUT;
 const script = process.env.ORVANE_LINK_PAGE;
 const report = (line: string) => appendFileSync(out!, line + "\n");
+// The first two rounds warm the engine's compiler up.
+const rounds = Math.max(3, Number(process.env.ORVANE_LINK_BENCH_ROUNDS ?? 12));
 
 describe.skipIf(!out || !script)(
   "dictation link figures in the web view",
@@ -23,11 +25,11 @@ describe.skipIf(!out || !script)(
           perSecond: number[];
           bytesPerSecond: number;
         }>(
-          `const done = arguments[0];
-         window.__orvaneLinkSendFigures(250, 12).then(done, (e) => done({ error: String(e) }));`,
+          `const [rounds, done] = arguments;
+         window.__orvaneLinkSendFigures(250, rounds).then(done, (e) => done({ error: String(e) }));`,
+          [rounds],
         );
         if (!perSecond) throw new Error("the page could not run the link");
-        // The first rounds warm the engine's compiler up.
         const timed = perSecond.slice(2).sort((a, b) => a - b);
         const p50 = timed[Math.floor(timed.length / 2)]!;
         report(

@@ -38,13 +38,18 @@ describe("the microphone list and the chosen microphone", () => {
       .map((line) => line.split("\t"))
       .find((fields) => fields[1] === name)?.[0];
 
-  /** The sources that programs' recording streams read (the remap modules' own are left out). */
-  const readSources = () =>
-    pactl("list", "short", "source-outputs")
+  /**
+   * The sources that programs' recording streams read (the remap modules' own are left out, and
+   * so is the harness's recorder that keeps the test sink's monitor at a 10 ms pace).
+   */
+  const readSources = () => {
+    const pace = sourceIndex("orvane_test_sink.monitor");
+    return pactl("list", "short", "source-outputs")
       .split("\n")
       .map((line) => line.split("\t"))
-      .filter((fields) => fields.length > 2 && fields[2] !== "-")
+      .filter((fields) => fields.length > 2 && fields[2] !== "-" && fields[1] !== pace)
       .map((fields) => fields[1]);
+  };
 
   it("lists the sound server's microphones by name, without monitors", async () => {
     // What the microphone list does: ask for the microphone once, then enumerate.

@@ -14,7 +14,7 @@ import { windowsOf } from "../../../scripts/harness/x11";
 const out = process.env.ORVANE_BENCH_OUT;
 const script = process.env.ORVANE_OVERLAY_PAGE;
 const report = (line: string) => appendFileSync(out!, line + "\n");
-const CYCLES = 100;
+const CYCLES = Number(process.env.ORVANE_OVERLAY_BENCH_CYCLES ?? 100);
 // A quick run may take less than the minute of the figure.
 const LEVEL_SECONDS = Number(process.env.ORVANE_OVERLAY_BENCH_SECONDS ?? 60);
 

@@ -9,7 +9,7 @@ import { extractCorrections } from "./text";
 
 const out = process.env.ORVANE_BENCH_OUT;
 const TEXT_CHARS = 2_000;
-const RUNS = 500;
+const RUNS = Number(process.env.ORVANE_LEARNER_BENCH_RUNS ?? 500);
 
 const SENTENCES = [
   "Le patient prend du Kardégik le matin.",
@@ -31,7 +31,7 @@ function clinicalText(ends = true): string {
 }
 
 function perCall(run: () => unknown): { p50: number; p99: number } {
-  for (let i = 0; i < 50; i += 1) run();
+  for (let i = 0; i < Math.min(50, RUNS); i += 1) run();
   const times: number[] = [];
   for (let i = 0; i < RUNS; i += 1) {
     const started = performance.now();

@@ -1,4 +1,4 @@
-import type { AudioCapture, AudioErrorCallback } from "../../audio";
+import type { AudioCapture, AudioErrorCallback, AudioLevelCallback } from "../../audio";
 import type { CapturedContext } from "../../deep-text";
 import type { DeliveryNotice } from "../../delivery";
 import type { DeepTextConfirmMode, DictationMode } from "../../shared/settings";
@@ -16,10 +16,14 @@ import type { LinkCallbacks, TranscriptIncompleteReason } from "../transcription
 export class FakeCapture implements AudioCapture {
   capturing = false;
   onErrorCb: AudioErrorCallback | null = null;
+  onLevelCb: AudioLevelCallback | null = null;
   failStart: Error | null = null;
+  /** Reported through the error callback as soon as the capture is asked to start. */
+  errorOnStart: Error | null = null;
   log: string[] = [];
   async start() {
     this.log.push("start");
+    if (this.errorOnStart) this.onErrorCb?.(this.errorOnStart);
     if (this.failStart) throw this.failStart;
     this.capturing = true;
   }
@@ -30,7 +34,9 @@ export class FakeCapture implements AudioCapture {
   pause() {}
   resume() {}
   onAudioData() {}
-  onAudioLevel() {}
+  onAudioLevel(cb: AudioLevelCallback) {
+    this.onLevelCb = cb;
+  }
   onError(cb: AudioErrorCallback) {
     this.onErrorCb = cb;
   }

@@ -30,12 +30,13 @@ export const voiceService = {
   /** Without a count, until `releaseAcks`. */
   withholdAcks: (count?: number) => control("POST", "/acks", { withhold: true, count }),
   releaseAcks: () => control("POST", "/acks", { withhold: false }),
+  /** The frames kept, in order, as digests of their PCM. */
   stored: async (sessionId: string) =>
     (
       (await control("GET", `/recordings/${encodeURIComponent(sessionId)}/frames`)) as {
         stored: { sequence_number: number; sha256: string }[];
       }
-    ).stored,
+    ).stored.map(({ sequence_number, sha256 }) => ({ sequence_number, sha256 })),
   recordings: async () =>
     ((await control("GET", "/recordings")) as { recordings: RecordingSummary[] }).recordings,
 };

@@ -71,12 +71,12 @@ describe("the phone's recorder", () => {
     expect(phone.isRecording()).toBe(false);
   });
 
-  it("starts the microphone only after the service opened the recording", async () => {
+  it("starts the microphone before the service opened the recording", async () => {
     const { phone, audio, link } = recorder();
     await phone.start("dictation");
     const [started] = vi.mocked(link.link.startRecording).mock.invocationCallOrder;
     const [opened] = vi.mocked(audio.capture.start).mock.invocationCallOrder;
-    expect(opened).toBeGreaterThan(started ?? Infinity);
+    expect(opened).toBeLessThan(started ?? -Infinity);
   });
 
   it("asks a consultation's transcription for a consultation", async () => {
@@ -101,7 +101,7 @@ describe("the phone's recorder", () => {
     vi.mocked(link.link.startRecording).mockRejectedValueOnce(new Error("Service injoignable"));
     await expect(phone.start("dictation")).rejects.toThrow("Service injoignable");
     expect(phone.isRecording()).toBe(false);
-    expect(audio.capture.start).not.toHaveBeenCalled();
+    expect(audio.capture.stop).toHaveBeenCalled();
     expect(link.link.discardRecording).toHaveBeenCalled();
     expect(sent()).toEqual([
       ["start", "dictation", null, null],

@@ -10,8 +10,15 @@ export interface DictationCommands {
   stop: () => void;
   pushToTalkDown: () => void;
   pushToTalkUp: () => void;
-  /** Short press toggles, long press holds; inputs that have it use it instead of down/up. */
-  unifiedPushToTalk: { press: () => void; release: () => void; cancel: () => void };
+  /**
+   * Short press toggles, long press holds; inputs that have it use it instead of down/up. `at`:
+   * the key event's time on its source's own clock, when it has one.
+   */
+  unifiedPushToTalk: {
+    press: (at?: number) => void;
+    release: (at?: number) => void;
+    cancel: () => void;
+  };
   /** Starts the login at the account portal, on its registration page. */
   openAuth: () => void;
   /** Starts the login at the account portal, on its login page. */

@@ -36,6 +36,9 @@ function words(count: number, perSentence: number): string[] {
   return out;
 }
 
+/** A benchmark's runs: ORVANE_DIFF_BENCH_RUNS when given (the smoke mode's few). */
+const runs = (full: number) => Number(process.env.ORVANE_DIFF_BENCH_RUNS ?? full);
+
 function timed(rounds: number, run: () => unknown): { p50: number; p95: number } {
   for (let i = 0; i < Math.min(50, rounds); i++) run();
   const times: number[] = [];
@@ -70,9 +73,9 @@ describe.skipIf(!out)("word diff figures", () => {
       // Both paths find the three changed words, not one replacement of the whole.
       expect(segments.filter((s) => s.kind === "added")).toHaveLength(3);
       const path = tokens <= DIFF_TOKEN_LIMIT ? "words" : "sentences";
-      const { p50, p95 } = timed(500, () => diffWords(a, b));
+      const { p50, p95 } = timed(runs(500), () => diffWords(a, b));
       report(
-        `diffWords ${String(tokens).padStart(4)} tokens (${path.padEnd(9)})  p50 ${ms(p50)} ms  p95 ${ms(p95)} ms  (500 runs)`,
+        `diffWords ${String(tokens).padStart(4)} tokens (${path.padEnd(9)})  p50 ${ms(p50)} ms  p95 ${ms(p95)} ms  (${runs(500)} runs)`,
       );
     }
   });
@@ -100,9 +103,9 @@ describe.skipIf(!out)("word diff figures", () => {
     const html = renderDiffHtml(text, edits);
     expect(html.match(/<ins /g)).toHaveLength(20);
     expect(html.match(/<del /g)).toHaveLength(20);
-    const { p50, p95 } = timed(100, () => renderDiffHtml(text, edits));
+    const { p50, p95 } = timed(runs(100), () => renderDiffHtml(text, edits));
     report(
-      `renderDiffHtml, 20 edits, 5000 words (${text.length} characters)  p50 ${ms(p50)} ms  p95 ${ms(p95)} ms  (100 runs)`,
+      `renderDiffHtml, 20 edits, 5000 words (${text.length} characters)  p50 ${ms(p50)} ms  p95 ${ms(p95)} ms  (${runs(100)} runs)`,
     );
   });
 });

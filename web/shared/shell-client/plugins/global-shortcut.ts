@@ -5,6 +5,8 @@ export type ShortcutState = "Pressed" | "Released";
 export interface ShortcutEvent {
   shortcut: string;
   state: ShortcutState;
+  /** The key event's time in milliseconds on the system's own clock, when it has one. */
+  time?: number;
 }
 
 export type ShortcutHandler = (event: ShortcutEvent) => void;
