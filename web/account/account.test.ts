@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { apiErrorMessage, isAuthFailure, isInvalidTokenText } from "./api";
-import { userFromAccessToken } from "./auth-store";
+import { userFromAccessToken, type AuthStore } from "./auth-store";
 import { isTokenExpiring } from "./claims";
 import { readEnvConfig } from "./env";
 import { chooseWorkspace, readWorkspaceList } from "./workspaces";
@@ -198,5 +198,69 @@ describe("workspace lists", () => {
   it("falls back on the first when nothing else matches", () => {
     expect(chooseWorkspace([{ id: "x" }, { id: "y" }], null, undefined)?.id).toBe("x");
     expect(chooseWorkspace([], "x", "y")).toBeUndefined();
+  });
+});
+
+describe("a record another window wrote that this page has not taken yet", () => {
+  const token = tokenWith({ uid: "u1", sub: "a@b.c", exp: secondsFromNow(600) });
+  const signedOut = { accessToken: null, refreshToken: null, user: null, isAuthenticated: false };
+  const signedIn = {
+    accessToken: token,
+    refreshToken: "r1",
+    user: { id: "u1", email: "a@b.c" },
+    isAuthenticated: true,
+  };
+  const named = { ...signedIn, user: { ...signedIn.user, firstName: "Anne" } };
+
+  const write = (state: object) =>
+    localStorage.setItem("orvane-auth", JSON.stringify({ state, version: 0 }));
+  const stored = () => JSON.parse(localStorage.getItem("orvane-auth") ?? "null")?.state;
+
+  /** A page loaded with one record; then another window (or a script of this page) writes another. */
+  async function pageThenElsewhere(loaded: object, elsewhere: object) {
+    write(loaded);
+    localStorage.setItem("anon_id", "anon-1");
+    vi.resetModules();
+    const { AuthStore } = await import("./auth-store");
+    write(elsewhere);
+    return AuthStore;
+  }
+
+  /** The `storage` event, which reaches a page some time after the write, or never. */
+  const lateStorageEvent = () =>
+    window.dispatchEvent(
+      new StorageEvent("storage", { key: "orvane-auth", storageArea: localStorage }),
+    );
+
+  const changes: [string, (store: typeof AuthStore) => void][] = [
+    ["the record marked ready", (store) => store.getState().markAuthReady()],
+    ["a new anonymous id", (store) => store.setState({ anonId: "anon-2" })],
+  ];
+  it.each(
+    changes.flatMap(([change, make]) => [
+      [`a sign-in, by ${change}`, signedOut, signedIn, make] as const,
+      [`a profile name, by ${change}`, signedIn, named, make] as const,
+    ]),
+  )("keeps %s", async (_name, loaded, elsewhere, change) => {
+    const store = await pageThenElsewhere(loaded, elsewhere);
+    change(store);
+    expect(stored()).toEqual(elsewhere);
+    lateStorageEvent();
+    expect(store.getState()).toMatchObject(elsewhere);
+  });
+
+  it("is what a change of this page starts from", async () => {
+    const store = await pageThenElsewhere(signedOut, signedIn);
+    store.setState((s) => {
+      if (s.user?.id === "u1") s.user.firstName = "Anne";
+    });
+    expect(stored()).toEqual(named);
+  });
+
+  it("is signed out by a sign-out of this page", async () => {
+    const store = await pageThenElsewhere(signedIn, { ...named, refreshToken: "r2" });
+    store.getState().logout();
+    expect(stored()).toEqual(signedOut);
+    expect(store.getState()).toMatchObject(signedOut);
   });
 });

@@ -1,5 +1,5 @@
-import { create } from "zustand";
-import { persist } from "zustand/middleware";
+import { create, type StateCreator, type StoreMutatorIdentifier } from "zustand";
+import { persist, type PersistStorage } from "zustand/middleware";
 import { immer } from "zustand/middleware/immer";
 import { persistedStorage } from "../shared/persisted-storage";
 import { decodeAccessToken } from "./claims";
@@ -98,6 +98,11 @@ const USER_FIELDS = [
   "avatar",
 ] as const satisfies readonly (keyof SessionUser)[];
 
+function sameUser(a: SessionUser | null, b: SessionUser | null): boolean {
+  if (!a || !b) return a === b;
+  return USER_FIELDS.every((field) => a[field] === b[field]);
+}
+
 /**
  * The persisted fields as read back from web storage: a field of the wrong type keeps its
  * initial value, and nothing but these four fields can come from there.
@@ -131,61 +136,102 @@ function isExpired(token: string | null): boolean {
   return claims.exp !== undefined && claims.exp * 1000 < Date.now();
 }
 
+const sharedRecord = persistedStorage<Partial<AuthState>>();
+
+/** "orvane-auth" as this page last read or wrote it. */
+let seenRecord: string | null = null;
+
+const recordStorage: PersistStorage<Partial<AuthState>> = {
+  getItem(name) {
+    seenRecord = safeStorage.get(name);
+    return sharedRecord.getItem(name);
+  },
+  setItem(name, value) {
+    sharedRecord.setItem(name, value);
+    seenRecord = safeStorage.get(name);
+  },
+  removeItem(name) {
+    sharedRecord.removeItem(name);
+    seenRecord = null;
+  },
+};
+
+/**
+ * Every change of the store writes the whole record. Another window's write reaches this page
+ * only with its `storage` event, some time later, or never when this page wrote it by script;
+ * a change made meanwhile would write this page's older record over the newer one (a sign-in
+ * lost). So each change first takes a record written since this page last saw it.
+ */
+function fromLatestRecord<T, Mis extends [StoreMutatorIdentifier, unknown][]>(
+  initializer: StateCreator<T, Mis, []>,
+): StateCreator<T, Mis, []> {
+  return (set, get, api) => {
+    const change = (...args: unknown[]) => {
+      if (safeStorage.get(AUTH_STORAGE_KEY) !== seenRecord) adoptStoredAuth();
+      (set as (...args: unknown[]) => void)(...args);
+    };
+    api.setState = change as typeof api.setState;
+    return initializer(change as typeof set, get, api);
+  };
+}
+
 /**
  * The account record of this page. Each window holds its own copy, kept in step with the
  * others through web storage (`adoptStoredAuth`).
  */
 export const AuthStore = create<AuthStoreState>()(
   persist(
-    immer((set, get) => {
-      const installTokens = (accessToken: string, refreshToken: string) =>
-        set((s) => {
-          const user = userFromAccessToken(accessToken);
-          // The profile is fetched once per sign-in: a new token of the same user (refresh,
-          // scope, workspace) keeps its name and picture rather than losing them until the
-          // next sign-in.
-          if (user && s.user && user.id !== undefined && user.id === s.user.id) {
-            user.firstName = s.user.firstName;
-            user.lastName = s.user.lastName;
-            user.avatar = s.user.avatar;
-          }
-          s.accessToken = accessToken;
-          s.refreshToken = refreshToken;
-          s.user = user;
-          s.isAuthenticated = user !== null;
-          s.authReady = true;
-        });
-
-      return {
-        accessToken: null,
-        refreshToken: null,
-        user: null,
-        isAuthenticated: false,
-        authReady: true,
-        anonId: safeStorage.get(ANON_ID_KEY),
-
-        markAuthReady: () =>
+    immer(
+      fromLatestRecord((set, get) => {
+        const installTokens = (accessToken: string, refreshToken: string) =>
           set((s) => {
-            s.authReady = true;
-          }),
-        initializeFromTokens: installTokens,
-        setTokens: installTokens,
-        logout: () => {
-          safeStorage.remove(WORKSPACE_ID_KEY);
-          set((s) => {
-            s.accessToken = null;
-            s.refreshToken = null;
-            s.user = null;
-            s.isAuthenticated = false;
+            const user = userFromAccessToken(accessToken);
+            // The profile is fetched once per sign-in: a new token of the same user (refresh,
+            // scope, workspace) keeps its name and picture rather than losing them until the
+            // next sign-in.
+            if (user && s.user && user.id !== undefined && user.id === s.user.id) {
+              user.firstName = s.user.firstName;
+              user.lastName = s.user.lastName;
+              user.avatar = s.user.avatar;
+            }
+            s.accessToken = accessToken;
+            s.refreshToken = refreshToken;
+            s.user = user;
+            s.isAuthenticated = user !== null;
             s.authReady = true;
           });
-        },
-        isTokenExpired: () => isExpired(get().accessToken),
-      };
-    }),
+
+        return {
+          accessToken: null,
+          refreshToken: null,
+          user: null,
+          isAuthenticated: false,
+          authReady: true,
+          anonId: safeStorage.get(ANON_ID_KEY),
+
+          markAuthReady: () =>
+            set((s) => {
+              s.authReady = true;
+            }),
+          initializeFromTokens: installTokens,
+          setTokens: installTokens,
+          logout: () => {
+            safeStorage.remove(WORKSPACE_ID_KEY);
+            set((s) => {
+              s.accessToken = null;
+              s.refreshToken = null;
+              s.user = null;
+              s.isAuthenticated = false;
+              s.authReady = true;
+            });
+          },
+          isTokenExpired: () => isExpired(get().accessToken),
+        };
+      }),
+    ),
     {
       name: AUTH_STORAGE_KEY,
-      storage: persistedStorage<Partial<AuthState>>(),
+      storage: recordStorage,
       merge: (stored, current) => ({ ...current, ...readStoredAuth(stored) }),
       partialize: (s) => ({
         accessToken: s.accessToken,
@@ -213,21 +259,20 @@ export function flagExpiredSessionAtLoad(): void {
 
 flagExpiredSessionAtLoad();
 
-const sharedRecord = persistedStorage<Partial<AuthState>>();
-
 /**
  * Takes the record as the windows last stored it: a sign-in, refresh or sign-out made in another
  * window. A record that is missing or cannot be read changes nothing.
  */
 export function adoptStoredAuth(): void {
-  const stored = sharedRecord.getItem(AUTH_STORAGE_KEY);
+  const stored = recordStorage.getItem(AUTH_STORAGE_KEY);
   if (!stored || !("state" in stored) || !stored.state) return;
   const fields = readStoredAuth(stored.state);
   const current = AuthStore.getState();
   if (
     fields.accessToken === current.accessToken &&
     fields.refreshToken === current.refreshToken &&
-    fields.isAuthenticated === current.isAuthenticated
+    fields.isAuthenticated === current.isAuthenticated &&
+    sameUser(fields.user ?? null, current.user)
   ) {
     return;
   }
