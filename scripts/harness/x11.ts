@@ -5,6 +5,9 @@ export interface XWindow {
   id: string;
   role: string;
   mapped: boolean;
+  /** The client area's upper left corner on the screen. */
+  x: number;
+  y: number;
   width: number;
   height: number;
   state: string[]; // _NET_WM_STATE atoms
@@ -57,6 +60,8 @@ export function windowsOf(pid: number): Map<string, XWindow> {
       id,
       role,
       mapped: /Map State: IsViewable/.test(info),
+      x: Number(/Absolute upper-left X:\s+(-?\d+)/.exec(info)?.[1]),
+      y: Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(info)?.[1]),
       width: Number(/Width: (\d+)/.exec(info)?.[1]),
       height: Number(/Height: (\d+)/.exec(info)?.[1]),
       state: stateLine

@@ -475,6 +475,47 @@ TEST_F(ShellIt, EventsReachEveryWindowOrOneLabelWithKeyOrderKeptAndLatestOnesCoa
   EXPECT_EQ(got("overlay"), R"(["{\"z\":1,\"a\":[2,3]}","\"only overlay\"","3","4"])");
 }
 
+TEST_F(ShellIt, PagesHearAWindowsFrameWhenItMovesShowsOrHides) {
+  plugins::WindowModule module;  // the program's own is made by its start-up
+  module.setup(*app_);
+  WebKitWebView* main = app_->window("main")->web_view();
+  page_eval(main, R"(
+    window.__frames = [];
+    window.__ORVANE__.listen("orvane://frame", (e) => {
+      if (e.payload.label === "ambient-widget") window.__frames.push(e.payload);
+    });
+    return true;)");
+  Window* widget = app_->window("ambient-widget");
+  // The client area as X has it, in the event's form.
+  const auto on_screen = [&](bool visible) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(x_.display(), xid(widget), x_.root(), 0, 0, &x, &y, &child);
+    const auto a = x_.attributes(xid(widget));
+    return nlohmann::ordered_json{{"label", "ambient-widget"}, {"x", x},          {"y", y},
+                                  {"width", a.width},         {"height", a.height}, {"visible", visible}}
+        .dump();
+  };
+  // Stringified in the page: the engine's own result transport does not keep key order.
+  const auto last = [&] {
+    return nlohmann::json::parse(page_eval(main, "return JSON.stringify(window.__frames.at(-1) ?? null);"))
+        .get<std::string>();
+  };
+
+  ASSERT_TRUE(app_->handle().show_window("ambient-widget"));
+  for (const auto& [x, y] : {std::pair{200, 150}, {640, 420}}) {
+    gtk_window_move(widget->gtk_window(), x, y);
+    EXPECT_TRUE(pump_until([&] { return last() == on_screen(true); }, 10s)) << last() << " " << on_screen(true);
+  }
+  const auto origin = nlohmann::json::parse(on_screen(true));
+  EXPECT_EQ(testing::text(testing::call([&](dispatch::CommandCall& c) { return module.handle("inner_position", c); },
+                                        app_->handle(), "plugin:window|inner_position",
+                                        std::string(R"({"label": "ambient-widget"})"))),
+            "resolve " + nlohmann::ordered_json({{"x", origin["x"]}, {"y", origin["y"]}}).dump());
+  app_->handle().hide_window("ambient-widget");
+  EXPECT_TRUE(pump_until([&] { return last() == on_screen(false); }, 10s)) << last();
+}
+
 TEST_F(ShellIt, CallsAreAnsweredOnceEvenWhenLaterOrNever) {
   WebKitWebView* main = app_->window("main")->web_view();
   auto call = [&](const std::string& expression) {

@@ -9,6 +9,7 @@ import {
   showAmbientWidget,
   type AmbientWidgetSettings,
 } from "./ambient-widget";
+import { useCornerClearance } from "./corner-clearance";
 
 /** What the widget is told of its settings, as they stand now. */
 export function currentAmbientWidgetSettings(): AmbientWidgetSettings {
@@ -28,9 +29,13 @@ const isRestored = () => SettingsStore.persist.hasHydrated();
 
 const useSettingsRestored = () => useSyncExternalStore(subscribeRestored, isRestored, isRestored);
 
-/** The main window shows, places and informs the widget as the settings say. */
+/**
+ * The main window shows, places and informs the widget as the settings say, and keeps its own
+ * bottom-right corner out from under it.
+ */
 export function useAmbientWidgetVisibility(): void {
   const active = isDesktopShell() && !isAmbientWidgetView();
+  useCornerClearance(active);
   const restored = useSettingsRestored();
   const visibility = useSettingsStore((s) => s.ambientWidgetVisibility);
   const position = useSettingsStore((s) => s.ambientWidgetPosition);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "shell/application.hpp"
 #include "shell/plugins/texts.hpp"
@@ -14,6 +15,9 @@ namespace vantrel_orvane_lib::plugins {
 namespace {
 
 constexpr std::string_view kFocusEvent = "orvane://focus";
+constexpr std::string_view kFrameEvent = "orvane://frame";
+// What moves, resizes, shows or hides a toplevel (iconified counts as hidden).
+constexpr const char* kFrameSignals[] = {"configure-event", "map-event", "unmap-event", "window-state-event"};
 
 // A press in an element bearing the drag-region attribute moves the window; a double click
 // there toggles its maximized state. Controls inside the region keep their own clicks.
@@ -64,6 +68,28 @@ gboolean on_focus(GSignalInvocationHint*, guint, const GValue* params, gpointer 
     static_cast<WindowModule*>(data)->focus_changed(widget, event && event->in);
   }
   return TRUE;  // keep the hook
+}
+
+gboolean on_frame(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+  if (GTK_IS_WINDOW(g_value_get_object(&params[0]))) static_cast<WindowModule*>(data)->frame_changed();
+  return TRUE;  // keep the hook
+}
+
+// The window's client area on the desktop in logical pixels (the page's CSS pixels), and
+// whether it is on the screen.
+Json frame_of(const shell::Window& w) {
+  GtkWidget* widget = GTK_WIDGET(w.gtk_window());
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  int x = 0, y = 0, width = 0, height = 0;
+  bool visible = false;
+  if (gdk) {
+    gdk_window_get_origin(gdk, &x, &y);
+    width = gdk_window_get_width(gdk);
+    height = gdk_window_get_height(gdk);
+    visible = gtk_widget_get_mapped(widget) &&
+              !(gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_WITHDRAWN | GDK_WINDOW_STATE_ICONIFIED));
+  }
+  return Json{{"label", w.label()}, {"x", x}, {"y", y}, {"width", width}, {"height", height}, {"visible", visible}};
 }
 
 }  // namespace
@@ -134,6 +160,12 @@ WindowModule::WindowModule() : CommandTable("window") {
     gtk_window_get_size(w, &width, &height);
     return Json{{"width", width * scale_of(w)}, {"height", height * scale_of(w)}};
   });
+  add("inner_position", [this](const Args& a, dispatch::CommandCall& c) -> Json {
+    GtkWindow* w = target(a, c).gtk_window();
+    int x = 0, y = 0;
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_get_origin(gdk, &x, &y);
+    return Json{{"x", x * scale_of(w)}, {"y", y * scale_of(w)}};
+  });
   add("outer_position", [this](const Args& a, dispatch::CommandCall& c) -> Json {
     GtkWindow* w = target(a, c).gtk_window();
     int x = 0, y = 0;
@@ -184,7 +216,6 @@ WindowModule::WindowModule() : CommandTable("window") {
   add_unsupported({"activity_name",
                    "available_monitors",
                    "cursor_position",
-                   "inner_position",
                    "is_always_on_top",
                    "is_closable",
                    "is_decorated",
@@ -208,6 +239,11 @@ WindowModule::~WindowModule() {
   if (focus_in_hook_) g_signal_remove_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), focus_in_hook_);
   if (focus_out_hook_)
     g_signal_remove_emission_hook(g_signal_lookup("focus-out-event", GTK_TYPE_WIDGET), focus_out_hook_);
+  for (std::size_t i = 0; i < std::size(kFrameSignals); ++i) {
+    if (frame_hooks_[i])
+      g_signal_remove_emission_hook(g_signal_lookup(kFrameSignals[i], GTK_TYPE_WIDGET), frame_hooks_[i]);
+  }
+  if (frame_idle_) g_source_remove(frame_idle_);
 }
 
 void WindowModule::setup(shell::Application& app) {
@@ -217,6 +253,9 @@ void WindowModule::setup(shell::Application& app) {
       g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, on_focus, this, nullptr);
   focus_out_hook_ =
       g_signal_add_emission_hook(g_signal_lookup("focus-out-event", GTK_TYPE_WIDGET), 0, on_focus, this, nullptr);
+  for (std::size_t i = 0; i < std::size(kFrameSignals); ++i)
+    frame_hooks_[i] =
+        g_signal_add_emission_hook(g_signal_lookup(kFrameSignals[i], GTK_TYPE_WIDGET), 0, on_frame, this, nullptr);
 }
 
 std::string WindowModule::page_script() const { return std::string(kDragRegionScript); }
@@ -230,6 +269,30 @@ void WindowModule::focus_changed(void* gtk_window, bool focused) {
     it->second = focused;
     app_->handle().emit_to(w->label(), kFocusEvent, focused ? "true" : "false");
     return;
+  }
+}
+
+void WindowModule::frame_changed() {
+  // A drag or a resize is a burst of events: the frames are read and sent once it has been
+  // handled, at idle priority.
+  if (frame_idle_ || !app_) return;
+  frame_idle_ = g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer self) {
+        static_cast<WindowModule*>(self)->send_frames();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void WindowModule::send_frames() {
+  frame_idle_ = 0;
+  for (auto* w : app_->windows()) {
+    std::string frame = frame_of(*w).dump();
+    auto& sent = frames_[w->label()];
+    if (sent == frame) continue;
+    sent = frame;
+    app_->handle().emit(kFrameEvent, std::move(frame));
   }
 }
 

@@ -12,9 +12,11 @@ export function FeedbackButton() {
       title={FEEDBACK_TEXTS.buttonTooltip}
       onClick={() => FeedbackDialogStore.getState().open()}
       className={cn(
-        "fixed right-4 z-40 rounded-full shadow-lg",
-        // above the phone's tab bar
-        isMobileWeb() ? "bottom-[calc(5rem+env(safe-area-inset-bottom))]" : "bottom-4",
+        "fixed right-[calc(1rem+var(--corner-clear-right,0px))] z-40 rounded-full shadow-lg",
+        // above the phone's tab bar; elsewhere clear of a window over the corner
+        isMobileWeb()
+          ? "bottom-[calc(5rem+env(safe-area-inset-bottom))]"
+          : "bottom-[calc(1rem+var(--corner-clear-bottom,0px))]",
       )}
     >
       <Icon icon="fa-duotone fa-solid fa-comment-dots" />

@@ -26,10 +26,11 @@ export function OnboardingResteCard() {
   return (
     <aside
       aria-label={T.title(left)}
-      // Above the home page's bottom line and the feedback button, which it used to cover; left
-      // out of a computer window under 960×600, where it could only cover the home page's
-      // controls (the round button, the mode switch).
-      className="absolute bottom-24 right-phi-3 z-30 flex w-72 flex-col gap-2 rounded-phi-lg border border-border bg-card p-phi-3 shadow-lg md:bottom-20 [@media(min-width:768px)_and_(max-height:599px)]:hidden [@media(min-width:768px)_and_(max-width:959px)]:hidden"
+      // Above the home page's bottom line and the feedback button, which it used to cover, and
+      // clear of a window over the corner; left out of a computer window under 960×600, where
+      // it could only cover the home page's controls (the round button, the mode switch), and
+      // when a window over the corner leaves no more room than that (data-corner-crowded).
+      className="absolute bottom-[calc(6rem+var(--corner-clear-bottom,0px))] right-[calc(var(--spacing-phi-3)+var(--corner-clear-right,0px))] z-30 flex w-72 flex-col gap-2 rounded-phi-lg border border-border bg-card p-phi-3 shadow-lg md:bottom-[calc(5rem+var(--corner-clear-bottom,0px))] [@media(min-width:768px)_and_(max-height:599px)]:hidden [@media(min-width:768px)_and_(max-width:959px)]:hidden [:root[data-corner-crowded]_&]:hidden"
     >
       <div className="flex items-start gap-2">
         <img src={MASCOT_IMAGES.thumbWink} alt="" className="size-12 object-contain" />

@@ -136,9 +136,7 @@ export function defaultSettings(): DictationSettings {
     systemAudioMode: "off",
     deepTextConfirmMode: "preview",
     ambientNotifications: true,
-    // Shown while a consultation runs: always on top from the first start, it covered the
-    // main window's corner, its feedback button and its notices.
-    ambientWidgetVisibility: "on_session",
+    ambientWidgetVisibility: "always",
     ambientWidgetPosition: "bottom-right",
     ambientWidgetMovable: true,
     ambientWidgetBlurUnfocused: true,

@@ -58,7 +58,7 @@ describe("migrateSettings", () => {
     expect(migrated).toMatchObject({
       mode: "dictation",
       overlayPosition: "bottom-center",
-      ambientWidgetVisibility: "on_session",
+      ambientWidgetVisibility: "always",
       ambientWidgetPosition: "bottom-right",
       ambientTeleconsultation: false,
       updateStartupPolicy: "prompt",
@@ -71,6 +71,7 @@ describe("migrateSettings", () => {
         deviceButtons: { record: "none", extra: "pushToTalk" },
         mode: "assistant",
         showInDock: false,
+        ambientWidgetVisibility: "on_session",
       },
       12,
     );
@@ -79,7 +80,11 @@ describe("migrateSettings", () => {
       record: "none",
       extra: "pushToTalk",
     });
-    expect(migrated).toMatchObject({ mode: "assistant", showInDock: false });
+    expect(migrated).toMatchObject({
+      mode: "assistant",
+      showInDock: false,
+      ambientWidgetVisibility: "on_session",
+    });
   });
 });
 

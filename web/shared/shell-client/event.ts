@@ -27,6 +27,8 @@ export interface Options {
 export const ShellEvent = {
   /** To one window when it gains (payload true) or loses (false) the keyboard focus. */
   WINDOW_FOCUS: "orvane://focus",
+  /** To every window when one of them moves, resizes, shows or hides: its `WindowFrame`. */
+  WINDOW_FRAME: "orvane://frame",
 } as const;
 
 function toTarget(target: string | EventTarget | undefined): EventTarget {

@@ -33,6 +33,16 @@ function toMonitor(raw: RawMonitor | null): Monitor | null {
   };
 }
 
+/** A window's client area on the desktop in logical pixels, and whether it is on the screen. */
+export interface WindowFrame {
+  label: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  visible: boolean;
+}
+
 // The windows are fixed: the `view` query parameter of the page tells them apart.
 export function currentWindowLabel(): string {
   const view =
@@ -88,6 +98,11 @@ export class Window {
     const size = await this.#call<{ width: number; height: number }>("inner_size");
     return new PhysicalSize(size.width, size.height);
   }
+  /** The client area's upper left corner (inside the window manager's frame). */
+  async innerPosition(): Promise<PhysicalPosition> {
+    const position = await this.#call<{ x: number; y: number }>("inner_position");
+    return new PhysicalPosition(position.x, position.y);
+  }
   async outerPosition(): Promise<PhysicalPosition> {
     const position = await this.#call<{ x: number; y: number }>("outer_position");
     return new PhysicalPosition(position.x, position.y);
@@ -105,6 +120,19 @@ export class Window {
     return this.#call("start_dragging");
   }
 
+  /** The frame as it is now; the event `ShellEvent.WINDOW_FRAME` tells each change. */
+  async frame(): Promise<WindowFrame> {
+    const [position, size, scale, visible] = await Promise.all([
+      this.innerPosition(),
+      this.innerSize(),
+      this.scaleFactor(),
+      this.isVisible(),
+    ]);
+    const { x, y } = position.toLogical(scale);
+    const { width, height } = size.toLogical(scale);
+    return { label: this.label, x, y, width, height, visible };
+  }
+
   /** The monitor that holds most of the window; null when none is known. */
   async currentMonitor(): Promise<Monitor | null> {
     return toMonitor(await this.#call<RawMonitor | null>("current_monitor"));
@@ -116,6 +144,11 @@ export class Window {
       target: { kind: "Window", label: this.label },
     });
   }
+}
+
+/** Every window's frame, each time one moves, resizes, shows or hides. */
+export function onWindowFrame(handler: EventCallback<WindowFrame>): Promise<UnlistenFn> {
+  return listen<WindowFrame>(ShellEvent.WINDOW_FRAME, handler);
 }
 
 export function getCurrentWindow(): Window {

@@ -61,7 +61,8 @@ export function Toaster() {
       {toasts.map((t) => (
         <ToastItem key={t.id} toast={t} onClose={() => removeToast(t.id)} />
       ))}
-      <ToastPrimitive.Viewport className="fixed bottom-0 right-0 z-[100] flex max-h-screen w-full flex-col-reverse gap-2 p-4 sm:max-w-[420px]" />
+      {/* The corner clearance: room the page's corner gives up to a window over it. */}
+      <ToastPrimitive.Viewport className="fixed bottom-[var(--corner-clear-bottom,0px)] right-[var(--corner-clear-right,0px)] z-[100] flex max-h-screen w-full flex-col-reverse gap-2 p-4 sm:max-w-[420px]" />
     </ToastPrimitive.Provider>
   );
 }
