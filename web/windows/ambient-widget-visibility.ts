@@ -28,8 +28,11 @@ const isRestored = () => SettingsStore.persist.hasHydrated();
 
 const useSettingsRestored = () => useSyncExternalStore(subscribeRestored, isRestored, isRestored);
 
-/** The main window shows, places and informs the widget as the settings say. */
-export function useAmbientWidgetVisibility(): void {
+/**
+ * The main window shows, places and informs the widget as the settings say. `holdsConsultation`
+ * tells whether the widget's page holds a consultation (the layout's, which sees both features).
+ */
+export function useAmbientWidgetVisibility(holdsConsultation: () => boolean): void {
   const active = isDesktopShell() && !isAmbientWidgetView();
   const restored = useSettingsRestored();
   const visibility = useSettingsStore((s) => s.ambientWidgetVisibility);
@@ -41,13 +44,18 @@ export function useAmbientWidgetVisibility(): void {
 
   useEffect(() => {
     if (!active || !restored) return;
-    const { ambientWidgetPosition } = SettingsStore.getState();
-    if (visibility === "always") {
-      showAmbientWidget({ position: ambientWidgetPosition, forcePosition: true }).catch((error) =>
+    const { ambientWidgetPosition, ambientWidgetMovable } = SettingsStore.getState();
+    const show = (forcePosition: boolean) =>
+      showAmbientWidget({ position: ambientWidgetPosition, forcePosition }).catch((error) =>
         console.warn("[orvane] ambient widget show KO", error),
       );
-    } else void hideAmbientWidget();
-  }, [active, restored, visibility]);
+    if (visibility === "always") void show(true);
+    // A consultation still runs in the widget, or waits there to be run again: this page may
+    // be loading again after the windows' web process ended, and hiding the widget would hide
+    // the practitioner's only way back to the recording.
+    else if (holdsConsultation()) void show(!ambientWidgetMovable);
+    else void hideAmbientWidget();
+  }, [active, restored, visibility, holdsConsultation]);
 
   useEffect(() => {
     if (!active || !restored) return;
