@@ -7,7 +7,11 @@ export {
   useAmbientConsultation,
   type AmbientConsultation,
 } from "./controller";
-export { AmbientSessionStore, type AmbientStatus } from "./session-store";
+export {
+  ambientWidgetHoldsConsultation,
+  AmbientSessionStore,
+  type AmbientStatus,
+} from "./session-store";
 export { ambientModelOptions } from "./models";
 export { useProcessRecordAsObservation } from "./process-record";
 export {

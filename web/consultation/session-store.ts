@@ -106,9 +106,9 @@ function recoveryStore(): Storage | null {
 const recoveryKey = () =>
   isAmbientWidgetPage() ? AMBIENT_WIDGET_RECOVER_KEY : AMBIENT_RECOVER_KEY;
 
-/** The stored recovery record; anything unreadable is none. */
-export function readAmbientRecovery(): AmbientRecoveryRecord | null {
-  const raw = recoveryStore()?.getItem(recoveryKey());
+/** The stored recovery record (this page's, unless told); anything unreadable is none. */
+export function readAmbientRecovery(key: string = recoveryKey()): AmbientRecoveryRecord | null {
+  const raw = recoveryStore()?.getItem(key);
   if (!raw) return null;
   let value: unknown;
   try {
@@ -142,6 +142,13 @@ function saveRecovery(state: AmbientSessionData): void {
     // A full or refused storage loses only the offer to retry after a reload.
   }
 }
+
+/**
+ * Whether the widget's page holds a consultation: listening, generating, or one whose
+ * transcription can be run again. Its record is kept from the recording's start to its end.
+ */
+export const ambientWidgetHoldsConsultation = (): boolean =>
+  readAmbientRecovery(AMBIENT_WIDGET_RECOVER_KEY) !== null;
 
 function clearRecovery(): void {
   try {

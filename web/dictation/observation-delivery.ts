@@ -37,8 +37,10 @@ export function useObservationDeliveryToDocument(
 ): void {
   const navigate = useNavigate();
   const creating = useRef(false);
-  // Kept across the effect's runs: `navigate` changes with each route.
+  // Kept across the effect's runs: `navigate` changes with each route, and the document opened
+  // for the widget's observation is a new route.
   const taken = useRef<PendingObservation | null>(null);
+  const widgetAwaitsOutcome = useRef(false);
 
   useEffect(() => {
     const flush = async () => {
@@ -75,17 +77,16 @@ export function useObservationDeliveryToDocument(
       if (handle) void flush();
     });
     // The widget says "inserted" or "proposed" as the document that took its observation did.
-    let widgetAwaitsOutcome = false;
     const stopOutcome = onObservationOutcome((outcome) => {
-      if (!widgetAwaitsOutcome) return;
-      widgetAwaitsOutcome = false;
+      if (!widgetAwaitsOutcome.current) return;
+      widgetAwaitsOutcome.current = false;
       void emitAmbientWidgetDelivered(outcome);
     });
     const takeWidgetDelivery = () => {
       const delivery = peekAmbientWidgetDeliverPending();
       if (!delivery || sameDelivery(delivery, taken.current)) return;
       taken.current = delivery;
-      widgetAwaitsOutcome = true;
+      widgetAwaitsOutcome.current = true;
       queuePendingObservation(delivery.observationText, delivery.recordId);
       void showAmbientWidgetMainWindow();
       void openForObservation();

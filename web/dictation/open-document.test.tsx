@@ -3,7 +3,12 @@ import { MemoryRouter, Route, Routes, useParams } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ToastStore } from "../shared/ui";
 import type { DocumentRecord } from "../workspace";
-import { persistAmbientWidgetDeliverPending, peekAmbientWidgetDeliverPending } from "../windows";
+import {
+  AMBIENT_WIDGET_DELIVERED_EVENT,
+  persistAmbientWidgetDeliverPending,
+  peekAmbientWidgetDeliverPending,
+} from "../windows";
+import { fakeSystem, fakeWindow, setAmbientWidgetWindowSystem } from "../windows/testing";
 import { useObservationDeliveryToDocument } from "./observation-delivery";
 import {
   deliverOrQueueObservation,
@@ -221,18 +226,29 @@ describe("observations", () => {
       </MemoryRouter>,
     );
 
-  it("takes the widget's observation left in the mailbox, which it empties once a document holds it", async () => {
-    const create = vi.fn(async () => ({ id: "widget-doc" }) as DocumentRecord);
-    const delivery = { observationText: "Examen normal.", recordId: "rec-3" };
-    persistAmbientWidgetDeliverPending(delivery);
-    const view = mainWindow(create);
-    expect(await view.findByText("ouvert widget-doc")).toBeTruthy();
-    expect(peekAmbientWidgetDeliverPending()).toEqual(delivery);
-    const handle = fakeHandle("");
-    await act(async () => setOpenDocumentHandle(handle));
-    expect(handle.fill).toHaveBeenCalledWith("Examen normal.");
-    expect(peekAmbientWidgetDeliverPending()).toBeNull();
-    expect(create).toHaveBeenCalledTimes(1);
+  // The document opened for it is a new route, which runs the hook's effect again: the widget
+  // must still hear what became of its observation.
+  it("takes the widget's observation left in the mailbox, empties it once a document holds it, and tells the widget", async () => {
+    const system = fakeSystem(fakeWindow());
+    setAmbientWidgetWindowSystem(system);
+    try {
+      const create = vi.fn(async () => ({ id: "widget-doc" }) as DocumentRecord);
+      const delivery = { observationText: "Examen normal.", recordId: "rec-3" };
+      persistAmbientWidgetDeliverPending(delivery);
+      const view = mainWindow(create);
+      expect(await view.findByText("ouvert widget-doc")).toBeTruthy();
+      expect(peekAmbientWidgetDeliverPending()).toEqual(delivery);
+      const handle = fakeHandle("");
+      await act(async () => setOpenDocumentHandle(handle));
+      expect(handle.fill).toHaveBeenCalledWith("Examen normal.");
+      expect(peekAmbientWidgetDeliverPending()).toBeNull();
+      expect(create).toHaveBeenCalledTimes(1);
+      expect(system.emitted.filter((e) => e.event === AMBIENT_WIDGET_DELIVERED_EVENT)).toEqual([
+        { event: AMBIENT_WIDGET_DELIVERED_EVENT, payload: { outcome: "inserted" } },
+      ]);
+    } finally {
+      setAmbientWidgetWindowSystem(null);
+    }
   });
 
   // The windows' web process may end between the hand-over and the document: the observation

@@ -31,9 +31,10 @@ const useSettingsRestored = () => useSyncExternalStore(subscribeRestored, isRest
 
 /**
  * The main window shows, places and informs the widget as the settings say, and keeps its own
- * bottom-right corner out from under it.
+ * bottom-right corner out from under it. `holdsConsultation` tells whether the widget's page
+ * holds a consultation (the layout's, which sees both features).
  */
-export function useAmbientWidgetVisibility(): void {
+export function useAmbientWidgetVisibility(holdsConsultation: () => boolean): void {
   const active = isDesktopShell() && !isAmbientWidgetView();
   useCornerClearance(active);
   const restored = useSettingsRestored();
@@ -46,13 +47,18 @@ export function useAmbientWidgetVisibility(): void {
 
   useEffect(() => {
     if (!active || !restored) return;
-    const { ambientWidgetPosition } = SettingsStore.getState();
-    if (visibility === "always") {
-      showAmbientWidget({ position: ambientWidgetPosition, forcePosition: true }).catch((error) =>
+    const { ambientWidgetPosition, ambientWidgetMovable } = SettingsStore.getState();
+    const show = (forcePosition: boolean) =>
+      showAmbientWidget({ position: ambientWidgetPosition, forcePosition }).catch((error) =>
         console.warn("[orvane] ambient widget show KO", error),
       );
-    } else void hideAmbientWidget();
-  }, [active, restored, visibility]);
+    if (visibility === "always") void show(true);
+    // A consultation still runs in the widget, or waits there to be run again: this page may
+    // be loading again after the windows' web process ended, and hiding the widget would hide
+    // the practitioner's only way back to the recording.
+    else if (holdsConsultation()) void show(!ambientWidgetMovable);
+    else void hideAmbientWidget();
+  }, [active, restored, visibility, holdsConsultation]);
 
   useEffect(() => {
     if (!active || !restored) return;

@@ -10,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitFor } from "../../../scripts/harness/app";
 import { commandName, processTree } from "../../../scripts/harness/proc";
 import { AttachedDriver, type Session } from "../../../scripts/harness/webdriver";
+import { windowsOf } from "../../../scripts/harness/x11";
 import {
   isWholeRun,
   localDocuments,
@@ -17,6 +18,7 @@ import {
   ServiceView,
   startTestService,
   TestMic,
+  xdotool,
   type TestService,
 } from "./dictation-support";
 import { programHomes, removeHome } from "./support";
@@ -26,6 +28,9 @@ const NO_NOTIFICATIONS = "Failed to get capabilities from notification server";
 const RECOVERED =
   "La transcription précédente a échoué. L’enregistrement est encore disponible : vous pouvez relancer.";
 const OPEN_MAIN = "Ouvrir dans Orvane";
+const INSERTED = "Observation insérée";
+// The consultation's shortcut: by default the widget shows only while a consultation runs.
+const CONSULTATION_KEYS = { shell: "Control+Shift+A", xdotool: "ctrl+shift+a" };
 // The shell reloads the pages again only 10 s after the previous end.
 const BETWEEN_ENDS_MS = 10_500;
 
@@ -118,22 +123,36 @@ describe("a consultation in the widget, without notifications and through web-pr
     );
   }
 
-  /** The widget's listening, the service told what it hears; its recording, with some audio. */
+  const widgetShown = () => windowsOf(driver.program.pid).get("ambient-widget")?.mapped === true;
+
+  const widgetSays = (text: string) =>
+    page().execute<boolean>(`return document.body.innerText.includes(arguments[0]);`, [text]);
+
+  /**
+   * The widget's listening, started by the consultation's shortcut, which shows the widget; the
+   * service told what it hears. Its recording, with some audio.
+   */
   async function listen(text: string): Promise<string> {
     await mainOffDocuments();
+    await waitFor("the consultation's shortcut held", async () =>
+      (await page().executeAsync<boolean>(
+        `const done = arguments[1];
+         window.__ORVANE__.invoke("plugin:global-shortcut|is_registered", { shortcut: arguments[0] })
+           .then((yes) => done(yes === true), () => done(false));`,
+        [CONSULTATION_KEYS.shell],
+      ))
+        ? true
+        : undefined,
+    );
     await switchTo("ambient-widget");
     // The previous consultation put away as the user would, rather than after its 8 s.
-    if (
-      await page().execute<boolean>(`return document.body.innerText.includes(arguments[0]);`, [
-        OPEN_MAIN,
-      ])
-    )
-      await clickButton(OPEN_MAIN);
+    if (await widgetSays(OPEN_MAIN)) await clickButton(OPEN_MAIN);
     const before = new Set((await view.recordings()).map((r) => r.session_id));
-    await clickIn('button[aria-label="Démarrer l’écoute ambiante"]');
+    xdotool("key", "--clearmodifiers", CONSULTATION_KEYS.xdotool);
     const { session_id } = await waitFor("the consultation's recording", async () =>
       (await view.recordings()).find((r) => !before.has(r.session_id)),
     );
+    await waitFor("the widget shown", () => (widgetShown() ? true : undefined));
     await script(session_id, text);
     await mic.play(2).exited;
     await waitFor("audio at the service", async () =>
@@ -186,6 +205,7 @@ describe("a consultation in the widget, without notifications and through web-pr
       throw new Error(`${error.message}; the widget shows: ${widget}`);
     });
     expect(shown).toBe(RECOVERED);
+    expect(widgetShown()).toBe(true);
     await mainOffDocuments();
     await switchTo("ambient-widget");
     await clickButton("Relancer");
@@ -219,6 +239,10 @@ describe("a consultation in the widget, without notifications and through web-pr
     const text = "Toux sèche depuis trois jours. Auscultation normale.";
     await listen(text);
     await clickIn('[data-testid="ambient-widget-finish"]');
+    // The widget says so once the main window's new document holds the observation.
+    await waitFor("the widget's word of the insertion", async () =>
+      (await widgetSays(INSERTED)) ? true : undefined,
+    );
     await deliveredOnce(text);
     await driver.program.waitForOutput(NO_NOTIFICATIONS);
     expect(count(ENDED)).toBe(0);
@@ -228,12 +252,9 @@ describe("a consultation in the widget, without notifications and through web-pr
     const text = "Entorse de la cheville droite. Glace et repos.";
     await listen(text);
     await clickIn('[data-testid="ambient-widget-finish"]');
-    await waitFor("the widget's success", async () =>
-      found(
-        await page().execute<true | null>(
-          `return document.body.innerText.includes("Observation insérée") || null;`,
-        ),
-      ),
+    // The observation handed over, in the mailbox; the main window may not have it in a document.
+    await waitFor("the widget's hand-over", async () =>
+      (await widgetSays(OPEN_MAIN)) ? true : undefined,
     );
     await endWebProcess();
     await deliveredOnce(text);

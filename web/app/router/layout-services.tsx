@@ -1,7 +1,11 @@
 import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { logoutKeepingDrafts, useHubStarter, useSessionBootstrap } from "../../account";
-import { setAmbientWidgetBridge, useAmbientConsultation } from "../../consultation";
+import {
+  ambientWidgetHoldsConsultation,
+  setAmbientWidgetBridge,
+  useAmbientConsultation,
+} from "../../consultation";
 import { useDictationStore } from "../../dictation";
 import {
   AwaitingTranscriptLoader,
@@ -128,7 +132,7 @@ export function MainServices({ openSettings, onStarted }: MainServicesProps) {
   useGlobalShortcuts(shortcutCommands);
   useSpeechMikeButtons(shortcutCommands);
   useDesktopStartupSync();
-  useAmbientWidgetVisibility();
+  useAmbientWidgetVisibility(ambientWidgetHoldsConsultation);
   useEffect(() => {
     setAmbientWidgetBridge(AMBIENT_WIDGET_BRIDGE);
     return () => setAmbientWidgetBridge(null);
