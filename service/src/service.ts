@@ -19,12 +19,41 @@ import { EventHub } from "./sync/hub.js";
 import { TestControls } from "./testing/controls.js";
 import { testRoutes } from "./testing/routes.js";
 import { scriptedAssistant, scriptedEngine } from "./testing/scripted-engine.js";
-import type { AssistantEngine } from "./ai/engine.js";
-import { chooseEngines } from "./engines.js";
-import type { RecognitionEngine } from "./voice/engine.js";
+import { chatModelEngine } from "./ai/chat-engine.js";
+import { literalAssistantEngine, type AssistantEngine } from "./ai/engine.js";
+import { firstWordsTitles, type TitleEngine } from "./ai/titles.js";
+import { measuringEngine, type RecognitionEngine } from "./voice/engine.js";
+import { recognizerEngine } from "./voice/recognizer.js";
 import { deriveAudioLinkKey } from "./voice/audio-links.js";
 import { RecordingStore } from "./voice/recordings.js";
 import { Transcriber } from "./voice/transcriber.js";
+
+interface Engines {
+  recognition: RecognitionEngine;
+  assistant: AssistantEngine;
+  titles: TitleEngine;
+}
+
+/** Where an address is shown, its credentials and path are not. */
+const originOf = (url: string) => new URL(url).origin;
+
+/**
+ * The engines the settings name: the user's own recogniser and chat model when configured,
+ * else the local ones, which never write clinical text.
+ */
+function chooseEngines(config: ServiceConfig, log: Logger): Engines {
+  const { recognizer, chatModel } = config;
+  if (recognizer) {
+    log.info(`voice: recognition by the ${recognizer.api} server at ${originOf(recognizer.url)}`);
+  }
+  if (chatModel) log.info(`ai: assistant by the chat model at ${originOf(chatModel.url)}`);
+  const model = chatModel && chatModelEngine(chatModel, log);
+  return {
+    recognition: recognizer ? recognizerEngine(recognizer, log) : measuringEngine,
+    assistant: model ?? literalAssistantEngine,
+    titles: model ?? firstWordsTitles,
+  };
+}
 
 export interface RunningService {
   port: number;
