@@ -25,7 +25,9 @@
 // in native_audio/.
 namespace vantrel_orvane_lib::native_audio {
 
-inline constexpr std::size_t kChannelBlocks = 64;
+// About 5 s of 10 ms blocks: a computer busy enough to hold the emitter thread back for a
+// moment (at a dictation's start, with a build or a video call beside it) loses no audio.
+inline constexpr std::size_t kChannelBlocks = 512;
 
 // The samples of one audio callback: first channel only, -1..1, at the device's rate.
 using MicBlock = std::vector<float>;

@@ -74,13 +74,13 @@ TEST(MicrophoneHandler, EmptyAndOddSizedBuffersAndAStoppedCapture) {
 TEST(MicrophoneHandler, AFullChannelLosesAndCountsBlocks) {
   HandlerRig rig(SampleFormat::F32);
   const std::vector<float> block(480, 0.1f);
-  for (int i = 0; i < 70; ++i) rig.handler->on_data(bytes_of(block));
+  for (std::size_t i = 0; i < na::kChannelBlocks + 6; ++i) rig.handler->on_data(bytes_of(block));
   EXPECT_EQ(rig.dropped->load(), 6u);
-  EXPECT_EQ(rig.taken().size(), 64u);
+  EXPECT_EQ(rig.taken().size(), na::kChannelBlocks);
   rig.handler->on_data(bytes_of(block));  // room again
   EXPECT_EQ(rig.dropped->load(), 6u);
   rig.receiver = {};  // the emitter has gone: blocks vanish uncounted
-  for (int i = 0; i < 70; ++i) rig.handler->on_data(bytes_of(block));
+  for (std::size_t i = 0; i < na::kChannelBlocks + 6; ++i) rig.handler->on_data(bytes_of(block));
   EXPECT_EQ(rig.dropped->load(), 6u);
 }
 
