@@ -41,16 +41,13 @@ void run_on_main_loop(std::function<void()> task) {
 void Application::deliver(std::optional<std::string> target, std::string event, std::string payload) {
   event = valid_utf8(std::move(event));
   payload = valid_utf8(std::move(payload));
+  const GVariantPtr args = deliver_arguments(event, payload);
   for (const auto& window : windows_) {
     if (target && window->label() != *target) continue;
     // Events are for our own pages only.
     if (!is_own_page(window->uri())) continue;
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "e", g_variant_new_string(event.c_str()));
-    g_variant_builder_add(&args, "{sv}", "p", g_variant_new_string(payload.c_str()));
-    webkit_web_view_call_async_javascript_function(window->web_view(), kDeliverScript, -1, g_variant_builder_end(&args),
-                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(window->web_view(), kDeliverScript, -1, args.get(), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
   }
 }
 

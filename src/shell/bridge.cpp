@@ -89,6 +89,14 @@ std::string encode_answer(bool ok, std::string_view json) {
   return out;
 }
 
+GVariantPtr deliver_arguments(const std::string& event, const std::string& payload) {
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "e", g_variant_new_string(event.c_str()));
+  g_variant_builder_add(&args, "{sv}", "p", g_variant_new_string(payload.c_str()));
+  return adopt_variant(g_variant_builder_end(&args));
+}
+
 bool is_own_page(std::string_view uri) {
   if (!uri.starts_with(kOwnOrigin)) return false;
   uri.remove_prefix(kOwnOrigin.size());

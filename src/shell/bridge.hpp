@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/glib_ptr.hpp"
+
 namespace vantrel_orvane_lib::shell {
 
 // The name under which the pages reach the native side (window.webkit.messageHandlers.<name>).
@@ -19,6 +21,11 @@ std::string_view bridge_script();
 
 // The text handed back to the page for one answer: a one-character tag, then the JSON text.
 std::string encode_answer(bool ok, std::string_view json);
+
+// The arguments of one event's delivery to a page ({"e": event, "p": payload text}), owned by the
+// caller. The engine's call only reads its arguments: a floating value handed to it was never
+// freed, and every event leaked its payload (the audio of each dictation among them).
+GVariantPtr deliver_arguments(const std::string& event, const std::string& payload);
 
 // Whether a page at `uri` is one of ours: served by the shell's own scheme and host.
 bool is_own_page(std::string_view uri);

@@ -31,6 +31,24 @@ TEST(OwnPage, OnlyTheSchemeAndHostOfTheProgram) {
   }
 }
 
+// The engine's call reads the arguments and keeps no reference: a floating value would never
+// be freed (the leak sanitizer of the unit suite sees one that is not released with the pointer).
+TEST(Bridge, DeliveryArgumentsAreOwnedAndReleasedByTheCaller) {
+  for (int i = 0; i < 3; ++i) {
+    const std::string payload(64 * 1024, 'a');
+    GVariantPtr args = deliver_arguments("native-audio-chunk", payload);
+    ASSERT_TRUE(args);
+    EXPECT_FALSE(g_variant_is_floating(args.get()));
+    EXPECT_TRUE(g_variant_is_of_type(args.get(), G_VARIANT_TYPE_VARDICT));
+    const char* event = nullptr;
+    const char* text = nullptr;
+    EXPECT_TRUE(g_variant_lookup(args.get(), "e", "&s", &event));
+    EXPECT_TRUE(g_variant_lookup(args.get(), "p", "&s", &text));
+    EXPECT_STREQ(event, "native-audio-chunk");
+    EXPECT_EQ(text, payload);
+  }
+}
+
 TEST(Bridge, AnswersCarryTheirJsonTextUntouched) {
   EXPECT_EQ(encode_answer(true, R"({"b":1,"a":2})"), R"(1{"b":1,"a":2})");
   EXPECT_EQ(encode_answer(false, R"("Command x not found")"), R"(0"Command x not found")");

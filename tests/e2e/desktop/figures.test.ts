@@ -459,14 +459,21 @@ async function consultation(
     await page.click(
       await element(page, '[data-testid="ambient-widget-finish"]'),
     );
+    // The widget tells where the observation went: inserted into the main window's open
+    // document, proposed there, or sent to it (no document open, as here).
+    const delivered = [
+      "Observation insérée",
+      "Observation proposée dans le document",
+      "Observation envoyée à Orvane",
+    ];
     await waitFor(
       "the observation delivered",
-      async () =>
-        (
-          await page.execute<string>("return document.body.textContent;")
-        ).includes("Observation insérée")
-          ? true
-          : undefined,
+      async () => {
+        const text = await page.execute<string>(
+          "return document.body.textContent;",
+        );
+        return delivered.some((line) => text.includes(line)) ? true : undefined;
+      },
       60_000,
     );
   } finally {
