@@ -77,12 +77,23 @@ async function visit(page: Page, path: string): Promise<void> {
   }
 }
 
-/** A route, shown once its page title is there. */
+/**
+ * The routed page itself drawn, not only the frame around it: a page's code is fetched when its
+ * route is first shown, and until then the page area is empty (the title is the frame's).
+ */
+const pageDrawn = (page: Page) =>
+  page.waitForFunction(() => {
+    const area = document.querySelector("main")?.firstElementChild;
+    return area instanceof HTMLElement && area.innerText.trim().length > 0;
+  });
+
+/** A route, shown once its page title and its page are there. */
 const route = (name: string, path: string, title: string): State => ({
   name,
   reach: async (page) => {
     await visit(page, path);
     await h1(page, title);
+    await pageDrawn(page);
   },
 });
 
