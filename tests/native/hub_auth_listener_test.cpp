@@ -379,6 +379,9 @@ TEST(HubAuthListener, EndsWhenTheCallbackDoesNotComeInTime) {
 TEST(HubAuthListener, TakesTheNextPortWhenOneIsTaken) {
   // Another program holds 5170.
   const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // As the listener does: the earlier tests' connections to 5170 may linger in TIME-WAIT.
+  const int yes = 1;
+  ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(kFirstPort);
