@@ -16,7 +16,7 @@ import { waitFor } from "../../../scripts/harness/app";
 import { Driver, type Session } from "../../../scripts/harness/webdriver";
 import { windowsOf } from "../../../scripts/harness/x11";
 import { loadShellClient, withClient } from "./shell-client-page";
-import { activateTestWindow, startTestWindow } from "./dictation-support";
+import { activateTestWindow, mainPageReady, startTestWindow } from "./dictation-support";
 import { programPid } from "./support";
 
 // A stand-in for the desktop's default handler, first in PATH: it records what it is asked
@@ -71,6 +71,9 @@ describe("the shell's modules and plugins from the pages", () => {
     page = driver.session;
     overlay = await pageOf(page, "overlay");
     main = await pageOf(page, "main");
+    // The main page's services start after its first paint and put the overlay in its idle
+    // place; on a busy machine that came in the middle of the tests' own moves.
+    await mainPageReady(page);
   });
 
   afterAll(async () => {
