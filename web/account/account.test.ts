@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { apiErrorMessage, isAuthFailure, isInvalidTokenText } from "./api";
 import { userFromAccessToken, type AuthStore } from "./auth-store";
 import { isTokenExpiring } from "./claims";
@@ -216,12 +216,25 @@ describe("a record another window wrote that this page has not taken yet", () =>
     localStorage.setItem("orvane-auth", JSON.stringify({ state, version: 0 }));
   const stored = () => JSON.parse(localStorage.getItem("orvane-auth") ?? "null")?.state;
 
+  // Each test loads its own page; the pages of earlier tests must not answer this one's events.
+  const pageListeners: Parameters<typeof window.removeEventListener>[] = [];
+  afterEach(() => {
+    for (const listener of pageListeners.splice(0)) window.removeEventListener(...listener);
+  });
+
   /** A page loaded with one record; then another window (or a script of this page) writes another. */
   async function pageThenElsewhere(loaded: object, elsewhere: object) {
     write(loaded);
     localStorage.setItem("anon_id", "anon-1");
     vi.resetModules();
-    const { AuthStore } = await import("./auth-store");
+    const listen = window.addEventListener.bind(window);
+    const spy = vi
+      .spyOn(window, "addEventListener")
+      .mockImplementation((...listener: Parameters<typeof window.addEventListener>) => {
+        pageListeners.push(listener);
+        listen(...listener);
+      });
+    const { AuthStore } = await import("./auth-store").finally(() => spy.mockRestore());
     write(elsewhere);
     return AuthStore;
   }
@@ -244,7 +257,7 @@ describe("a record another window wrote that this page has not taken yet", () =>
   )("keeps %s", async (_name, loaded, elsewhere, change) => {
     const store = await pageThenElsewhere(loaded, elsewhere);
     change(store);
-    expect(stored()).toEqual(elsewhere);
+    expect(stored()).toMatchObject(elsewhere);
     lateStorageEvent();
     expect(store.getState()).toMatchObject(elsewhere);
   });
@@ -254,13 +267,46 @@ describe("a record another window wrote that this page has not taken yet", () =>
     store.setState((s) => {
       if (s.user?.id === "u1") s.user.firstName = "Anne";
     });
-    expect(stored()).toEqual(named);
+    expect(stored()).toMatchObject(named);
   });
 
   it("is signed out by a sign-out of this page", async () => {
     const store = await pageThenElsewhere(signedIn, { ...named, refreshToken: "r2" });
     store.getState().logout();
-    expect(stored()).toEqual(signedOut);
+    expect(stored()).toMatchObject(signedOut);
     expect(store.getState()).toMatchObject(signedOut);
+  });
+  // Windows of a browser are separate processes: a write made before another window's sign-out
+  // reached this one can land after it.
+  it.each([
+    [
+      "a sign-out, by a profile another window fetched before it",
+      { ...signedIn, epoch: 1 },
+      (store: typeof AuthStore) => store.getState().logout(),
+      { ...named, epoch: 1 },
+      signedOut,
+    ],
+    [
+      "a sign-in, by a record another window wrote before it",
+      { ...signedOut, epoch: 1 },
+      (store: typeof AuthStore) => store.getState().initializeFromTokens(token, "r9"),
+      { ...signedOut, epoch: 1 },
+      { ...signedIn, refreshToken: "r9" },
+    ],
+  ])("keeps %s, and writes it again for the others", async (_name, loaded, change, late, kept) => {
+    const store = await pageThenElsewhere(loaded, loaded);
+    change(store);
+    write(late);
+    lateStorageEvent();
+    expect(store.getState()).toMatchObject({ ...kept, epoch: 2 });
+    expect(stored()).toMatchObject({ ...kept, epoch: 2 });
+  });
+
+  it("takes a sign-in made elsewhere after its own sign-out", async () => {
+    const store = await pageThenElsewhere({ ...signedIn, epoch: 1 }, { ...signedIn, epoch: 1 });
+    store.getState().logout();
+    write({ ...named, refreshToken: "r2", epoch: 3 });
+    lateStorageEvent();
+    expect(store.getState()).toMatchObject({ ...named, refreshToken: "r2", epoch: 3 });
   });
 });

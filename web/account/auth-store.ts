@@ -35,6 +35,11 @@ export interface AuthState {
   refreshToken: string | null;
   user: SessionUser | null;
   isAuthenticated: boolean;
+  /**
+   * Counts the sign-ins and sign-outs this page knows of, across windows. A record written with
+   * a smaller count comes from a window that had not yet seen the last of them.
+   */
+  epoch: number;
   /** False only while a stored session whose access token expired waits to be settled. */
   authReady: boolean;
   anonId: string | null;
@@ -105,7 +110,7 @@ function sameUser(a: SessionUser | null, b: SessionUser | null): boolean {
 
 /**
  * The persisted fields as read back from web storage: a field of the wrong type keeps its
- * initial value, and nothing but these four fields can come from there.
+ * initial value, and nothing but these five fields can come from there.
  */
 export function readStoredAuth(stored: unknown): Partial<AuthState> {
   const record = (typeof stored === "object" && stored !== null ? stored : {}) as Record<
@@ -126,6 +131,10 @@ export function readStoredAuth(stored: unknown): Partial<AuthState> {
     refreshToken: text(record.refreshToken),
     user,
     isAuthenticated: record.isAuthenticated === true,
+    epoch:
+      typeof record.epoch === "number" && Number.isSafeInteger(record.epoch) && record.epoch >= 0
+        ? record.epoch
+        : 0,
   };
 }
 
@@ -134,6 +143,16 @@ function isExpired(token: string | null): boolean {
   const claims = decodeAccessToken(token);
   if (!claims) return true;
   return claims.exp !== undefined && claims.exp * 1000 < Date.now();
+}
+
+function persistedFields(s: AuthState): Partial<AuthState> {
+  return {
+    accessToken: s.accessToken,
+    refreshToken: s.refreshToken,
+    user: s.user,
+    isAuthenticated: s.isAuthenticated,
+    epoch: s.epoch,
+  };
 }
 
 const sharedRecord = persistedStorage<Partial<AuthState>>();
@@ -183,8 +202,9 @@ export const AuthStore = create<AuthStoreState>()(
   persist(
     immer(
       fromLatestRecord((set, get) => {
-        const installTokens = (accessToken: string, refreshToken: string) =>
+        const installTokens = (accessToken: string, refreshToken: string, signIn: boolean) =>
           set((s) => {
+            if (signIn) s.epoch += 1;
             const user = userFromAccessToken(accessToken);
             // The profile is fetched once per sign-in: a new token of the same user (refresh,
             // scope, workspace) keeps its name and picture rather than losing them until the
@@ -206,6 +226,7 @@ export const AuthStore = create<AuthStoreState>()(
           refreshToken: null,
           user: null,
           isAuthenticated: false,
+          epoch: 0,
           authReady: true,
           anonId: safeStorage.get(ANON_ID_KEY),
 
@@ -213,11 +234,13 @@ export const AuthStore = create<AuthStoreState>()(
             set((s) => {
               s.authReady = true;
             }),
-          initializeFromTokens: installTokens,
-          setTokens: installTokens,
+          initializeFromTokens: (accessToken, refreshToken) =>
+            installTokens(accessToken, refreshToken, true),
+          setTokens: (accessToken, refreshToken) => installTokens(accessToken, refreshToken, false),
           logout: () => {
             safeStorage.remove(WORKSPACE_ID_KEY);
             set((s) => {
+              s.epoch += 1;
               s.accessToken = null;
               s.refreshToken = null;
               s.user = null;
@@ -233,12 +256,7 @@ export const AuthStore = create<AuthStoreState>()(
       name: AUTH_STORAGE_KEY,
       storage: recordStorage,
       merge: (stored, current) => ({ ...current, ...readStoredAuth(stored) }),
-      partialize: (s) => ({
-        accessToken: s.accessToken,
-        refreshToken: s.refreshToken,
-        user: s.user,
-        isAuthenticated: s.isAuthenticated,
-      }),
+      partialize: persistedFields,
     },
   ),
 );
@@ -261,14 +279,26 @@ flagExpiredSessionAtLoad();
 
 /**
  * Takes the record as the windows last stored it: a sign-in, refresh or sign-out made in another
- * window. A record that is missing or cannot be read changes nothing.
+ * window. A record that is missing or cannot be read changes nothing, and neither does one older
+ * than this page's last sign-in or sign-out.
  */
 export function adoptStoredAuth(): void {
   const stored = recordStorage.getItem(AUTH_STORAGE_KEY);
   if (!stored || !("state" in stored) || !stored.state) return;
   const fields = readStoredAuth(stored.state);
   const current = AuthStore.getState();
+  if ((fields.epoch ?? 0) < current.epoch) {
+    // Written by a window that had not yet seen this page's last sign-in or sign-out (a profile
+    // or a renewal landing just after a sign-out elsewhere): this page's record stands, and is
+    // written again so that the other windows follow it.
+    recordStorage.setItem(AUTH_STORAGE_KEY, {
+      state: persistedFields(current),
+      version: AuthStore.persist.getOptions().version ?? 0,
+    });
+    return;
+  }
   if (
+    fields.epoch === current.epoch &&
     fields.accessToken === current.accessToken &&
     fields.refreshToken === current.refreshToken &&
     fields.isAuthenticated === current.isAuthenticated &&

@@ -91,7 +91,8 @@ describe("a sign-in written by another page, then a reload", () => {
     const user = (await service.control("POST", "/users", {})) as TestUser;
     const asked = (await view.requests("auth.me")).length;
     await page().execute(
-      `localStorage.setItem("orvane-auth", JSON.stringify({ state: arguments[0], version: 0 }));
+      `const epoch = (JSON.parse(localStorage.getItem("orvane-auth") ?? "null")?.state?.epoch ?? 0) + 1;
+       localStorage.setItem("orvane-auth", JSON.stringify({ state: { ...arguments[0], epoch }, version: 0 }));
        setTimeout(() => location.reload(), 50);`,
       [
         {

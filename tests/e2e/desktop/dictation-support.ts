@@ -404,7 +404,8 @@ export async function signIn(
   profile: Record<string, string> = {},
 ): Promise<void> {
   await page.execute(
-    `localStorage.setItem("orvane-auth", JSON.stringify({ state: arguments[0], version: 0 }));
+    `const epoch = (JSON.parse(localStorage.getItem("orvane-auth") ?? "null")?.state?.epoch ?? 0) + 1;
+     localStorage.setItem("orvane-auth", JSON.stringify({ state: { ...arguments[0], epoch }, version: 0 }));
      setTimeout(() => location.reload(), 0);`,
     [
       {

@@ -67,7 +67,11 @@ export async function storeSignIn(
   user: { user_id: string; access_token: string; refresh_token: string },
 ): Promise<void> {
   await page.evaluate(
-    (state) => localStorage.setItem("orvane-auth", JSON.stringify({ state, version: 0 })),
+    (state) => {
+      // A sign-in counts one more than the record it replaces, as the page's own does.
+      const epoch = (JSON.parse(localStorage.getItem("orvane-auth") ?? "null")?.state?.epoch ?? 0) + 1;
+      localStorage.setItem("orvane-auth", JSON.stringify({ state: { ...state, epoch }, version: 0 }));
+    },
     {
       accessToken: user.access_token,
       refreshToken: user.refresh_token,
