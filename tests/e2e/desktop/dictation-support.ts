@@ -160,12 +160,21 @@ function pastFocusGrace(): Promise<void> {
 
 /** Gives the keyboard focus back to the GTK test window titled `title`. */
 export async function activateTestWindow(title = TEST_WINDOW_TITLE): Promise<void> {
-  const [id] = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], {
-    encoding: "utf8",
-  })
-    .trim()
-    .split("\n");
-  xdotool("windowactivate", "--sync", id!);
+  // The search walks every window and fails (BadWindow) when one closes during the walk, as a
+  // tooltip or the page's menus do; it is asked again.
+  const id = await waitFor(`the window "${title}"`, () => {
+    try {
+      return execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], {
+        encoding: "utf8",
+        stdio: ["ignore", "pipe", "pipe"],
+      })
+        .trim()
+        .split("\n")[0];
+    } catch {
+      return undefined;
+    }
+  });
+  xdotool("windowactivate", "--sync", id);
   await pastFocusGrace();
 }
 

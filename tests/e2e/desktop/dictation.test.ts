@@ -100,10 +100,11 @@ describe("dictating into another application", () => {
     );
     expect(isWholeRun(await view.stored(recording))).toBe(true);
 
-    const documents = (await localDocuments(page(), anonymousId)).map(({ title, textContent }) => ({
-      title,
-      textContent,
-    }));
+    // The document is kept after the paste, so that nothing stands between the text and the entry.
+    const documents = await waitFor("the local document", async () => {
+      const kept = await localDocuments(page(), anonymousId);
+      return kept.length > 0 ? kept.map(({ title, textContent }) => ({ title, textContent })) : undefined;
+    });
     expect(documents).toEqual([{ title: "Sans titre", textContent: TRANSCRIPT }]);
     expect((await toasts(page())).filter((t) => t.destructive)).toEqual([]);
   });
