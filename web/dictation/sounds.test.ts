@@ -4,8 +4,11 @@ import { SoundPlayer, type SoundName } from "./sounds";
 function fakeAudio() {
   const played: string[] = [];
   const pending: (() => void)[] = [];
+  // Sources started and not yet ended, and what the context was asked.
+  const sounding: (() => void)[] = [];
+  const calls: string[] = [];
   const context = {
-    state: "running",
+    state: "suspended" as AudioContextState,
     destination: {},
     createGain: () => ({ gain: { value: 1 }, connect: () => undefined }),
     decodeAudioData: (bytes: ArrayBuffer) =>
@@ -15,12 +18,24 @@ function fakeAudio() {
     createBufferSource: () => {
       const source = {
         buffer: null as { name: string } | null,
+        onended: null as (() => void) | null,
         connect: () => undefined,
-        start: () => played.push(source.buffer?.name ?? "?"),
+        disconnect: () => undefined,
+        start: () => {
+          played.push(source.buffer?.name ?? "?");
+          sounding.push(() => source.onended?.());
+        },
       };
       return source;
     },
-    resume: async () => undefined,
+    resume: async () => {
+      calls.push("resume");
+      context.state = "running";
+    },
+    suspend: async () => {
+      calls.push("suspend");
+      context.state = "suspended";
+    },
   };
   let now = 0;
   const player = new SoundPlayer({
@@ -32,6 +47,9 @@ function fakeAudio() {
   return {
     player,
     played,
+    calls,
+    /** The oldest sound still playing comes to its end. */
+    end: () => sounding.shift()?.(),
     decodeAll: async () => {
       await new Promise((r) => setTimeout(r, 0));
       pending.splice(0).forEach((finish) => finish());
@@ -89,5 +107,24 @@ describe("SoundPlayer", () => {
     audio.at(10);
     audio.player.play("start");
     expect(audio.played).toEqual(["dictation-start"]);
+  });
+
+  it("runs the context only while a sound plays", async () => {
+    audio.player.preload();
+    await audio.decodeAll();
+    audio.player.play("start");
+    audio.at(100);
+    audio.player.play("error");
+    expect(audio.calls).toEqual(["resume"]);
+    audio.end();
+    expect(audio.calls).toEqual(["resume"]);
+    audio.end();
+    expect(audio.calls).toEqual(["resume", "suspend"]);
+    await Promise.resolve();
+    audio.at(5_000);
+    audio.player.play("stop");
+    audio.end();
+    expect(audio.calls).toEqual(["resume", "suspend", "resume", "suspend"]);
+    expect(audio.played).toEqual(["dictation-start", "dictation-error", "dictation-stop"]);
   });
 });
