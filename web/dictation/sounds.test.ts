@@ -32,8 +32,10 @@ function fakeAudio() {
       calls.push("resume");
       context.state = "running";
     },
+    // The state changes once the promise settles, as a real context does.
     suspend: async () => {
       calls.push("suspend");
+      await Promise.resolve();
       context.state = "suspended";
     },
   };
@@ -110,6 +112,7 @@ describe("SoundPlayer", () => {
   });
 
   it("runs the context only while a sound plays", async () => {
+    const settle = () => new Promise((r) => setTimeout(r, 0));
     audio.player.preload();
     await audio.decodeAll();
     audio.player.play("start");
@@ -120,11 +123,26 @@ describe("SoundPlayer", () => {
     expect(audio.calls).toEqual(["resume"]);
     audio.end();
     expect(audio.calls).toEqual(["resume", "suspend"]);
-    await Promise.resolve();
+    await settle();
     audio.at(5_000);
     audio.player.play("stop");
     audio.end();
+    await settle();
     expect(audio.calls).toEqual(["resume", "suspend", "resume", "suspend"]);
-    expect(audio.played).toEqual(["dictation-start", "dictation-error", "dictation-stop"]);
+    // A sound asked for while the context is being suspended resumes it once suspended.
+    audio.at(10_000);
+    audio.player.play("start");
+    audio.end();
+    audio.at(10_100);
+    audio.player.play("stop");
+    await settle();
+    expect(audio.calls.slice(4)).toEqual(["resume", "suspend", "resume"]);
+    expect(audio.played).toEqual([
+      "dictation-start",
+      "dictation-error",
+      "dictation-stop",
+      "dictation-start",
+      "dictation-stop",
+    ]);
   });
 });

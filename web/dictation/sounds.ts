@@ -42,6 +42,7 @@ export class SoundPlayer {
   private readonly lastPlayed = new Map<SoundName, number>();
   private preloaded = false;
   private playing = 0;
+  private suspending = false;
 
   constructor(private readonly deps: SoundPlayerDeps = pageDeps()) {}
 
@@ -120,8 +121,16 @@ export class SoundPlayer {
    * the web process between dictations: it runs only while a sound plays.
    */
   private suspendWhenSilent(context: AudioContext): void {
-    if (this.playing > 0 || context.state !== "running") return;
-    void context.suspend().catch(() => undefined);
+    if (this.playing > 0 || this.suspending || context.state !== "running") return;
+    this.suspending = true;
+    void context
+      .suspend()
+      .catch(() => undefined)
+      .finally(() => {
+        this.suspending = false;
+        // A sound asked for while the context was being suspended.
+        if (this.playing > 0) void context.resume().catch(() => undefined);
+      });
   }
 }
 
