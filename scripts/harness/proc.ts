@@ -44,21 +44,33 @@ export function processState(pid: number): string {
 // The process's start, in milliseconds since the epoch (the kernel counts in clock ticks of
 // 10 ms).
 export function startTimeMs(pid: number): number {
-  const boot = Number(/^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))![1]);
+  const boot = Number(
+    /^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))![1],
+  );
   const ticks = Number(stat(pid)![19]);
   return boot * 1000 + ticks * 10;
 }
 
-// Proportional set size in KiB, or 0 when the process is gone.
-export function pssKiB(pid: number): number {
+// A field of the process's memory totals in KiB, or 0 when the process is gone.
+function rollupKiB(pid: number, field: string): number {
   try {
     return Number(
-      /^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0,
+      new RegExp(`^${field}:\\s+(\\d+) kB$`, "m").exec(
+        readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"),
+      )?.[1] ?? 0,
     );
   } catch {
     return 0;
   }
 }
+
+// Proportional set size in KiB, or 0 when the process is gone.
+export const pssKiB = (pid: number): number => rollupKiB(pid, "Pss");
+
+// Anonymous memory in KiB (the process's own, whichever other processes map the same
+// libraries), or 0 when the process is gone.
+export const anonymousKiB = (pid: number): number =>
+  rollupKiB(pid, "Anonymous");
 
 export function commandName(pid: number): string {
   try {

@@ -159,6 +159,32 @@ std::unique_ptr<Application> Application::build(Builder builder, ShellContext co
   return std::unique_ptr<Application>(new Application(std::move(builder), std::move(context)));
 }
 
+namespace {
+
+// Past this footprint the web process gives memory back every poll: its engine caches, and the
+// pages the allocator keeps free after the drawing threads' work (a dictation's overlay, a
+// page's drawing), which otherwise stay with the process and grow it with every dictation. By
+// default the engine only does so near gigabytes. The strict level (the engine's harsher
+// release, all compiled code dropped) stays near the limit; the process is never killed for it.
+constexpr guint kWebMemoryLimitMiB = 1024;
+constexpr double kWebMemoryReleaseAbove = 0.0625;  // 64 MiB
+constexpr double kWebMemoryStrictAbove = 0.9;
+constexpr double kWebMemoryPollSeconds = 30;
+
+WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data) {
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(memory, kWebMemoryLimitMiB);
+  webkit_memory_pressure_settings_set_conservative_threshold(memory, kWebMemoryReleaseAbove);
+  webkit_memory_pressure_settings_set_strict_threshold(memory, kWebMemoryStrictAbove);
+  webkit_memory_pressure_settings_set_poll_interval(memory, kWebMemoryPollSeconds);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                  "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
+  return context;
+}
+
+}  // namespace
+
 Application::Application(Builder builder, ShellContext context)
     : context_(std::move(context)),
       states_(std::move(builder.states_)),
@@ -182,7 +208,7 @@ Application::Application(Builder builder, ShellContext context)
   GChars cache_dir(g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr));
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.get(),
                                                                    "base-cache-directory", cache_dir.get(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  web_context_ = new_web_context(data);
   g_object_unref(data);
   // Every asset is in memory already: the engine's own caches would only hold copies.
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

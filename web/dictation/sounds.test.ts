@@ -4,8 +4,11 @@ import { SoundPlayer, type SoundName } from "./sounds";
 function fakeAudio() {
   const played: string[] = [];
   const pending: (() => void)[] = [];
+  // Sources started and not yet ended, and what the context was asked.
+  const sounding: (() => void)[] = [];
+  const calls: string[] = [];
   const context = {
-    state: "running",
+    state: "suspended" as AudioContextState,
     destination: {},
     createGain: () => ({ gain: { value: 1 }, connect: () => undefined }),
     decodeAudioData: (bytes: ArrayBuffer) =>
@@ -15,12 +18,26 @@ function fakeAudio() {
     createBufferSource: () => {
       const source = {
         buffer: null as { name: string } | null,
+        onended: null as (() => void) | null,
         connect: () => undefined,
-        start: () => played.push(source.buffer?.name ?? "?"),
+        disconnect: () => undefined,
+        start: () => {
+          played.push(source.buffer?.name ?? "?");
+          sounding.push(() => source.onended?.());
+        },
       };
       return source;
     },
-    resume: async () => undefined,
+    resume: async () => {
+      calls.push("resume");
+      context.state = "running";
+    },
+    // The state changes once the promise settles, as a real context does.
+    suspend: async () => {
+      calls.push("suspend");
+      await Promise.resolve();
+      context.state = "suspended";
+    },
   };
   let now = 0;
   const player = new SoundPlayer({
@@ -32,6 +49,9 @@ function fakeAudio() {
   return {
     player,
     played,
+    calls,
+    /** The oldest sound still playing comes to its end. */
+    end: () => sounding.shift()?.(),
     decodeAll: async () => {
       await new Promise((r) => setTimeout(r, 0));
       pending.splice(0).forEach((finish) => finish());
@@ -89,5 +109,40 @@ describe("SoundPlayer", () => {
     audio.at(10);
     audio.player.play("start");
     expect(audio.played).toEqual(["dictation-start"]);
+  });
+
+  it("runs the context only while a sound plays", async () => {
+    const settle = () => new Promise((r) => setTimeout(r, 0));
+    audio.player.preload();
+    await audio.decodeAll();
+    audio.player.play("start");
+    audio.at(100);
+    audio.player.play("error");
+    expect(audio.calls).toEqual(["resume"]);
+    audio.end();
+    expect(audio.calls).toEqual(["resume"]);
+    audio.end();
+    expect(audio.calls).toEqual(["resume", "suspend"]);
+    await settle();
+    audio.at(5_000);
+    audio.player.play("stop");
+    audio.end();
+    await settle();
+    expect(audio.calls).toEqual(["resume", "suspend", "resume", "suspend"]);
+    // A sound asked for while the context is being suspended resumes it once suspended.
+    audio.at(10_000);
+    audio.player.play("start");
+    audio.end();
+    audio.at(10_100);
+    audio.player.play("stop");
+    await settle();
+    expect(audio.calls.slice(4)).toEqual(["resume", "suspend", "resume"]);
+    expect(audio.played).toEqual([
+      "dictation-start",
+      "dictation-error",
+      "dictation-stop",
+      "dictation-start",
+      "dictation-stop",
+    ]);
   });
 });

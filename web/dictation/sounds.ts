@@ -41,6 +41,8 @@ export class SoundPlayer {
   private readonly buffers = new Map<SoundName, AudioBuffer>();
   private readonly lastPlayed = new Map<SoundName, number>();
   private preloaded = false;
+  private playing = 0;
+  private suspending = false;
 
   constructor(private readonly deps: SoundPlayerDeps = pageDeps()) {}
 
@@ -75,9 +77,13 @@ export class SoundPlayer {
     }
     const target = this.deps.target;
     if (!target) return;
-    // Pages may only start audio after a gesture.
+    // Pages may only start audio after a gesture: the context is started once by one.
     const resume = () => {
-      if (context.state === "suspended") void context.resume().catch(() => undefined);
+      if (context.state === "suspended")
+        void context
+          .resume()
+          .then(() => this.suspendWhenSilent(context))
+          .catch(() => undefined);
       target.removeEventListener("pointerdown", resume, true);
       target.removeEventListener("keydown", resume, true);
     };
@@ -94,14 +100,37 @@ export class SoundPlayer {
       const last = this.lastPlayed.get(name);
       if (last !== undefined && now - last < SOUND_REPEAT_MS) return;
       this.lastPlayed.set(name, now);
-      if (context.state === "suspended") void context.resume().catch(() => undefined);
       const source = context.createBufferSource();
       source.buffer = buffer;
       source.connect(this.gain);
+      source.onended = () => {
+        this.playing -= 1;
+        source.disconnect();
+        this.suspendWhenSilent(context);
+      };
+      if (context.state === "suspended") void context.resume().catch(() => undefined);
       source.start();
+      this.playing += 1;
     } catch {
       // a sound never stops what it accompanies
     }
+  }
+
+  /**
+   * A running context renders silence for ever on its own threads, costing CPU and memory in
+   * the web process between dictations: it runs only while a sound plays.
+   */
+  private suspendWhenSilent(context: AudioContext): void {
+    if (this.playing > 0 || this.suspending || context.state !== "running") return;
+    this.suspending = true;
+    void context
+      .suspend()
+      .catch(() => undefined)
+      .finally(() => {
+        this.suspending = false;
+        // A sound asked for while the context was being suspended.
+        if (this.playing > 0) void context.resume().catch(() => undefined);
+      });
   }
 }
 

@@ -11,6 +11,7 @@ import { describe, expect, it } from "vitest";
 
 import { repoRoot, waitFor, type Process } from "../../../scripts/harness/app";
 import {
+  anonymousKiB,
   commandName,
   processTree,
   pssKiB,
@@ -55,16 +56,24 @@ type Mode = (typeof MODES)[number];
 interface Memory {
   name: string;
   kib: number;
+  /** What PSS does not split with other programs mapping the same libraries. */
+  anonKib: number;
 }
 
 const mib = (memory: Memory[]) =>
   memory.reduce((sum, p) => sum + p.kib, 0) / 1024;
+const anonMib = (memory: Memory[]) =>
+  memory.reduce((sum, p) => sum + p.anonKib, 0) / 1024;
 const median = (values: number[]) =>
   [...values].sort((a, b) => a - b)[values.length >> 1]!;
 
 /** PSS of `pid` and every process below it. */
 const memoryOf = (pid: number): Memory[] =>
-  processTree(pid).map((p) => ({ name: commandName(p), kib: pssKiB(p) }));
+  processTree(pid).map((p) => ({
+    name: commandName(p),
+    kib: pssKiB(p),
+    anonKib: anonymousKiB(p),
+  }));
 
 /**
  * The memory once the pages have settled: the PSS within 1 % for 3 s (at least 3 s, at most
@@ -121,11 +130,11 @@ async function measure(
 
 function reportMemory(what: string, memory: Memory[]): void {
   report(
-    `${what.padEnd(44)}${mib(memory).toFixed(1).padStart(6)} MiB over ${memory.length} processes`,
+    `${what.padEnd(44)}${mib(memory).toFixed(1).padStart(6)} MiB over ${memory.length} processes (anonymous ${anonMib(memory).toFixed(1)})`,
   );
   for (const p of memory)
     report(
-      `    ${p.name.padEnd(20)} ${(p.kib / 1024).toFixed(1).padStart(6)} MiB`,
+      `    ${p.name.padEnd(20)} ${(p.kib / 1024).toFixed(1).padStart(6)} MiB (anonymous ${(p.anonKib / 1024).toFixed(1)})`,
     );
 }
 
@@ -186,7 +195,7 @@ describe.skipIf(!out)("desktop figures", () => {
     async () => {
       // In the smoke run one mode is enough to show the scenario still runs.
       for (const mode of smoke ? MODES.slice(0, 1) : MODES) {
-        const after: number[] = [];
+        const after: Memory[][] = [];
         for (const dictations of DICTATIONS) {
           const figures = await halfDay(mode, dictations);
           after.push(figures.home);
@@ -206,12 +215,14 @@ describe.skipIf(!out)("desktop figures", () => {
             `    ratio                                   ${ratio(mib(figures.used))} (goal ≤ 1.6)`,
           );
           report(
-            `    after ${HOME_SECONDS} s on the home page            ${figures.home.toFixed(1).padStart(6)} MiB, ${ratio(figures.home)} (goal ≤ 1.6)`,
+            `    after ${HOME_SECONDS} s on the home page            ${mib(figures.home).toFixed(1).padStart(6)} MiB (anonymous ${anonMib(figures.home).toFixed(1)}), ${ratio(mib(figures.home))} (goal ≤ 1.6)`,
           );
         }
+        const growth = (of: (memory: Memory[]) => number) =>
+          (((of(after[1]!) - of(after[0]!)) / of(after[0]!)) * 100).toFixed(1);
         if (after.length === 2)
           report(
-            `    ${DICTATIONS[1]} dictations against ${DICTATIONS[0]}, ${mode.name}          ${(((after[1]! - after[0]!) / after[0]!) * 100).toFixed(1)} % (goal ≤ 5 %)`,
+            `    ${DICTATIONS[1]} dictations against ${DICTATIONS[0]}, ${mode.name}          ${growth(mib)} % (goal ≤ 5 %); anonymous ${growth(anonMib)} %`,
           );
       }
     },
@@ -297,7 +308,7 @@ function element(page: Session, selector: string): Promise<string> {
 async function halfDay(
   mode: Mode,
   dictations: number,
-): Promise<{ used: Memory[]; held: string[]; home: number; lost: number }> {
+): Promise<{ used: Memory[]; held: string[]; home: Memory[]; lost: number }> {
   let lost = 0;
   const mic = TestMic.start();
   const home = mkdtempSync(join(tmpdir(), "orvane-half-day-"));
@@ -382,7 +393,7 @@ async function halfDay(
     const held = await holdings(page);
     await go(page, "/");
     await new Promise((r) => setTimeout(r, HOME_SECONDS * 1000));
-    return { used, held, home: mib(await settledMemory(program)), lost };
+    return { used, held, home: await settledMemory(program), lost };
   } finally {
     await window?.stop();
     await driver?.stop();
