@@ -11,16 +11,23 @@ beforeEach(freshAccount);
 
 type Pair = { access_token: string; refresh_token: string };
 
-/** What another window writes when it signs in, renews its pair or signs out. */
+/**
+ * What another window writes when it signs in, renews its pair or signs out: a renewal of the
+ * stored account keeps the record's count of sign-ins and sign-outs, anything else adds one.
+ */
 function storedByAnotherWindow(pair: Pair | null, notify = true): void {
+  const user = pair ? userFromAccessToken(pair.access_token) : null;
+  const before = JSON.parse(localStorage.getItem(AUTH_STORAGE_KEY) ?? "null")?.state ?? {};
+  const epoch = (before.epoch ?? 0) + (user && before.user?.id === user.id ? 0 : 1);
   const state = pair
     ? {
         accessToken: pair.access_token,
         refreshToken: pair.refresh_token,
-        user: userFromAccessToken(pair.access_token),
+        user,
         isAuthenticated: true,
+        epoch,
       }
-    : { accessToken: null, refreshToken: null, user: null, isAuthenticated: false };
+    : { accessToken: null, refreshToken: null, user: null, isAuthenticated: false, epoch };
   writeRaw(JSON.stringify({ state, version: 0 }), notify);
 }
 
