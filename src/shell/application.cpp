@@ -257,6 +257,13 @@ WebKitWebView* Application::on_automation_create_web_view(WebKitAutomationSessio
   return main ? main->web_view() : nullptr;
 }
 
+void prepare_engine_environment() {
+  // Our pages are light enough to paint without the engine's GPU painting workers. Each worker
+  // holds a GL context and drawing caches of its own that no memory release empties: on a
+  // software GL, about 170 MiB of the web process after a half-day of use.
+  g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
+}
+
 void fail_start(std::string_view report) {
   std::fflush(stdout);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(report.size()), report.data());

@@ -70,6 +70,7 @@ void prepare_process() {
   }
   std::signal(SIGPIPE, SIG_IGN);
   prctl(PR_SET_NAME, "main", 0, 0, 0);
+  shell::prepare_engine_environment();
 }
 
 std::vector<platform::TrayMenuItem> tray_menu() {
