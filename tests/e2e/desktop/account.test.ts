@@ -8,8 +8,8 @@ import type { TestUser } from "../../../service/testing/launch";
 import { startTestService, type TestService } from "../support/service";
 import {
   holdToDictate,
-  mainPageReady,
   pageAnonymousId,
+  signIn,
   useDictationProgram,
 } from "./dictation-support";
 import { removeHome } from "./support";
@@ -90,21 +90,7 @@ describe("a sign-in written by another page, then a reload", () => {
     await page().switchToWindow(views.get("main")!);
     const user = (await service.control("POST", "/users", {})) as TestUser;
     const asked = (await view.requests("auth.me")).length;
-    await page().execute(
-      `const epoch = (JSON.parse(localStorage.getItem("orvane-auth") ?? "null")?.state?.epoch ?? 0) + 1;
-       localStorage.setItem("orvane-auth", JSON.stringify({ state: { ...arguments[0], epoch }, version: 0 }));
-       setTimeout(() => location.reload(), 50);`,
-      [
-        {
-          accessToken: user.access_token,
-          refreshToken: user.refresh_token,
-          user: { id: user.user_id, email: "medecin@exemple.fr" },
-          isAuthenticated: true,
-        },
-      ],
-    );
-    await new Promise((r) => setTimeout(r, 500));
-    await mainPageReady(page());
+    await signIn(page(), user, { email: "medecin@exemple.fr" }, { reloadAfterMs: 50 });
 
     await waitFor("the session's profile asked", async () =>
       (await view.requests("auth.me")).length > asked ? true : undefined,

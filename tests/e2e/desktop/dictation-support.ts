@@ -403,19 +403,20 @@ export function captureThreadRunning(pid: number): boolean {
 }
 
 /**
- * Signs the page in as `user` (its token pair in "orvane-auth") and reloads it. `profile`: more
- * fields of the stored user, as a sign-in through the portal keeps them (the professional id
- * opens the account room).
+ * Signs the page in as `user` (its token pair in "orvane-auth", as the portal's callback writes
+ * it) and reloads it `reloadAfterMs` later. `profile`: more fields of the stored user, as a
+ * sign-in through the portal keeps them (the professional id opens the account room).
  */
 export async function signIn(
   page: Session,
   user: TestUser,
   profile: Record<string, string> = {},
+  { reloadAfterMs = 0 }: { reloadAfterMs?: number } = {},
 ): Promise<void> {
   await page.execute(
     `const epoch = (JSON.parse(localStorage.getItem("orvane-auth") ?? "null")?.state?.epoch ?? 0) + 1;
      localStorage.setItem("orvane-auth", JSON.stringify({ state: { ...arguments[0], epoch }, version: 0 }));
-     setTimeout(() => location.reload(), 0);`,
+     setTimeout(() => location.reload(), arguments[1]);`,
     [
       {
         accessToken: user.access_token,
@@ -423,6 +424,7 @@ export async function signIn(
         user: { id: user.user_id, ...profile },
         isAuthenticated: true,
       },
+      reloadAfterMs,
     ],
   );
   await new Promise((r) => setTimeout(r, 500));
