@@ -132,17 +132,23 @@ describe.skipIf(!out)("data-synchronisation figures", () => {
       }>(
         `const [count, finals, done] = arguments;
          const tap = window.__dataTap;
+         // The page gathers a burst's changes for a moment before it renders them, so the
+         // finals are looked for frame after frame, for up to 5 s after the last one handled.
+         const look = () => {
+           const text = document.body.textContent;
+           const shown = finals.filter((f) => text.includes(f)).length;
+           if (shown < finals.length && performance.now() - tap.last < 5000)
+             return requestAnimationFrame(() => setTimeout(look, 0));
+           done({
+             times: tap.times,
+             handlers: tap.last - tap.first,
+             painted: performance.now() - tap.first,
+             shown,
+           });
+         };
          const check = () => {
            if (tap.times.length < count) return setTimeout(check, 5);
-           requestAnimationFrame(() => setTimeout(() => {
-             const text = document.body.textContent;
-             done({
-               times: tap.times,
-               handlers: tap.last - tap.first,
-               painted: performance.now() - tap.first,
-               shown: finals.filter((f) => text.includes(f)).length,
-             });
-           }, 0));
+           requestAnimationFrame(() => setTimeout(look, 0));
          };
          check();`,
         [ACTIVITIES * UPDATES, finals],
