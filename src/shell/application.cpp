@@ -262,6 +262,11 @@ void prepare_engine_environment() {
   // holds a GL context and drawing caches of its own that no memory release empties: on a
   // software GL, about 170 MiB of the web process after a half-day of use.
   g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
+  // The C library raises its threshold for mapping a large block apart each time such a block is
+  // freed; the engine's drawing buffers then come from its arenas, where what they leave between
+  // smaller blocks is never returned, even by the memory release (about 20 MiB of the web process
+  // after a half-day). A fixed threshold keeps blocks of 1 MiB and more apart, returned when freed.
+  g_setenv("MALLOC_MMAP_THRESHOLD_", "1048576", FALSE);
 }
 
 void fail_start(std::string_view report) {
