@@ -164,8 +164,8 @@ class Application {
   int exit_status_ = 0;
 };
 
-// Engine settings read from the environment when the web process starts. Call before any other
-// thread runs: a value the user set is kept.
+// Settings the engine's processes read from the environment when they start. Call before any
+// other thread runs: a value the user set is kept.
 void prepare_engine_environment();
 
 // Ends a start-up that cannot go on: the report on standard error, exit status 101.
