@@ -267,6 +267,11 @@ void prepare_engine_environment() {
   // smaller blocks is never returned, even by the memory release (about 20 MiB of the web process
   // after a half-day). A fixed threshold keeps blocks of 1 MiB and more apart, returned when freed.
   g_setenv("MALLOC_MMAP_THRESHOLD_", "1048576", FALSE);
+  // Our pages run short handlers, which the script engine's first compiler serves as well as its
+  // optimising ones; what those keep (their code, profiles and working memory) was about 14 MiB of
+  // the web process at rest and 20 to 25 MiB after a half-day. Without any compiler the dictation's
+  // stop came later, so the first one stays.
+  g_setenv("JSC_useDFGJIT", "0", FALSE);
 }
 
 void fail_start(std::string_view report) {
