@@ -154,10 +154,14 @@ TEST_F(PulseCapture, CapturesThreeSecondsOfThePlayedSpeech) {
   for (std::size_t at = 0; at < played.size(); at += 441)
     resampler.process(std::span(played).subspan(at, std::min<std::size_t>(441, played.size() - at)), reference);
   ASSERT_GT(reference.size(), 32000u);
-  // Half a second of speech, found somewhere in what the microphone heard; short enough that a
-  // playback hiccup on a loaded machine does not fall inside it.
-  const std::vector<float> window(reference.begin() + 4000, reference.begin() + 12000);
-  const double correlation = best_correlation(captured, window);
+  // Three half-seconds of speech, each looked for somewhere in what the microphone heard. A
+  // playback hiccup on a loaded machine spoils the one it falls in; a wrong rate, format or
+  // channel mix spoils all three.
+  double correlation = 0;
+  for (std::size_t from : {4000u, 12000u, 20000u}) {
+    const std::vector<float> window(reference.begin() + from, reference.begin() + from + 8000);
+    correlation = std::max(correlation, best_correlation(captured, window));
+  }
   EXPECT_GT(correlation, 0.9);
   std::printf("correlation with the played speech: %.3f\n", correlation);
 }
