@@ -270,8 +270,12 @@ void prepare_engine_environment() {
   // Our pages run short handlers, which the script engine's first compiler serves as well as its
   // optimising ones; what those keep (their code, profiles and working memory) was about 14 MiB of
   // the web process at rest and 20 to 25 MiB after a half-day. Without any compiler the dictation's
-  // stop came later, so the first one stays.
+  // stop came later, so the first one stays, but only for code that runs a hundred times more than
+  // the engine waits for by default: the code of what ran a few times, at start or on a page
+  // visited once, was another 6 MiB at rest and 13 MiB after a half-day.
   g_setenv("JSC_useDFGJIT", "0", FALSE);
+  g_setenv("JSC_thresholdForJITAfterWarmUp", "50000", FALSE);
+  g_setenv("JSC_thresholdForJITSoon", "50000", FALSE);
 }
 
 void fail_start(std::string_view report) {
