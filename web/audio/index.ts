@@ -27,11 +27,13 @@ export {
   base64ToArrayBuffer,
   bytesToBase64,
   createResampler,
+  decodeWav,
   encodeWav,
   levelFromSamples,
   sincLowpassKernel,
   TARGET_SAMPLE_RATE,
   type Resampler,
+  type WavSamples,
 } from "./web-audio";
 export {
   isPermissionDeniedError,

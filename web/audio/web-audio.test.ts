@@ -3,6 +3,7 @@ import {
   base64ToArrayBuffer,
   bytesToBase64,
   createResampler,
+  decodeWav,
   encodeWav,
   levelFromSamples,
   sincLowpassKernel,
@@ -106,6 +107,92 @@ describe("encodeWav", () => {
     expect([0, 1, 2, 3, 4].map((i) => wav.getInt16(44 + 2 * i, true))).toEqual([
       32767, -32768, 0, 16383, 0,
     ]);
+  });
+});
+
+describe("decodeWav", () => {
+  /** A WAV file from its chunks, each [id, body]; the fmt chunk's fields given as numbers. */
+  function wav(...chunks: [string, Uint8Array][]): ArrayBuffer {
+    const size = chunks.reduce((n, [, body]) => n + 8 + body.length + (body.length & 1), 12);
+    const bytes = new Uint8Array(size);
+    const view = new DataView(bytes.buffer);
+    const tag = (at: number, id: string) =>
+      [...id].forEach((c, i) => (bytes[at + i] = c.charCodeAt(0)));
+    tag(0, "RIFF");
+    view.setUint32(4, size - 8, true);
+    tag(8, "WAVE");
+    let at = 12;
+    for (const [id, body] of chunks) {
+      tag(at, id);
+      view.setUint32(at + 4, body.length, true);
+      bytes.set(body, at + 8);
+      at += 8 + body.length + (body.length & 1);
+    }
+    return bytes.buffer;
+  }
+  function fmt(
+    encoding: number,
+    channels: number,
+    rate: number,
+    bits: number,
+  ): [string, Uint8Array] {
+    const body = new DataView(new ArrayBuffer(16));
+    body.setUint16(0, encoding, true);
+    body.setUint16(2, channels, true);
+    body.setUint32(4, rate, true);
+    body.setUint32(8, (rate * channels * bits) / 8, true);
+    body.setUint16(12, (channels * bits) / 8, true);
+    body.setUint16(14, bits, true);
+    return ["fmt ", new Uint8Array(body.buffer)];
+  }
+  const pcm = (...samples: number[]): [string, Uint8Array] => {
+    const body = new DataView(new ArrayBuffer(samples.length * 2));
+    samples.forEach((s, i) => body.setInt16(i * 2, s, true));
+    return ["data", new Uint8Array(body.buffer)];
+  };
+
+  it("reads back what encodeWav wrote", () => {
+    const decoded = decodeWav(encodeWav([0.5, -0.25, 1, -1], 48_000));
+    expect(decoded?.sampleRate).toBe(48_000);
+    expect(decoded?.channels).toHaveLength(1);
+    expect(Array.from(decoded!.channels[0]!)).toEqual([16383 / 32768, -0.25, 32767 / 32768, -1]);
+  });
+
+  it("splits interleaved channels and passes over other chunks, odd-sized ones included", () => {
+    const decoded = decodeWav(
+      wav(
+        ["LIST", new Uint8Array(3)],
+        fmt(1, 2, 44_100, 16),
+        ["fact", new Uint8Array(4)],
+        pcm(16384, -16384, 0, 8192),
+      ),
+    );
+    expect(decoded?.sampleRate).toBe(44_100);
+    expect(decoded?.channels.map((c) => Array.from(c))).toEqual([
+      [0.5, 0],
+      [-0.5, 0.25],
+    ]);
+  });
+
+  it("reads a data chunk longer than the file as far as it goes, in whole frames", () => {
+    const bytes = wav(fmt(1, 2, 8_000, 16), pcm(1, 2, 3, 4, 5, 6));
+    // The last frame loses its second sample, and the chunk claims far more.
+    const cut = bytes.slice(0, bytes.byteLength - 2);
+    new DataView(cut).setUint32(12 + 24 + 4, 1_000_000, true);
+    expect(decodeWav(cut)?.channels.map((c) => c.length)).toEqual([2, 2]);
+  });
+
+  it.each<[string, ArrayBuffer]>([
+    ["an empty file", new ArrayBuffer(0)],
+    ["no RIFF header", new TextEncoder().encode("RIFX\0\0\0\0WAVEfmt ").buffer],
+    ["8-bit samples", wav(fmt(1, 1, 8_000, 8), ["data", new Uint8Array(4)])],
+    ["float samples", wav(fmt(3, 1, 8_000, 32), ["data", new Uint8Array(8)])],
+    ["no channel", wav(fmt(1, 0, 8_000, 16), pcm(1))],
+    ["data before its format", wav(pcm(1, 2), fmt(1, 1, 8_000, 16))],
+    ["a format chunk cut short", wav(["fmt ", new Uint8Array(10)], pcm(1))],
+    ["no data chunk", wav(fmt(1, 1, 8_000, 16))],
+  ])("refuses %s", (_name, bytes) => {
+    expect(decodeWav(bytes)).toBeNull();
   });
 });
 

@@ -110,6 +110,59 @@ export function encodeWav(samples: ArrayLike<number>, sampleRate: number): Array
   return buffer;
 }
 
+/** The samples of a WAV file, one array per channel, in -1..1. */
+export interface WavSamples {
+  sampleRate: number;
+  channels: Float32Array<ArrayBuffer>[];
+}
+
+/**
+ * Reads a WAV file of signed 16-bit PCM, any number of channels; null for anything else or a
+ * file too short for its header. A data chunk longer than the file (a writer that never came
+ * back to fix it) is read as far as it goes.
+ */
+export function decodeWav(bytes: ArrayBuffer): WavSamples | null {
+  const view = new DataView(bytes);
+  const tagAt = (at: number) =>
+    String.fromCharCode(
+      view.getUint8(at),
+      view.getUint8(at + 1),
+      view.getUint8(at + 2),
+      view.getUint8(at + 3),
+    );
+  if (bytes.byteLength < 12 || tagAt(0) !== "RIFF" || tagAt(8) !== "WAVE") return null;
+  let format: { channels: number; sampleRate: number } | null = null;
+  let at = 12;
+  while (at + 8 <= bytes.byteLength) {
+    const id = tagAt(at);
+    const size = view.getUint32(at + 4, true);
+    const body = at + 8;
+    if (id === "fmt ") {
+      if (size < 16 || body + 16 > bytes.byteLength) return null;
+      const encoding = view.getUint16(body, true);
+      const channels = view.getUint16(body + 2, true);
+      const sampleRate = view.getUint32(body + 4, true);
+      const bits = view.getUint16(body + 14, true);
+      if (encoding !== 1 || bits !== 16 || channels === 0 || sampleRate === 0) return null;
+      format = { channels, sampleRate };
+    } else if (id === "data") {
+      if (!format) return null;
+      const frameBytes = 2 * format.channels;
+      const frames = Math.floor(Math.min(size, bytes.byteLength - body) / frameBytes);
+      const channels = Array.from({ length: format.channels }, () => new Float32Array(frames));
+      for (let frame = 0; frame < frames; frame++) {
+        for (let c = 0; c < format.channels; c++) {
+          channels[c]![frame] = view.getInt16(body + frame * frameBytes + c * 2, true) / 32768;
+        }
+      }
+      return { sampleRate: format.sampleRate, channels };
+    }
+    // Chunks are padded to an even length.
+    at = body + size + (size & 1);
+  }
+  return null;
+}
+
 const BASE64_SLICE = 32_768;
 
 /** Standard base64 with padding. */

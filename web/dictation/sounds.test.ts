@@ -1,4 +1,7 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
+import { decodeWav, encodeWav } from "../audio";
 import { SoundPlayer, type SoundName } from "./sounds";
 
 function fakeAudio() {
@@ -11,10 +14,6 @@ function fakeAudio() {
     state: "suspended" as AudioContextState,
     destination: {},
     createGain: () => ({ gain: { value: 1 }, connect: () => undefined }),
-    decodeAudioData: (bytes: ArrayBuffer) =>
-      new Promise((resolve) =>
-        pending.push(() => resolve({ name: new TextDecoder().decode(bytes) })),
-      ),
     createBufferSource: () => {
       const source = {
         buffer: null as { name: string } | null,
@@ -39,17 +38,31 @@ function fakeAudio() {
       context.state = "suspended";
     },
   };
+  // Each sound's file is a WAV whose rate names it.
+  const names: string[] = [];
   let now = 0;
+  const target = new EventTarget();
   const player = new SoundPlayer({
-    createContext: () => context as unknown as AudioContext,
-    fetchBytes: async (url) => new TextEncoder().encode(url.replace(/.*\/|\..*$/g, "")).buffer,
+    createContext: () => {
+      calls.push("create");
+      return context as unknown as AudioContext;
+    },
+    createBuffer: (samples) => ({ name: names[samples.sampleRate - 1] }) as unknown as AudioBuffer,
+    fetchBytes: (url) =>
+      new Promise((resolve) =>
+        pending.push(() => {
+          names.push(url.replace(/.*\/|\..*$/g, ""));
+          resolve(encodeWav([0.5], names.length));
+        }),
+      ),
     now: () => now,
-    target: null,
+    target,
   });
   return {
     player,
     played,
     calls,
+    press: () => target.dispatchEvent(new Event("keydown")),
     /** The oldest sound still playing comes to its end. */
     end: () => sounding.shift()?.(),
     decodeAll: async () => {
@@ -111,11 +124,23 @@ describe("SoundPlayer", () => {
     expect(audio.played).toEqual(["dictation-start"]);
   });
 
+  it.each<[string, (a: typeof audio) => void]>([
+    ["the first gesture", (a) => a.press()],
+    ["the first sound", (a) => a.player.play("start")],
+  ])("makes and starts its context with %s, not with the page", async (_name, first) => {
+    audio.player.preload();
+    await audio.decodeAll();
+    expect(audio.calls).toEqual([]);
+    first(audio);
+    expect(audio.calls).toEqual(["create", "resume"]);
+  });
+
   it("runs the context only while a sound plays", async () => {
     const settle = () => new Promise((r) => setTimeout(r, 0));
     audio.player.preload();
     await audio.decodeAll();
     audio.player.play("start");
+    audio.calls.shift();
     audio.at(100);
     audio.player.play("error");
     expect(audio.calls).toEqual(["resume"]);
@@ -145,4 +170,19 @@ describe("SoundPlayer", () => {
       "dictation-stop",
     ]);
   });
+});
+
+describe("the sounds we ship", () => {
+  const folder = join(__dirname, "../assets/sounds");
+  it.each(readdirSync(folder).filter((f) => f.endsWith(".wav")))(
+    "%s reads without a context",
+    (file) => {
+      const bytes = readFileSync(join(folder, file));
+      const decoded = decodeWav(
+        bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength),
+      );
+      expect(decoded?.sampleRate).toBe(48_000);
+      expect(decoded?.channels[0]?.length).toBeGreaterThan(4_800);
+    },
+  );
 });

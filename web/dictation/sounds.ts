@@ -1,3 +1,4 @@
+import { decodeWav, type WavSamples } from "../audio";
 import { SOUND_URLS, type SoundName } from "../assets";
 
 export type { SoundName };
@@ -7,17 +8,38 @@ export const SOUND_REPEAT_MS = 300;
 
 export interface SoundPlayerDeps {
   createContext: () => AudioContext | null;
+  /** A buffer of the samples, made without a context; absent where the page has no audio. */
+  createBuffer: ((samples: WavSamples) => AudioBuffer | null) | null;
   fetchBytes: (url: string) => Promise<ArrayBuffer>;
   now: () => number;
   target: Pick<Window, "addEventListener" | "removeEventListener"> | null;
 }
 
+function audioContextClass(): typeof AudioContext | undefined {
+  return (
+    globalThis.AudioContext ??
+    (globalThis as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext
+  );
+}
+
+function bufferOf({ sampleRate, channels }: WavSamples): AudioBuffer | null {
+  try {
+    const buffer = new AudioBuffer({
+      length: channels[0]?.length ?? 0,
+      numberOfChannels: channels.length,
+      sampleRate,
+    });
+    channels.forEach((samples, channel) => buffer.copyToChannel(samples, channel));
+    return buffer;
+  } catch {
+    return null;
+  }
+}
+
 function pageDeps(): SoundPlayerDeps {
   return {
     createContext: () => {
-      const Ctor =
-        globalThis.AudioContext ??
-        (globalThis as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext;
+      const Ctor = audioContextClass();
       if (!Ctor) return null;
       try {
         return new Ctor();
@@ -25,6 +47,7 @@ function pageDeps(): SoundPlayerDeps {
         return null;
       }
     },
+    createBuffer: audioContextClass() && typeof AudioBuffer === "function" ? bufferOf : null,
     fetchBytes: async (url) => {
       const response = await fetch(url);
       if (!response.ok) throw new Error(`HTTP ${response.status}`);
@@ -62,24 +85,33 @@ export class SoundPlayer {
     return this.context;
   }
 
-  /** Once per page; a sound whose fetch or decoding fails stays silent. */
+  /**
+   * Once per page; a sound whose fetch or decoding fails stays silent. The sounds are plain PCM,
+   * read here without a context: the context, and the engine's audio output behind it, start with
+   * the first gesture or the first sound rather than with the page.
+   */
   preload(): void {
     if (this.preloaded) return;
     this.preloaded = true;
-    const context = this.ensureContext();
-    if (!context) return;
+    const createBuffer = this.deps.createBuffer;
+    if (!createBuffer) return;
     for (const [name, url] of Object.entries(SOUND_URLS) as [SoundName, string][]) {
       void this.deps
         .fetchBytes(url)
-        .then((bytes) => context.decodeAudioData(bytes))
-        .then((buffer) => this.buffers.set(name, buffer))
+        .then((bytes) => {
+          const samples = decodeWav(bytes);
+          const buffer = samples && createBuffer(samples);
+          if (buffer) this.buffers.set(name, buffer);
+        })
         .catch(() => undefined);
     }
     const target = this.deps.target;
     if (!target) return;
-    // Pages may only start audio after a gesture: the context is started once by one.
+    // Pages may only start audio after a gesture: the first one makes the context, if the first
+    // sound has not, and starts it.
     const resume = () => {
-      if (context.state === "suspended")
+      const context = this.ensureContext();
+      if (context?.state === "suspended")
         void context
           .resume()
           .then(() => this.suspendWhenSilent(context))
@@ -93,9 +125,10 @@ export class SoundPlayer {
 
   play(name: SoundName): void {
     try {
-      const context = this.ensureContext();
       const buffer = this.buffers.get(name);
-      if (!context || !this.gain || !buffer) return;
+      if (!buffer) return;
+      const context = this.ensureContext();
+      if (!context || !this.gain) return;
       const now = this.deps.now();
       const last = this.lastPlayed.get(name);
       if (last !== undefined && now - last < SOUND_REPEAT_MS) return;
