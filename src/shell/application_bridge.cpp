@@ -52,7 +52,8 @@ class ReplyResponder : public dispatch::Responder {
 
 // Nothing unless the property is a string that comes across whole: the engine's conversion
 // stops at a lone surrogate, and a C string at a NUL, which could turn "get_app_info<NUL>x"
-// into a call of get_app_info.
+// into a call of get_app_info. The string's own length is read as a property: evaluating
+// script for it would bring the engine's parser and interpreter into this process.
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::optional<std::string> out;
@@ -62,14 +63,12 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string text(data ? data : "", size);
     g_bytes_unref(bytes);
-    JSCContext* context = jsc_value_get_context(value);
-    JSCValue* length_of = jsc_context_evaluate(context, "(text) => text.length", -1);
-    JSCValue* length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-    if (jsc_value_is_number(length) && jsc_value_to_double(length) == static_cast<double>(utf8::utf16_len(text))) {
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    if (length && jsc_value_is_number(length) &&
+        jsc_value_to_double(length) == static_cast<double>(utf8::utf16_len(text))) {
       out = std::move(text);
     }
-    g_object_unref(length);
-    g_object_unref(length_of);
+    if (length) g_object_unref(length);
   }
   if (value) g_object_unref(value);
   return out;
