@@ -5,9 +5,16 @@
 
 const DEFAULT_IDS = new Set(["", "default", "communications"]);
 
-/** The label of the chosen input, or null for the default microphone. */
+/** Whether the microphone setting names an input other than the default one. */
+export const choosesMicrophone = (deviceId?: string | null): deviceId is string =>
+  !!deviceId && !DEFAULT_IDS.has(deviceId);
+
+/**
+ * The label of the chosen input, or null for the default microphone. The engine gives labels
+ * only once the page has asked for a microphone (the microphone list does).
+ */
 export async function nativeDeviceName(deviceId?: string | null): Promise<string | null> {
-  if (!deviceId || DEFAULT_IDS.has(deviceId)) return null;
+  if (!choosesMicrophone(deviceId)) return null;
   const media = typeof navigator !== "undefined" ? navigator.mediaDevices : undefined;
   if (!media?.enumerateDevices) return null;
   try {

@@ -49,4 +49,5 @@ export {
   type MicrophonesView,
 } from "./microphones";
 export { MicrophoneSettings, type MicrophoneSurface } from "./microphone-settings";
+export { choosesMicrophone } from "./device-name";
 export { MicPermissionBanner } from "./mic-permission-banner";

@@ -70,13 +70,16 @@ export interface MicrophonesView {
   retry: () => void;
 }
 
-/** The audio inputs, listed on mount, on every retry and on every device change. */
-export function useMicrophones(): MicrophonesView {
+/**
+ * The audio inputs, listed on mount, on every retry and on every device change. Disabled, it
+ * lists nothing and opens no microphone.
+ */
+export function useMicrophones(enabled = true): MicrophonesView {
   const [view, setView] = useState<Omit<MicrophonesView, "retry">>({
     devices: [],
     error: null,
     denied: false,
-    loading: true,
+    loading: enabled,
   });
   const alive = useRef(false);
   const generation = useRef(0);
@@ -117,6 +120,7 @@ export function useMicrophones(): MicrophonesView {
   }, []);
 
   useEffect(() => {
+    if (!enabled) return;
     alive.current = true;
     void list();
     const devices = mediaDevices();
@@ -126,9 +130,11 @@ export function useMicrophones(): MicrophonesView {
       alive.current = false;
       devices?.removeEventListener?.("devicechange", onChange);
     };
-  }, [list]);
+  }, [list, enabled]);
 
-  const retry = useCallback(() => void list(), [list]);
+  const retry = useCallback(() => {
+    if (enabled) void list();
+  }, [list, enabled]);
   return { ...view, retry };
 }
 

@@ -5,8 +5,10 @@ import { AuthStore } from "../account";
 import { AmbientSessionStore, setAmbientController, type AmbientController } from "../consultation";
 import { AssistantSessionStore, DictationStore } from "../dictation";
 import type { LayoutCommands } from "../shared/layout-commands";
+import { installFakeBridge } from "../shared/shell-client/testing";
 import { installMatchMedia } from "../test-support/media";
 import { REDUCED_MOTION_QUERY } from "../shared/platform";
+import { SettingsStore } from "../shared/settings";
 import { HomePage } from "./home-page";
 
 const preferReducedMotion = (reduced: boolean) =>
@@ -150,5 +152,44 @@ describe("the recent history of the home page", () => {
     );
     fireEvent.click(screen.getByRole("button", { name: "Fermer" }));
     expect(screen.queryByRole("complementary", { name: "Activité récente" })).toBeNull();
+  });
+});
+
+describe("the microphone on display", () => {
+  afterEach(() => {
+    Object.defineProperty(navigator, "mediaDevices", { configurable: true, value: undefined });
+  });
+
+  afterEach(() => SettingsStore.setState({ audioInputDeviceId: null }));
+
+  // A browser asks so that the permission comes up before the first dictation; the desktop shell
+  // needs the list only to find a chosen microphone's label for its native capture.
+  it.each([
+    ["in a browser", false, null, 1],
+    ["inside the desktop shell", true, null, 0],
+    ["inside the desktop shell, with the default input chosen", true, "default", 0],
+    ["inside the desktop shell, with a microphone chosen", true, "usb-mic", 1],
+  ])("%s", async (_where, desktop, chosen, asked) => {
+    SettingsStore.setState({ audioInputDeviceId: chosen });
+    const getUserMedia = vi.fn(async () => ({ getTracks: () => [{ stop: () => undefined }] }));
+    const enumerateDevices = vi.fn(async () => []);
+    Object.defineProperty(navigator, "mediaDevices", {
+      configurable: true,
+      value: {
+        getUserMedia,
+        enumerateDevices,
+        addEventListener: () => undefined,
+        removeEventListener: () => undefined,
+      },
+    });
+    const bridge = desktop ? installFakeBridge() : null;
+    try {
+      mount();
+      await act(() => Promise.resolve());
+      expect(getUserMedia).toHaveBeenCalledTimes(asked);
+      expect(enumerateDevices).toHaveBeenCalledTimes(asked);
+    } finally {
+      bridge?.remove();
+    }
   });
 });

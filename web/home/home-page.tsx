@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { useMicrophones } from "../audio";
+import { choosesMicrophone, useMicrophones } from "../audio";
 import {
   AmbientHomePanel,
   KeyCap,
@@ -27,7 +27,12 @@ import {
   type WorkspaceTab,
 } from "../dictation";
 import { useDictationCommands } from "../shared/layout-commands";
-import { isMobileWeb, REDUCED_MOTION_QUERY, useMediaQuery } from "../shared/platform";
+import {
+  isDesktopShell,
+  isMobileWeb,
+  REDUCED_MOTION_QUERY,
+  useMediaQuery,
+} from "../shared/platform";
 import { useSettingsStore, type DictationMode } from "../shared/settings";
 import { cn, Icon } from "../shared/ui";
 import { useSpeechMikeStore } from "../speechmike";
@@ -52,7 +57,13 @@ export function HomePage() {
   const startSession = useStartSession();
   const ambient = useAmbientConsultation();
   const [tab, setTab] = useState<WorkspaceTab>("dictation");
-  useMicrophones();
+  // In a browser the list brings the microphone permission up before the first dictation. The
+  // desktop shell grants it and records natively: there the list only serves the capture's
+  // lookup of a chosen microphone by its label, which the engine gives once the page has asked
+  // for a microphone. Otherwise it would open the microphone for an instant and load the
+  // engine's capture for nothing.
+  const chosenMicrophone = useSettingsStore((s) => choosesMicrophone(s.audioInputDeviceId));
+  useMicrophones(!isDesktopShell() || chosenMicrophone);
 
   const assistant = mode === "assistant";
   const running = status === "recording" || status === "processing";
