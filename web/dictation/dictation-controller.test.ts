@@ -10,9 +10,15 @@ import { dictationHarness } from "./testing/dictation-harness";
 import { OccupancyPromptStore } from "./occupancy-prompt";
 
 const played: SoundName[] = [];
+let outputReady = true;
+let onPlay: ((name: SoundName) => void) | null = null;
 class RecordingPlayer extends SoundPlayer {
+  override get outputReady() {
+    return outputReady;
+  }
   override play(name: SoundName) {
     played.push(name);
+    onPlay?.(name);
   }
 }
 setSoundPlayer(new RecordingPlayer());
@@ -23,6 +29,8 @@ vi.mock("./overlay", async (original) => ({
 afterEach(() => {
   vi.mocked(showOverlayError).mockClear();
   played.length = 0;
+  outputReady = true;
+  onPlay = null;
   OccupancyPromptStore.getState().cancel();
 });
 
@@ -421,5 +429,33 @@ describe("voice edits out of the application", () => {
     await t.dictate(text);
     expect(t.deepTextCalls).toEqual(["abort", "abort"]);
     expect(t.savedSummaries).toEqual([]);
+  });
+});
+
+describe("the start sound", () => {
+  // The first sound since the page started makes the audio output, which holds the page: played
+  // before the recording is open, that moment was missing from the recording's start.
+  it.each([
+    ["as the recording opens, once the audio output exists", true, false],
+    ["once the recording is open, as the first sound since the page started", false, true],
+  ])("comes %s", async (_name, ready, afterOpen) => {
+    outputReady = ready;
+    const t = dictationHarness();
+    let open: boolean | undefined;
+    onPlay = (name) => {
+      if (name === "start") open = t.link.recording;
+    };
+    await t.dictate("bonjour");
+    expect(open).toBe(afterOpen);
+    expect(played).toEqual(["start", "stop", "delivered"]);
+  });
+
+  it("is not played first when the recording does not open", async () => {
+    outputReady = false;
+    const t = dictationHarness();
+    t.link.failStart = new Error("Service indisponible");
+    await t.controller.start();
+    await t.flush();
+    expect(played).toEqual(["error"]);
   });
 });

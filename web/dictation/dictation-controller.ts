@@ -93,6 +93,7 @@ import {
   playStartSound,
   playStopSound,
   preloadSounds,
+  soundOutputReady,
 } from "./sounds";
 import { DICTATION_LOG, DICTATION_TEXTS, LINK_TEXTS, OCCUPANCY_CONFLICT_TEXT } from "./texts";
 import { TranscriptionLink, type RecordKind } from "./transcription-link";
@@ -397,7 +398,11 @@ export class DictationController {
     store.clearError();
     store.setStatus("recording");
     syncOverlay();
-    if (this.sounds()) playStartSound();
+    // The first sound since the page started makes the engine's audio output, which holds the
+    // page for a moment: before the recording is open, that moment was lost from its start. That
+    // one start sound comes once the recording is open.
+    const soundNow = this.sounds() && soundOutputReady();
+    if (soundNow) playStartSound();
     try {
       await connected;
       await openRecording(early, link, settings.language);
@@ -405,6 +410,7 @@ export class DictationController {
       await this.failStart(error);
       return false;
     }
+    if (!soundNow && this.sounds()) playStartSound();
     // What can wait comes once the microphone runs and the recording exists.
     if (outOfApp && mode === "assistant" && this.deps.caretInjection())
       void this.deps.deepText.prefetchCapture();

@@ -131,8 +131,10 @@ describe("SoundPlayer", () => {
     audio.player.preload();
     await audio.decodeAll();
     expect(audio.calls).toEqual([]);
+    expect(audio.player.outputReady).toBe(false);
     first(audio);
     expect(audio.calls).toEqual(["create", "resume"]);
+    expect(audio.player.outputReady).toBe(true);
   });
 
   it("runs the context only while a sound plays", async () => {

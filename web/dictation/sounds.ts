@@ -123,6 +123,11 @@ export class SoundPlayer {
     target.addEventListener("keydown", resume, { capture: true, passive: true });
   }
 
+  /** Whether the audio output exists: made by a gesture or an earlier sound, or none to make. */
+  get outputReady(): boolean {
+    return this.context !== undefined;
+  }
+
   play(name: SoundName): void {
     try {
       const buffer = this.buffers.get(name);
@@ -180,6 +185,7 @@ export function setSoundPlayer(next: SoundPlayer | null): void {
 
 export const preloadSounds = (): void => player().preload();
 export const playSound = (name: SoundName): void => player().play(name);
+export const soundOutputReady = (): boolean => player().outputReady;
 export const playStartSound = (): void => playSound("start");
 export const playStopSound = (): void => playSound("stop");
 export const playErrorSound = (): void => playSound("error");
