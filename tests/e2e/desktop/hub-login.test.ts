@@ -80,8 +80,9 @@ describe("the login through the portal", () => {
     // A page of the application kept where to come back to, then the user went to the login.
     await page.execute(`sessionStorage.setItem("orvane.authReturnTo", "/documents");`);
     await page.navigate(new URL("/login", here).href);
+    // The page may still be without a body when the first check runs.
     await waitFor("the login page", async () =>
-      (await page.execute<boolean>(`return document.body.textContent.includes("Se connecter via Vantrel Hub");`))
+      (await page.execute<boolean>(`return (document.body?.textContent ?? "").includes("Se connecter via Vantrel Hub");`))
         ? true
         : undefined,
     );
@@ -96,7 +97,7 @@ describe("the login through the portal", () => {
       "the main page signed in on its return path",
       async () => {
         const where = await page.execute<string>("return location.pathname;");
-        const text = await page.execute<string>("return document.body.textContent;");
+        const text = await page.execute<string>(`return document.body?.textContent ?? "";`);
         return where === "/documents" && text.includes(EMAIL) ? true : undefined;
       },
       60_000,
@@ -125,7 +126,7 @@ describe("the login through the portal", () => {
     );
     expect(widgetRecord).toMatchObject({ isAuthenticated: true, user: { email: EMAIL } });
     await waitFor("the widget's header signed in", async () =>
-      (await page.execute<boolean>(`return document.body.textContent.includes("Connecté · ");`))
+      (await page.execute<boolean>(`return (document.body?.textContent ?? "").includes("Connecté · ");`))
         ? true
         : undefined,
     );
